@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the local stack need (Debian 12, as root).
+# Idempotent and quiet when everything is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git curl ca-certificates python3
+  qt6-base-dev qt6-declarative-dev qt6-svg-dev qcoro-qt6-dev
+  qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qttest qml6-module-qtquick-shapes
+  qml6-module-qtquick-dialogs qml6-module-qtcore qml6-module-qtqml-workerscript qml6-module-qt-labs-qmlmodels
+  libgl-dev libsqlite3-dev nlohmann-json3-dev
+  libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
+  qtkeychain-qt6-dev fonts-jetbrains-mono
+  nodejs npm openjdk-17-jre-headless
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "[deps] installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Cloud Firestore emulator comes with the machine image (google-cloud-cli-firestore-emulator).
+if ! dpkg -L google-cloud-cli-firestore-emulator 2>/dev/null | grep -q 'cloud_firestore_emulator$'; then
+  echo "[deps] warning: the Cloud Firestore emulator (google-cloud-cli-firestore-emulator) is not installed;" \
+       "tests that need it will fail" >&2
+fi
+
+# npm packages (pinned in tools/package-lock.json), installed into tools/node_modules.
+if [ -f tools/package.json ]; then
+  if [ ! -d tools/node_modules ] || [ tools/package-lock.json -nt tools/node_modules/.package-lock.json ]; then
+    echo "[deps] npm ci in tools/"
+    (cd tools && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  fi
+fi

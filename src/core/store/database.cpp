@@ -1,0 +1,137 @@
+#include "store/database.h"
+
+#include "config/app_paths.h"
+#include "store/sqlite_statement.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace kolvex {
+namespace {
+
+std::unique_ptr<Database> &slot()
+{
+    static std::unique_ptr<Database> db;
+    return db;
+}
+
+int userVersion(sqlite3 *db)
+{
+    Statement s(db, "PRAGMA user_version");
+    if (!s.step())
+        throw DatabaseError(QStringLiteral("Cannot read the schema version"));
+    return static_cast<int>(s.columnInt64(0));
+}
+
+// Brings a file of version 0 or 1 to the current schema, in one transaction so a crash
+// leaves either the old or the new schema.
+void migrate(sqlite3 *db, int version)
+{
+    exec(db, "BEGIN IMMEDIATE");
+    try {
+        if (version == 0) {
+            exec(db,
+                 "CREATE TABLE pins (nft_id TEXT NOT NULL, asset_url TEXT NOT NULL, cid TEXT NOT NULL, "
+                 "pinned_at DATETIME, status TEXT NOT NULL, error_message TEXT, "
+                 "PRIMARY KEY (nft_id, asset_url))");
+        } else {
+            exec(db, "ALTER TABLE pins ADD COLUMN error_message TEXT");
+        }
+        exec(db, "PRAGMA user_version = 2");
+        exec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+sqlite3 *openFile(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(file.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(path, message));
+    }
+    int version = 0;
+    try {
+        sqlite3_busy_timeout(db, 5000);
+        // Read the version before anything that could write: a file we refuse stays untouched.
+        version = userVersion(db);
+    } catch (const DatabaseError &e) {
+        sqlite3_close(db);
+        throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(path, e.message()));
+    }
+    if (version > kSchemaVersion) {
+        sqlite3_close(db);
+        throw DatabaseError(QStringLiteral("Database %1 has schema version %2, newer than this app supports (%3). "
+                                           "Update Kolvex IPFS to open it.")
+                                .arg(path)
+                                .arg(version)
+                                .arg(kSchemaVersion));
+    }
+    try {
+        // WAL + NORMAL: crash-safe, and one commit per statement stays cheap.
+        exec(db, "PRAGMA journal_mode = WAL");
+        exec(db, "PRAGMA synchronous = NORMAL");
+        if (version < kSchemaVersion)
+            migrate(db, version);
+    } catch (const DatabaseError &e) {
+        sqlite3_close(db);
+        throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(path, e.message()));
+    }
+    return db;
+}
+
+}  // namespace
+
+Database::~Database()
+{
+    if (m_thread) {
+        QMetaObject::invokeMethod(m_context, [db = m_db] { sqlite3_close(db); }, Qt::BlockingQueuedConnection);
+        m_context->deleteLater();
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+QCoro::Task<std::unique_ptr<Database>> Database::open(const QString &path)
+{
+    std::unique_ptr<Database> database(new Database);
+    database->m_path = path;
+    database->m_thread = new QThread;
+    database->m_thread->setObjectName(QStringLiteral("kolvex-db"));
+    database->m_context = new QObject;
+    database->m_context->moveToThread(database->m_thread);
+    database->m_thread->start();
+    // The connection is made on the worker: the file is opened there, never on the UI thread.
+    sqlite3 *db = co_await database->run([path](sqlite3 *) { return openFile(path); });
+    database->m_db = db;
+    co_return database;
+}
+
+QCoro::Task<Database *> openAppDatabase()
+{
+    if (slot())
+        co_return slot().get();
+    const QString dir = appDir();
+    if (!QDir().mkpath(dir))
+        throw DatabaseError(QStringLiteral("Cannot create the app directory %1").arg(dir));
+    auto database = co_await Database::open(databasePath());
+    if (!slot())  // an overlapping first open may have finished first
+        slot() = std::move(database);
+    co_return slot().get();
+}
+
+void closeAppDatabaseForTesting()
+{
+    slot().reset();
+}
+
+}  // namespace kolvex

@@ -1,0 +1,93 @@
+#include "store/sqlite_statement.h"
+
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+namespace kolvex {
+namespace {
+[[noreturn]] void fail(sqlite3 *db)
+{
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+}  // namespace
+
+Statement::Statement(sqlite3 *db, const char *sql) : m_db(db)
+{
+    if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+        fail(db);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement &Statement::bind(int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fail(m_db);
+    return *this;
+}
+
+Statement &Statement::bind(int index, const std::optional<QString> &value)
+{
+    if (!value)
+        return sqlite3_bind_null(m_stmt, index) == SQLITE_OK ? *this : (fail(m_db), *this);
+    return bind(index, *value);
+}
+
+Statement &Statement::bind(int index, std::int64_t value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        fail(m_db);
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(m_db);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+bool Statement::isText(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT; }
+int Statement::columnType(int column) const { return sqlite3_column_type(m_stmt, column); }
+double Statement::columnDouble(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+QString Statement::columnText(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+std::int64_t Statement::columnInt64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        throw DatabaseError(message);
+    }
+}
+
+}  // namespace kolvex

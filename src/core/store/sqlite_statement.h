@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kolvex {
+
+// One prepared statement with bound values; every value goes in through bind().
+// Errors are raised as DatabaseError with SQLite's message.
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(int index, const QString &value);
+    Statement &bind(int index, const std::optional<QString> &value);  // none binds NULL
+    Statement &bind(int index, std::int64_t value);
+
+    // Next row: true while there is one; false when done.
+    bool step();
+    void run() { while (step()) {} }
+    void reset();
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    bool isText(int column) const;
+    QString columnText(int column) const;
+    std::int64_t columnInt64(int column) const;
+    QString columnName(int column) const;
+    int columnType(int column) const;
+    double columnDouble(int column) const;
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Runs SQL without results or bound values (fixed statements only).
+void exec(sqlite3 *db, const char *sql);
+
+}  // namespace kolvex

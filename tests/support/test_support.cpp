@@ -1,0 +1,104 @@
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QThread>
+
+#include "store/database.h"
+
+namespace kolvex::test {
+
+TempHome::TempHome()
+    : m_oldHome(qgetenv("HOME")), m_oldProfile(qgetenv("USERPROFILE")),
+      m_hadHome(qEnvironmentVariableIsSet("HOME")), m_hadProfile(qEnvironmentVariableIsSet("USERPROFILE"))
+{
+    closeAppDatabaseForTesting();
+    qputenv("HOME", m_dir.path().toUtf8());
+    qunsetenv("USERPROFILE");
+}
+
+TempHome::~TempHome()
+{
+    closeAppDatabaseForTesting();
+    if (m_hadHome)
+        qputenv("HOME", m_oldHome);
+    else
+        qunsetenv("HOME");
+    if (m_hadProfile)
+        qputenv("USERPROFILE", m_oldProfile);
+    else
+        qunsetenv("USERPROFILE");
+}
+
+ScopedEnv::ScopedEnv(const char *name, const std::optional<QByteArray> &value)
+    : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+{
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        qputenv(m_name.constData(), m_old);
+    else
+        qunsetenv(m_name.constData());
+}
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QString binPath(const QString &name)
+{
+    return qEnvironmentVariable("KOLVEX_BIN_DIR") + u'/' + name;
+}
+
+ChildProcess::ChildProcess(const QString &program, const QStringList &args, const QStringList &extraEnv)
+    : m_process(std::make_unique<QProcess>())
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    for (const auto &kv : extraEnv) {
+        const auto eq = kv.indexOf(u'=');
+        env.insert(kv.left(eq), kv.mid(eq + 1));
+    }
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(m_process.get(), &QProcess::readyRead, [this] {
+        m_output += QString::fromUtf8(m_process->readAll());
+    });
+    m_process->start(program, args);
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool ChildProcess::waitForOutput(const QString &text, int timeoutMs)
+{
+    return waitUntil([&] { return m_output.contains(text); }, timeoutMs);
+}
+
+}  // namespace kolvex::test

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace kolvex::test {
+
+// A temporary HOME for one test (HOME set, USERPROFILE removed), restored and deleted afterwards.
+// The cached app database is closed on both ends so each test opens its own file.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &relative) const { return m_dir.filePath(relative); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    QByteArray m_oldProfile;
+    bool m_hadHome;
+    bool m_hadProfile;
+};
+
+// Sets or unsets an environment variable for the current scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::optional<QByteArray> &value);
+    ~ScopedEnv();
+
+private:
+    QByteArray m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+quint16 freePort();
+
+// Runs the event loop until the task finishes; rethrows its exception.
+template <typename T>
+T wait(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// Spins the event loop until pred() holds or timeoutMs passes; returns pred().
+bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 10000);
+
+// build/bin/<name>
+QString binPath(const QString &name);
+
+// A helper process (a test peer) that is killed when the object goes away.
+class ChildProcess {
+public:
+    ChildProcess(const QString &program, const QStringList &args, const QStringList &extraEnv = {});
+    ~ChildProcess();
+    QProcess &process() { return *m_process; }
+    // Waits for a line containing text on stdout.
+    bool waitForOutput(const QString &text, int timeoutMs = 10000);
+    QString output() const { return m_output; }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_output;
+};
+
+}  // namespace kolvex::test
