@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "firebase/firestore/document_snapshot.h"
+
 namespace kolvex {
 
 // One document of "prints": the collector owns item itemId in variant variantId.
@@ -10,6 +12,9 @@ struct OwnedPrint {
     QString variantId;
 
     bool operator==(const OwnedPrint &) const = default;
+
+    // Throws DocumentFormatError when a key holds a value of the wrong type.
+    static OwnedPrint fromSnapshot(const DocumentSnapshot &document);
 };
 
 }  // namespace kolvex

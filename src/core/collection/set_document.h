@@ -7,7 +7,13 @@
 
 #include <optional>
 
+#include "firebase/firestore/document_snapshot.h"
+
 namespace kolvex {
+
+// The conversions below read a document map by the typing rules of the collection: a key
+// that is missing or null is absent; a present value of the wrong type throws
+// DocumentFormatError (collection/document_format_error.h), which fails the whole snapshot.
 
 struct ContentFront {
     std::optional<QString> imageUrl;
@@ -16,6 +22,8 @@ struct ContentFront {
     std::optional<QString> backgroundImageCid;
 
     bool operator==(const ContentFront &) const = default;
+
+    static ContentFront fromMap(const nlohmann::ordered_json &map);
 };
 
 struct VariantDocument {
@@ -25,6 +33,8 @@ struct VariantDocument {
     std::optional<QString> imageCid;
 
     bool operator==(const VariantDocument &) const = default;
+
+    static VariantDocument fromMap(const nlohmann::ordered_json &map);
 };
 
 struct ItemDocument {
@@ -36,6 +46,8 @@ struct ItemDocument {
     std::optional<nlohmann::ordered_json> variantContentBack;
 
     bool operator==(const ItemDocument &) const = default;
+
+    static ItemDocument fromMap(const nlohmann::ordered_json &map);
 };
 
 struct SetDocument {
@@ -47,6 +59,8 @@ struct SetDocument {
     QList<ItemDocument> items;
 
     bool operator==(const SetDocument &) const = default;
+
+    static SetDocument fromSnapshot(const DocumentSnapshot &document);
 };
 
 }  // namespace kolvex

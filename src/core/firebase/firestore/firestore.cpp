@@ -1,0 +1,96 @@
+#include "firebase/firestore/firestore.h"
+
+#include <QHash>
+
+#include <grpcpp/grpcpp.h>
+
+#include "firebase/firebase_app.h"
+#include "firebase/firestore/firestore_query.h"
+#include "firebase/firestore/proto/firestore_v1.grpc.pb.h"
+
+namespace kolvex {
+
+FirestoreSettings FirestoreSettings::fromEnvironment()
+{
+    FirestoreSettings settings;
+    const QByteArray emulator = qgetenv("FIRESTORE_EMULATOR_HOST").trimmed();
+    if (!emulator.isEmpty()) {
+        settings.host = QString::fromUtf8(emulator);
+        settings.ssl = false;
+    }
+    return settings;
+}
+
+Firestore *Firestore::instanceFor(FirebaseApp *app)
+{
+    // Never freed: queries and gRPC threads may refer to an instance until the process ends.
+    static std::mutex mutex;
+    static auto *instances = new QHash<FirebaseApp *, Firestore *>();
+    std::lock_guard lock(mutex);
+    Firestore *&instance = (*instances)[app];
+    if (!instance)
+        instance = new Firestore(app->options().projectId);
+    return instance;
+}
+
+Firestore::Firestore(QString projectId, std::optional<FirestoreSettings> settings)
+    : m_projectId(std::move(projectId)), m_settings(std::move(settings))
+{
+}
+
+Firestore::~Firestore() = default;
+
+QString Firestore::databaseName() const
+{
+    return QStringLiteral("projects/%1/databases/(default)").arg(m_projectId);
+}
+
+void Firestore::setIdTokenProvider(IdTokenProvider provider)
+{
+    std::lock_guard lock(m_mutex);
+    m_tokenProvider = std::move(provider);
+}
+
+IdTokenProvider Firestore::idTokenProvider() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_tokenProvider;
+}
+
+const FirestoreSettings &Firestore::settings()
+{
+    ensureChannel();
+    return *m_settings;
+}
+
+void Firestore::ensureChannel()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stub)
+        return;
+    if (!m_settings)
+        m_settings = FirestoreSettings::fromEnvironment();
+    grpc::ChannelArguments args;
+    args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, m_settings->maxChannelReconnectBackoffMs);
+    args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, std::min(1000, m_settings->maxChannelReconnectBackoffMs));
+    auto credentials = m_settings->ssl ? grpc::SslCredentials(grpc::SslCredentialsOptions())
+                                       : grpc::InsecureChannelCredentials();
+    m_channel = grpc::CreateCustomChannel(m_settings->host.toStdString(), credentials, args);
+    m_stub = google::firestore::v1::Firestore::NewStub(m_channel);
+    std::printf("[Firestore] %s: %s %s\n", qPrintable(m_projectId), m_settings->ssl ? "TLS" : "plaintext (emulator)",
+                qPrintable(m_settings->host));
+    std::fflush(stdout);
+}
+
+google::firestore::v1::Firestore::Stub *Firestore::stub()
+{
+    ensureChannel();
+    return m_stub.get();
+}
+
+std::unique_ptr<FirestoreQuery> Firestore::listen(QuerySpec spec, ListenOptions options)
+{
+    return std::make_unique<FirestoreQuery>(this, std::move(spec), options);
+}
+
+}  // namespace kolvex

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <grpcpp/grpcpp.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "firebase/firestore/proto/firestore_v1.grpc.pb.h"
+
+namespace kolvex {
+
+// One Listen stream on gRPC's own threads. Every response and the final status are handed
+// to `receiver`'s thread as queued calls; nothing of the receiver is touched on gRPC threads.
+// cancel() detaches the receiver and cancels the call without waiting for it to wind down:
+// the reactor frees itself when gRPC reports the call done.
+class ListenCall {
+public:
+    using ResponseHandler = std::function<void(const google::firestore::v1::ListenResponse &)>;
+    using DoneHandler = std::function<void(const grpc::Status &)>;
+
+    static std::shared_ptr<ListenCall> start(google::firestore::v1::Firestore::Stub *stub,
+                                             const std::vector<std::pair<std::string, std::string>> &metadata,
+                                             const google::firestore::v1::ListenRequest &request,
+                                             QObject *receiver, ResponseHandler onResponse, DoneHandler onDone);
+    ~ListenCall();
+
+    void cancel();
+
+private:
+    class Reactor;
+    struct Shared {
+        std::mutex mutex;
+        QObject *receiver = nullptr;  // null once cancelled
+        ResponseHandler onResponse;
+        DoneHandler onDone;
+        grpc::ClientContext context;
+    };
+    explicit ListenCall(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    std::shared_ptr<Shared> m_shared;
+};
+
+}  // namespace kolvex
