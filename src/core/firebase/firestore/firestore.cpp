@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <map>
+#include <tuple>
+
 #include <grpcpp/grpcpp.h>
 
 #include "firebase/firebase_app.h"
@@ -20,6 +23,30 @@ FirestoreSettings FirestoreSettings::fromEnvironment()
     }
     return settings;
 }
+
+namespace {
+
+// One channel per address and security for the whole process, never released: gRPC 1.51's
+// callback API shares one completion queue among channels and trips an assertion when the
+// last channel using it goes away while another is being set up.
+std::shared_ptr<grpc::Channel> sharedChannel(const FirestoreSettings &settings)
+{
+    static std::mutex mutex;
+    static auto *channels = new std::map<std::tuple<QString, bool, int>, std::shared_ptr<grpc::Channel>>();
+    std::lock_guard lock(mutex);
+    auto &channel = (*channels)[{settings.host, settings.ssl, settings.maxChannelReconnectBackoffMs}];
+    if (!channel) {
+        grpc::ChannelArguments args;
+        args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, settings.maxChannelReconnectBackoffMs);
+        args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, std::min(1000, settings.maxChannelReconnectBackoffMs));
+        auto credentials = settings.ssl ? grpc::SslCredentials(grpc::SslCredentialsOptions())
+                                        : grpc::InsecureChannelCredentials();
+        channel = grpc::CreateCustomChannel(settings.host.toStdString(), credentials, args);
+    }
+    return channel;
+}
+
+}  // namespace
 
 Firestore *Firestore::instanceFor(FirebaseApp *app)
 {
@@ -70,12 +97,7 @@ void Firestore::ensureChannel()
         return;
     if (!m_settings)
         m_settings = FirestoreSettings::fromEnvironment();
-    grpc::ChannelArguments args;
-    args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, m_settings->maxChannelReconnectBackoffMs);
-    args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, std::min(1000, m_settings->maxChannelReconnectBackoffMs));
-    auto credentials = m_settings->ssl ? grpc::SslCredentials(grpc::SslCredentialsOptions())
-                                       : grpc::InsecureChannelCredentials();
-    m_channel = grpc::CreateCustomChannel(m_settings->host.toStdString(), credentials, args);
+    m_channel = sharedChannel(*m_settings);
     m_stub = google::firestore::v1::Firestore::NewStub(m_channel);
     std::printf("[Firestore] %s: %s %s\n", qPrintable(m_projectId), m_settings->ssl ? "TLS" : "plaintext (emulator)",
                 qPrintable(m_settings->host));

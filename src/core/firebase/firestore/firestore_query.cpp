@@ -74,7 +74,7 @@ FirestoreQuery::~FirestoreQuery()
 
 QString FirestoreQuery::errorText(int grpcCode, const QString &message)
 {
-    return QStringLiteral("[cloud_firestore/%1] %2").arg(codeName(grpcCode), message);
+    return QStringLiteral("[cloud_firestore/%1] %2").arg(codeName(grpcCode), message.trimmed());
 }
 
 QString FirestoreQuery::label() const
