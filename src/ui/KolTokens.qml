@@ -1,0 +1,47 @@
+pragma Singleton
+import QtQuick
+
+// The design tokens: every colour and radius the screens use, and the two font families.
+QtObject {
+    readonly property color brand: "#FF2B06AD"
+    readonly property color brandDark: "#FF2305A3"
+    readonly property color brandDeep: "#FF1D047A"
+    readonly property color brandTint: "#FFEFEBFE"
+    readonly property color brandWash: "#FFF7F4FE"
+    readonly property color violet: "#FF6B10D6"
+    readonly property color sky: "#FF15A6FF"
+    readonly property color ember: "#FFEB4000"
+    readonly property color ink: "#FF1A0E3B"
+    readonly property color inkSecondary: "#FF4A4361"
+    readonly property color inkMuted: "#FF8F8AA0"
+    readonly property color inkFaint: "#FFB3AFC0"
+    readonly property color canvas: "#FFFBFAF7"
+    readonly property color surface: "#FFFFFFFF"
+    readonly property color surfaceMuted: "#FFF4F2EE"
+    readonly property color surfaceSunken: "#FFECE9E4"
+    readonly property color border: "#FFE5E2DC"
+    readonly property color borderStrong: "#FFD4D0C8"
+    readonly property color success: "#FF0E8C5A"
+    readonly property color successBg: "#FFE5F5EC"
+    readonly property color warning: "#FFB4530E"
+    readonly property color warningBg: "#FFFBE9D9"
+    readonly property color danger: "#FFC72A2A"
+    readonly property color dangerBg: "#FFFBE6E6"
+    readonly property color info: "#FF1E68C4"
+    readonly property color infoBg: "#FFE1ECF9"
+    readonly property int radiusSm: 6
+    readonly property int radiusMd: 8
+    readonly property int radiusLg: 10
+    readonly property int radiusXl: 12
+
+    // Work Sans for text; JetBrains Mono for counters, CIDs, file names and error details.
+    readonly property string textFont: "Work Sans"
+    readonly property string monoFont: "JetBrains Mono"
+
+    // Type scale (pixels).
+    readonly property int textSmall: 12
+    readonly property int textBody: 14
+    readonly property int textLarge: 16
+    readonly property int textTitle: 20
+    readonly property int textDisplay: 32
+}

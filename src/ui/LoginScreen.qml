@@ -1,0 +1,247 @@
+import QtQuick
+import Kolvex.Ui
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The sign-in screen: the form on the left, the hero card on the right (widths 105 : 100).
+// All sign-in logic lives in `controller` (a LoginController); the screen only draws it.
+Rectangle {
+    id: root
+
+    property QtObject controller: null
+    property string appVersion: KolvexConfig.appVersion
+    property string privacyUrl: KolvexConfig.privacyUrl
+
+    readonly property bool busy: controller ? controller.busy : false
+    readonly property string message: controller ? controller.message : ""
+    readonly property bool obscurePassword: controller ? controller.obscurePassword : true
+    readonly property string platformName: {
+        switch (Qt.platform.os) {
+        case "osx":
+        case "macos": return "macOS"
+        case "windows": return "Windows"
+        case "linux": return "Linux"
+        default: return Qt.platform.os
+        }
+    }
+
+    function submit() {
+        if (controller)
+            controller.submit(emailField.text, passwordField.text)
+    }
+
+    function signInWithGoogle() {
+        if (controller)
+            controller.signInWithGoogle()
+    }
+
+    color: KolTokens.canvas
+
+    Item {
+        id: formPane
+        objectName: "formPane"
+        width: Math.round(root.width * 105 / 205)
+        height: root.height
+
+        ColumnLayout {
+            id: form
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.topMargin: 36
+            anchors.bottomMargin: 24
+            width: Math.min(360, formPane.width - 64)
+            spacing: 0
+
+            KolBrandRow {}
+
+            Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
+
+            Text {
+                Layout.fillWidth: true
+                text: "Welcome back."
+                color: KolTokens.ink
+                font.family: KolTokens.textFont
+                font.pixelSize: KolTokens.textDisplay
+                font.weight: Font.Bold
+            }
+
+            Text {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: "Sign in to pin your collection to your local IPFS node."
+                color: KolTokens.inkSecondary
+                wrapMode: Text.Wrap
+                font.family: KolTokens.textFont
+                font.pixelSize: 15
+            }
+
+            Text {
+                Layout.topMargin: 28
+                text: "EMAIL"
+                color: KolTokens.inkSecondary
+                font.family: KolTokens.textFont
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                font.letterSpacing: 0.8
+            }
+
+            KolTextField {
+                id: emailField
+                objectName: "emailField"
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                placeholderText: "collector@example.com"
+                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                onAccepted: root.submit()
+            }
+
+            Text {
+                Layout.topMargin: 16
+                text: "PASSWORD"
+                color: KolTokens.inkSecondary
+                font.family: KolTokens.textFont
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                font.letterSpacing: 0.8
+            }
+
+            KolTextField {
+                id: passwordField
+                objectName: "passwordField"
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                rightPadding: 44
+                placeholderText: "••••••••"
+                echoMode: root.obscurePassword ? TextInput.Password : TextInput.Normal
+                passwordCharacter: "•"
+                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                onAccepted: root.submit()
+
+                AbstractButton {
+                    id: eyeButton
+                    objectName: "eyeButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 32
+                    height: 32
+                    focusPolicy: Qt.NoFocus
+                    hoverEnabled: true
+                    onClicked: if (root.controller) root.controller.togglePasswordVisibility()
+
+                    contentItem: Item {
+                        KolGlyph {
+                            anchors.centerIn: parent
+                            name: root.obscurePassword ? "eye" : "eyeOff"
+                            size: 18
+                            color: eyeButton.hovered ? KolTokens.inkSecondary : KolTokens.inkMuted
+                        }
+                    }
+                    background: Item {}
+                }
+            }
+
+            Rectangle {
+                objectName: "messageBox"
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                visible: root.message.length > 0
+                implicitHeight: messageText.implicitHeight + 20
+                radius: KolTokens.radiusMd
+                color: KolTokens.dangerBg
+
+                Text {
+                    id: messageText
+                    objectName: "messageText"
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    text: root.message
+                    color: KolTokens.danger
+                    wrapMode: Text.Wrap
+                    verticalAlignment: Text.AlignVCenter
+                    font.family: KolTokens.textFont
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                }
+            }
+
+            KolButton {
+                id: signInButton
+                objectName: "signInButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                text: "Sign in"
+                busy: root.busy
+                enabled: !root.busy && root.controller !== null
+                minHeight: 44
+                onClicked: root.submit()
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                spacing: 12
+
+                Rectangle { Layout.fillWidth: true; height: 1; color: KolTokens.border }
+                Text {
+                    text: "or"
+                    color: KolTokens.inkMuted
+                    font.family: KolTokens.textFont
+                    font.pixelSize: KolTokens.textSmall
+                }
+                Rectangle { Layout.fillWidth: true; height: 1; color: KolTokens.border }
+            }
+
+            KolGhostButton {
+                id: googleButton
+                objectName: "googleButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                text: "Continue with Google"
+                minHeight: 44
+                pressAction: !root.busy && root.controller ? root.signInWithGoogle : null
+            }
+
+            Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
+
+            Row {
+                objectName: "footer"
+                Layout.alignment: Qt.AlignLeft
+
+                Text {
+                    objectName: "footerText"
+                    text: root.appVersion + " · " + root.platformName + " · "
+                    color: KolTokens.inkMuted
+                    font.family: KolTokens.textFont
+                    font.pixelSize: KolTokens.textSmall
+                }
+
+                Text {
+                    objectName: "privacyLink"
+                    text: "Privacy"
+                    color: KolTokens.brand
+                    font.family: KolTokens.textFont
+                    font.pixelSize: KolTokens.textSmall
+                    font.weight: Font.Medium
+
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: Qt.openUrlExternally(root.privacyUrl)
+                    }
+                }
+            }
+        }
+    }
+
+    HeroCard {
+        objectName: "heroCard"
+        x: formPane.width + 16
+        y: 16
+        width: root.width - formPane.width - 32
+        height: root.height - 32
+    }
+}

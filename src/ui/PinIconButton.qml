@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// Pins one row: a download glyph. While `busy` it is faint and ignores taps.
+AbstractButton {
+    id: control
+
+    property var tapAction: null
+    property bool busy: false
+
+    readonly property color glyphColor: busy ? KolTokens.inkFaint : KolTokens.inkMuted
+
+    enabled: !busy
+    implicitWidth: 28
+    implicitHeight: 28
+    hoverEnabled: true
+
+    onClicked: if (typeof tapAction === "function") tapAction()
+
+    contentItem: Item {
+        KolGlyph {
+            anchors.centerIn: parent
+            name: "download"
+            size: 18
+            color: control.glyphColor
+        }
+    }
+
+    background: Rectangle {
+        radius: KolTokens.radiusSm
+        color: control.hovered && control.enabled ? KolTokens.surfaceMuted : "transparent"
+    }
+}

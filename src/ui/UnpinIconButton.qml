@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// Unpins one row: an upload glyph in the danger colour; always enabled.
+AbstractButton {
+    id: control
+
+    property var tapAction: null
+
+    readonly property color glyphColor: KolTokens.danger
+
+    implicitWidth: 28
+    implicitHeight: 28
+    hoverEnabled: true
+
+    onClicked: if (typeof tapAction === "function") tapAction()
+
+    contentItem: Item {
+        KolGlyph {
+            anchors.centerIn: parent
+            name: "upload"
+            size: 18
+            color: control.glyphColor
+        }
+    }
+
+    background: Rectangle {
+        radius: KolTokens.radiusSm
+        color: control.hovered ? KolTokens.dangerBg : "transparent"
+    }
+}
