@@ -39,7 +39,8 @@ Item {
             source: "assets/smile.png"
             width: 54
             height: 54
-            sourceSize: Qt.size(108, 108)
+            sourceSize.width: 108
+            sourceSize.height: 108
             smooth: true
         }
     }

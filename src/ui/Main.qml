@@ -14,7 +14,8 @@ ApplicationWindow {
     minimumWidth: 780
     minimumHeight: 560
     visible: true
-    color: errorReport.length > 0 ? "black" : "#FBFAF7"
+    color: errorReport.length > 0 ? "black" : KolTokens.canvas
+    font.family: KolTokens.textFont
 
     Loader {
         anchors.fill: parent

@@ -63,7 +63,7 @@ void KolHeroBackdrop::paint(QPainter *painter)
         const qreal side = std::min(box.width(), box.height()) * 0.62;
         painter->save();
         painter->setOpacity(m_decorationOpacity);
-        painter->translate(box.right() - side * 0.28, box.top() + side * 0.3);
+        painter->translate(box.right() - side * 0.2, box.top() + side * 0.24);
         painter->rotate(m_decorationAngle);
         painter->drawImage(QRectF(-side / 2, -side / 2, side, side), m_decoration);
         painter->restore();
