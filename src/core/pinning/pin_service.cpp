@@ -1,0 +1,176 @@
+#include "pinning/pin_service.h"
+
+#include "pinning/asset_extraction.h"
+#include "pinning/asset_keys.h"
+#include "pinning/failure_text.h"
+
+#include <QSet>
+
+#include <nlohmann/json.hpp>
+
+namespace kolvex {
+
+PinService::PinService(QUrl daemonApiUrl, std::chrono::milliseconds connectTimeout,
+                       std::chrono::milliseconds receiveTimeout)
+    : _client(connectTimeout, receiveTimeout), m_daemonApiUrl(std::move(daemonApiUrl))
+{
+}
+
+QUrl PinService::daemonEndpoint(const QString &path, const QString &query) const
+{
+    QUrl url = m_daemonApiUrl;
+    QString base = url.path();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    url.setPath(base + path);
+    url.setQuery(query, QUrl::StrictMode);
+    return url;
+}
+
+// ---- enqueue ----
+
+QCoro::Task<> PinService::enqueue(const QSet<QString> &pinnedKeys, QString ownerKey, QString url, QString cid)
+{
+    if (pinnedKeys.contains(pinKey(ownerKey, url)))
+        co_return;
+    Pin pin;
+    pin.nftId = std::move(ownerKey);
+    pin.assetUrl = std::move(url);
+    pin.cid = std::move(cid);
+    pin.status = PinStatus::pending;
+    co_await repository.upsert(std::move(pin));
+}
+
+QCoro::Task<> PinService::enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets)
+{
+    // g++ 12 mishandles a co_await as a range-for initializer: take the rows into a variable.
+    const QList<Pin> rows = co_await repository.getAll();
+    QSet<QString> pinnedKeys;
+    for (const Pin &pin : rows) {
+        if (pin.status == PinStatus::pinned)
+            pinnedKeys.insert(pin.pinKey());
+    }
+    QSet<QString> ownedItemIds;
+    for (const OwnedPrint &print : prints)
+        ownedItemIds.insert(print.itemId);
+
+    for (const SetDocument &set : sets) {
+        const bool owned = std::any_of(set.items.begin(), set.items.end(),
+                                       [&](const ItemDocument &item) { return ownedItemIds.contains(item.itemId); });
+        if (!owned)
+            continue;
+        if (set.imageUrl && set.imageCid)
+            co_await enqueue(pinnedKeys, setOwnerKey(set.id), *set.imageUrl, *set.imageCid);
+        for (const VariantDocument &variant : set.variants) {
+            if (variant.imageUrl && variant.imageCid)
+                co_await enqueue(pinnedKeys, variantOwnerKey(variant.variantId), *variant.imageUrl,
+                                 *variant.imageCid);
+        }
+        for (const ItemDocument &item : set.items) {
+            if (!ownedItemIds.contains(item.itemId))
+                continue;
+            for (const FrontAsset &front : contentFrontAssets(item))
+                co_await enqueue(pinnedKeys, front.nftId, front.url, front.cid);
+            const QString owner = itemOwnerKey(item.itemId);
+            if (item.contentBack) {
+                for (const UrlCidPair &pair : extractUrlCidPairs(*item.contentBack))
+                    co_await enqueue(pinnedKeys, owner, pair.url, pair.cid);
+            }
+            if (item.variantContentBack) {
+                for (const UrlCidPair &pair : extractUrlCidPairs(*item.variantContentBack))
+                    co_await enqueue(pinnedKeys, owner, pair.url, pair.cid);
+            }
+        }
+    }
+}
+
+// ---- pin ----
+
+QString cidOfAddAnswer(const QByteArray &body)
+{
+    const QString firstLine = QString::fromUtf8(body).section(u'\n', 0, 0).trimmed();
+    const auto answer = nlohmann::json::parse(firstLine.toStdString());
+    // Raises the decoder's own type error for anything but an object.
+    const auto &object = answer.get_ref<const nlohmann::json::object_t &>();
+    const auto hash = object.find("Hash");
+    if (hash == object.end() || hash->second.is_null())
+        return {};
+    return QString::fromStdString(hash->second.get<std::string>());
+}
+
+QCoro::Task<> PinService::pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid)
+{
+    const QUrl url(assetUrl);
+    const HttpAnswer download = co_await _client.get(url);
+    if (download.status != 200)
+        throw PinFailure(QStringLiteral("CDN download failed (%1)").arg(download.status));
+
+    const std::optional<QString> fileName = uploadFileName(url);
+    if (!fileName)
+        throw PinFailure(QStringLiteral("asset URL has no file name: %1").arg(assetUrl));
+
+    const HttpAnswer add =
+        co_await _client.postFile(daemonEndpoint(QStringLiteral("/api/v0/add"), QStringLiteral("cid-version=1")),
+                                  *fileName, download.body);
+    if (add.status != 200)
+        throw PinFailure(QStringLiteral("ipfs add failed (%1)").arg(add.status));
+
+    const QString cid = cidOfAddAnswer(add.body);
+    if (cid.isEmpty())
+        throw PinFailure(QStringLiteral("ipfs add returned empty CID"));
+
+    if (cid == expectedCid)
+        co_await repository.updateStatus(nftId, assetUrl, PinStatus::pinned);
+    else
+        co_await repository.updateCidAndMarkPinned(nftId, assetUrl, cid);
+}
+
+QCoro::Task<> PinService::pinAsset(QString nftId, QString assetUrl, QString expectedCid)
+{
+    QString failure;
+    try {
+        co_await pinSteps(nftId, assetUrl, expectedCid);
+        co_return;
+    } catch (...) {
+        failure = failureTextOf(std::current_exception());
+    }
+    co_await repository.updateError(nftId, assetUrl, recordedFailureText(failure));
+}
+
+QCoro::Task<> PinService::unpinAsset(Pin pin)
+{
+    co_await repository.updateStatus(pin.nftId, pin.assetUrl, PinStatus::pending);
+    if (!pin.cid.isEmpty()) {
+        // Percent-encoded so a CID text can never add parameters of its own.
+        const QString query = QStringLiteral("arg=") + QString::fromLatin1(QUrl::toPercentEncoding(pin.cid));
+        _client.postDetached(daemonEndpoint(QStringLiteral("/api/v0/pin/rm"), query));
+    }
+}
+
+QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::function<bool()> shouldCancel)
+{
+    const QList<Pin> rows = co_await repository.getAll();
+    QList<Pin> pending;
+    for (const Pin &pin : rows) {
+        if (pin.status == PinStatus::pending)
+            pending.append(pin);
+    }
+    const int total = int(pending.size());
+    int completed = 0;
+    for (const Pin &row : pending) {
+        if (shouldCancel && shouldCancel())
+            co_return;
+        co_await pinAsset(row.nftId, row.assetUrl, row.cid);
+        const std::optional<Pin> after = co_await repository.getOne(row.nftId, row.assetUrl);
+        ++completed;
+        if (!after)
+            continue;
+        const bool failed = after->status == PinStatus::error;
+        // Destroying the generator here (the listener stopped) ends the run.
+        co_yield PinProgress{completed, *after, total};
+        if (failed)
+            co_return;
+    }
+}
+
+}  // namespace kolvex

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroAsyncGenerator>
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+#include "collection/owned_print.h"
+#include "collection/set_document.h"
+#include "pinning/pin_http_client.h"
+#include "store/pin.h"
+#include "store/pin_repository.h"
+
+namespace kolvex {
+
+// One event of a Pin All run.
+struct PinProgress {
+    int completed = 0;  // rows of this run attempted so far, this one included
+    Pin pin;            // the row just attempted, as read back after the attempt
+    int total = 0;      // pending rows when the run began
+};
+
+// Moves image assets into the local IPFS daemon and out of it, recording each asset's state
+// in its pins row. Built once at start-up; the dashboard is its only caller.
+class PinService {
+public:
+    explicit PinService(QUrl daemonApiUrl = QUrl(QStringLiteral("http://127.0.0.1:5001")),
+                        std::chrono::milliseconds connectTimeout = std::chrono::seconds(10),
+                        std::chrono::milliseconds receiveTimeout = std::chrono::seconds(120));
+
+    // The pin table; the dashboard reads rows through this same object.
+    PinRepository repository;
+
+    // Writes a pending row for every asset of the owned items' sets that is not pinned yet.
+    // Raises database failures and AssetTypeError; rows written before a failure stay.
+    QCoro::Task<> enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets);
+
+    // Downloads the asset, adds it to the daemon and marks the row pinned, or records the
+    // failure text in the row. Only a failure to record the failure reaches the caller.
+    QCoro::Task<> pinAsset(QString nftId, QString assetUrl, QString expectedCid);
+
+    // Sets the row back to pending (raising database failures) and asks the daemon to drop
+    // the pin without waiting for its answer.
+    QCoro::Task<> unpinAsset(Pin pin);
+
+    // Pins every row pending at the start, one at a time, yielding an event after each.
+    // Ends at the first failed asset, when shouldCancel() holds before an asset, or when the
+    // generator is destroyed between events. A database failure ends it with that error.
+    QCoro::AsyncGenerator<PinProgress> pinAllPendingWithProgress(std::function<bool()> shouldCancel);
+
+    const QUrl &daemonApiUrl() const { return m_daemonApiUrl; }
+
+private:
+    QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid);
+    QCoro::Task<> enqueue(const QSet<QString> &pinnedKeys, QString ownerKey, QString url, QString cid);
+    QUrl daemonEndpoint(const QString &path, const QString &query) const;
+
+    PinHttpClient _client;
+    QUrl m_daemonApiUrl;
+};
+
+// The CID of a daemon add answer: the first line of the body, trimmed, as a JSON object whose
+// "Hash" is a text or absent (absent and null give empty text). Raises the JSON decoder's
+// errors for anything else.
+QString cidOfAddAnswer(const QByteArray &body);
+
+}  // namespace kolvex
