@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 
 #include <QCoroTask>
+#include <QEventLoop>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
 
 #include <functional>
 #include <memory>
@@ -45,11 +50,36 @@ private:
 // A TCP port on 127.0.0.1 that was free a moment ago.
 quint16 freePort();
 
-// Runs the event loop until the task finishes; rethrows its exception.
+// Runs the event loop until the task finishes and returns its value; rethrows its exception.
+// (QCoro::waitFor never returns when the task throws.)
 template <typename T>
 T wait(QCoro::Task<T> &&task)
 {
-    return QCoro::waitFor(std::move(task));
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result.emplace(true);
+            } else {
+                result.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
 }
 
 // Spins the event loop until pred() holds or timeoutMs passes; returns pred().

@@ -101,7 +101,7 @@ Database::~Database()
     }
 }
 
-QCoro::Task<std::unique_ptr<Database>> Database::open(const QString &path)
+QCoro::Task<std::unique_ptr<Database>> Database::open(QString path)
 {
     std::unique_ptr<Database> database(new Database);
     database->m_path = path;
@@ -111,7 +111,8 @@ QCoro::Task<std::unique_ptr<Database>> Database::open(const QString &path)
     database->m_context->moveToThread(database->m_thread);
     database->m_thread->start();
     // The connection is made on the worker: the file is opened there, never on the UI thread.
-    sqlite3 *db = co_await database->run([path](sqlite3 *) { return openFile(path); });
+    auto work = [path](sqlite3 *) { return openFile(path); };
+    sqlite3 *db = co_await database->run(std::move(work));
     database->m_db = db;
     co_return database;
 }
@@ -123,7 +124,8 @@ QCoro::Task<Database *> openAppDatabase()
     const QString dir = appDir();
     if (!QDir().mkpath(dir))
         throw DatabaseError(QStringLiteral("Cannot create the app directory %1").arg(dir));
-    auto database = co_await Database::open(databasePath());
+    const QString path = databasePath();
+    auto database = co_await Database::open(path);
     if (!slot())  // an overlapping first open may have finished first
         slot() = std::move(database);
     co_return slot().get();

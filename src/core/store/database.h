@@ -35,7 +35,8 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // Runs fn(sqlite3*) on the worker thread.
+    // Runs fn(sqlite3*) on the worker thread. Not a coroutine itself: the work is posted at
+    // once, and only the wait for its result is one.
     template <typename F>
     QCoro::Task<std::invoke_result_t<F, sqlite3 *>> run(F fn)
     {
@@ -57,13 +58,19 @@ public:
                 promise->finish();
             },
             Qt::QueuedConnection);
-        co_return co_await future;
+        return awaitResult<R>(std::move(future));
     }
 
     // Opens (creating or migrating) the file at path on a new worker thread.
-    static QCoro::Task<std::unique_ptr<Database>> open(const QString &path);
+    static QCoro::Task<std::unique_ptr<Database>> open(QString path);
 
 private:
+    template <typename R>
+    static QCoro::Task<R> awaitResult(QFuture<R> future)
+    {
+        co_return co_await future;
+    }
+
     Database() = default;
     QString m_path;
     sqlite3 *m_db = nullptr;

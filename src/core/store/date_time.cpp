@@ -1,7 +1,6 @@
 #include "store/date_time.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <chrono>
 
@@ -42,7 +41,7 @@ std::optional<DateTime> DateTime::parse(const QString &text)
     if (m.captured(8).isEmpty()) {
         t.value = QDateTime(date, time, Qt::LocalTime);
     } else {
-        t.value = QDateTime(date, time, QTimeZone::utc());
+        t.value = QDateTime(date, time, Qt::UTC);
         if (!m.captured(9).isEmpty()) {
             const int offset = (m.captured(10).toInt() * 60 + m.captured(11).toInt()) * 60;
             t.value = t.value.addSecs(m.captured(9) == u"+" ? -offset : offset);

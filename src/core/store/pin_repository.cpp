@@ -42,32 +42,34 @@ std::optional<QString> jsonText(const nlohmann::ordered_json &value)
 QCoro::Task<QList<Pin>> PinRepository::getAll()
 {
     auto *db = co_await openAppDatabase();
-    co_return co_await db->run([](sqlite3 *c) {
+    auto work = [](sqlite3 *c) {
         Statement s(c, "SELECT * FROM pins");
         QList<Pin> pins;
         while (s.step())
             pins.append(readRow(s));
         return pins;
-    });
+    };
+    co_return co_await db->run(std::move(work));
 }
 
 QCoro::Task<std::optional<Pin>> PinRepository::getOne(QString nftId, QString assetUrl)
 {
     auto *db = co_await openAppDatabase();
-    co_return co_await db->run([nftId, assetUrl](sqlite3 *c) -> std::optional<Pin> {
+    auto work = [nftId, assetUrl](sqlite3 *c) -> std::optional<Pin> {
         Statement s(c, "SELECT * FROM pins WHERE nft_id = ? AND asset_url = ? LIMIT 1");
         s.bind(1, nftId).bind(2, assetUrl);
         if (!s.step())
             return std::nullopt;
         return readRow(s);
-    });
+    };
+    co_return co_await db->run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::upsert(Pin pin)
 {
     auto *db = co_await openAppDatabase();
     const auto row = pin.toMap();
-    co_await db->run([row](sqlite3 *c) {
+    auto work = [row](sqlite3 *c) {
         Statement s(c,
                     "INSERT OR REPLACE INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) "
                     "VALUES (?, ?, ?, ?, ?, ?)");
@@ -75,7 +77,8 @@ QCoro::Task<> PinRepository::upsert(Pin pin)
         for (const auto &[key, value] : row.items())
             s.bind(i++, jsonText(value));
         s.run();
-    });
+    };
+    co_await db->run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::updateStatus(QString nftId, QString assetUrl, PinStatus status)
@@ -83,59 +86,64 @@ QCoro::Task<> PinRepository::updateStatus(QString nftId, QString assetUrl, PinSt
     auto *db = co_await openAppDatabase();
     const std::optional<QString> pinnedAt =
         status == PinStatus::pinned ? std::optional<QString>(DateTime::now().toText()) : std::nullopt;
-    co_await db->run([=](sqlite3 *c) {
+    auto work = [=](sqlite3 *c) {
         Statement s(c,
                     "UPDATE pins SET status = ?, pinned_at = ?, error_message = NULL "
                     "WHERE nft_id = ? AND asset_url = ?");
         s.bind(1, pinStatusName(status)).bind(2, pinnedAt).bind(3, nftId).bind(4, assetUrl);
         s.run();
-    });
+    };
+    co_await db->run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::updateCidAndMarkPinned(QString nftId, QString assetUrl, QString cid)
 {
     auto *db = co_await openAppDatabase();
     const QString pinnedAt = DateTime::now().toText();
-    co_await db->run([=](sqlite3 *c) {
+    auto work = [=](sqlite3 *c) {
         Statement s(c,
                     "UPDATE pins SET cid = ?, status = 'pinned', pinned_at = ?, error_message = NULL "
                     "WHERE nft_id = ? AND asset_url = ?");
         s.bind(1, cid).bind(2, pinnedAt).bind(3, nftId).bind(4, assetUrl);
         s.run();
-    });
+    };
+    co_await db->run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::updateError(QString nftId, QString assetUrl, QString message)
 {
     auto *db = co_await openAppDatabase();
-    co_await db->run([=](sqlite3 *c) {
+    auto work = [=](sqlite3 *c) {
         Statement s(c,
                     "UPDATE pins SET status = 'error', pinned_at = NULL, error_message = ? "
                     "WHERE nft_id = ? AND asset_url = ?");
         s.bind(1, message).bind(2, nftId).bind(3, assetUrl);
         s.run();
-    });
+    };
+    co_await db->run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::resetAll()
 {
     auto *db = co_await openAppDatabase();
-    co_await db->run([](sqlite3 *c) {
+    auto work = [](sqlite3 *c) {
         Statement s(c, "UPDATE pins SET status = 'pending', pinned_at = NULL, error_message = NULL");
         s.run();
-    });
+    };
+    co_await db->run(std::move(work));
 }
 
 QCoro::Task<qint64> PinRepository::countByStatus(PinStatus status)
 {
     auto *db = co_await openAppDatabase();
-    co_return co_await db->run([status](sqlite3 *c) -> qint64 {
+    auto work = [status](sqlite3 *c) -> qint64 {
         Statement s(c, "SELECT COUNT(*) as c FROM pins WHERE status = ?");
         s.bind(1, pinStatusName(status));
         if (!s.step())
             return 0;
         return s.columnInt64(0);
-    });
+    };
+    co_return co_await db->run(std::move(work));
 }
 
 }  // namespace kolvex
