@@ -1,0 +1,133 @@
+// fake-cdn: a stand-in for the image CDN of the collection documents.
+//
+//   fake-cdn [--host 127.0.0.1] [--port 0]    prints "listening on <host>:<port>" once it serves
+//
+// GET (or HEAD) of any path answers 200 with image bytes generated from the path alone: a PNG
+// signature followed by pseudo-random bytes seeded by the path, so the same path always gives the
+// same bytes (and so the same CID) and different paths give different ones. The length is 4096
+// bytes unless the query says otherwise.
+//
+// Query switches (per request; the query is not part of the seed):
+//   size=<bytes>        length of the image (at least 8, the signature)
+//   status=<code>       answer with this status: 206 sends the whole image with a Content-Range,
+//                       other codes send a short text body
+//   delay=<ms>          send nothing for <ms> (slow server; the connection stays open)
+//   bodyDelay=<ms>      send the status line and headers, then the body after <ms>
+//   drop=1              close the connection without answering
+//   truncate=<bytes>    announce the whole image, send only this many bytes, then close
+//   redirect=<url>      answer 302 with Location <url>
+// The same switches apply to every request when set in the environment: FAKE_CDN_STATUS,
+// FAKE_CDN_DELAY_MS, FAKE_CDN_BODY_DELAY_MS, FAKE_CDN_DROP=1, FAKE_CDN_TRUNCATE, FAKE_CDN_SIZE.
+// FAKE_CDN_REQUEST_LOG=<file> appends one line per request: "<METHOD> <target>".
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "http_server.h"
+
+using kolvex::peer::HttpRequest;
+using kolvex::peer::HttpResponse;
+using kolvex::peer::HttpServer;
+
+namespace {
+
+QByteArray imageBytes(const QByteArray &seedText, qint64 size)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    size = std::max<qint64>(size, signature.size());
+    QByteArray out(size, Qt::Uninitialized);
+    memcpy(out.data(), signature.constData(), signature.size());
+    // FNV-1a of the path seeds an xorshift64 stream.
+    quint64 state = 1469598103934665603ULL;
+    for (const char c : seedText) {
+        state ^= quint8(c);
+        state *= 1099511628211ULL;
+    }
+    if (state == 0)
+        state = 1;
+    for (qint64 i = signature.size(); i < size; i += 8) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        memcpy(out.data() + i, &state, std::min<qint64>(8, size - i));
+    }
+    return out;
+}
+
+// The query value, else the environment's, else the fallback.
+qint64 setting(const HttpRequest &r, const QString &key, const char *env, qint64 fallback)
+{
+    if (r.hasQueryItem(key))
+        return r.queryValue(key).toLongLong();
+    if (qEnvironmentVariableIsSet(env))
+        return qEnvironmentVariable(env).toLongLong();
+    return fallback;
+}
+
+HttpResponse answer(const HttpRequest &r)
+{
+    if (const auto path = qEnvironmentVariable("FAKE_CDN_REQUEST_LOG"); !path.isEmpty()) {
+        QFile log(path);
+        if (log.open(QIODevice::Append))
+            log.write(r.method + ' ' + r.target + '\n');
+    }
+    HttpResponse response;
+    if (r.method != "GET" && r.method != "HEAD") {
+        response = HttpResponse::text("method not allowed\n", 405);
+        return response;
+    }
+    if (setting(r, QStringLiteral("drop"), "FAKE_CDN_DROP", 0) == 1)
+        return HttpResponse::dropConnection();
+
+    const qint64 size = setting(r, QStringLiteral("size"), "FAKE_CDN_SIZE", 4096);
+    const int status = int(setting(r, QStringLiteral("status"), "FAKE_CDN_STATUS", 200));
+    if (r.hasQueryItem(QStringLiteral("redirect"))) {
+        response = HttpResponse::text("moved\n", 302);
+        response.header("Location", r.queryValue(QStringLiteral("redirect")).toUtf8());
+    } else if (status == 200 || status == 206) {
+        response = HttpResponse::bytes(imageBytes(r.path.toUtf8(), size), "image/png", status);
+        if (status == 206)
+            response.header("Content-Range", QByteArray("bytes 0-%1/%2")
+                                                 .replace("%1", QByteArray::number(size - 1))
+                                                 .replace("%2", QByteArray::number(size)));
+    } else {
+        response = HttpResponse::text("fake-cdn: status " + QByteArray::number(status) + "\n", status);
+    }
+    response.header("Cache-Control", "public, max-age=31536000");
+    response.delayMs = int(setting(r, QStringLiteral("delay"), "FAKE_CDN_DELAY_MS", 0));
+    response.bodyDelayMs = int(setting(r, QStringLiteral("bodyDelay"), "FAKE_CDN_BODY_DELAY_MS", 0));
+    response.truncateAt = setting(r, QStringLiteral("truncate"), "FAKE_CDN_TRUNCATE", -1);
+    if (r.method == "HEAD")
+        response.truncateAt = 0;
+    return response;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--host")
+            host = args[i + 1];
+        else if (args[i] == u"--port")
+            port = quint16(args[i + 1].toUInt());
+    }
+
+    HttpServer server;
+    server.setFallback(answer);
+    if (!server.listen(QHostAddress(host), port)) {
+        std::fprintf(stderr, "fake-cdn: cannot listen on %s:%u: %s\n", qPrintable(host), port,
+                     qPrintable(server.errorString()));
+        return 1;
+    }
+    std::printf("listening on %s:%u\n", qPrintable(host), server.port());
+    std::fflush(stdout);
+    return app.exec();
+}
