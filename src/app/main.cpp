@@ -2,32 +2,33 @@
 // start-up wiring. A failed start-up shows the error screen and nothing else starts.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroTask>
 
 #include <cstdio>
-#include <memory>
 
 #include "config/app_version.h"
+#include "fonts.h"
+#include "startup/kolvex_ipfs_app.h"
 #include "startup/startup.h"
 #include "util/app_error.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
 
 namespace {
 
-QCoro::Task<> start(QObject *window, std::shared_ptr<kolvex::AppServices> services)
+QCoro::Task<> start(QObject *window)
 {
     try {
-        *services = co_await kolvex::initServices();
-        window->setProperty("started", true);
+        auto services = co_await kolvex::initServices();
+        auto *root = new kolvex::KolvexIpfsApp(std::move(services), window);
+        window->setProperty("app", QVariant::fromValue<QObject *>(root));
     } catch (...) {
-        const QString report = kolvex::failureReport(std::current_exception());
         std::printf("[Startup] failed: %s\n", qPrintable(kolvex::errorText(std::current_exception())));
         std::fflush(stdout);
-        window->setProperty("errorReport", report);
+        window->setProperty("errorReport", kolvex::failureReport(std::current_exception()));
     }
 }
 
@@ -39,17 +40,15 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Kolvex IPFS"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KOLVEX_VERSION));
     kolvex::initAppVersion();
+    kolvex::ui::loadFonts();
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/Ui/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    QObject *window = engine.rootObjects().constFirst();
-
-    auto services = std::make_shared<kolvex::AppServices>();
-    start(window, services);
+    start(engine.rootObjects().constFirst());
     return app.exec();
 }

@@ -93,7 +93,13 @@ sqlite3 *openFile(const QString &path)
 Database::~Database()
 {
     if (m_thread) {
-        QMetaObject::invokeMethod(m_context, [db = m_db] { sqlite3_close(db); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context,
+            [db = m_db] {
+                clearStatementCache(db);
+                sqlite3_close(db);
+            },
+            Qt::BlockingQueuedConnection);
         m_context->deleteLater();
         m_thread->quit();
         m_thread->wait();

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QFuture>
+#include <QCoreApplication>
 #include <QObject>
-#include <QPromise>
 #include <QString>
 #include <QThread>
 
-#include <QCoroFuture>
 #include <QCoroTask>
 
+#include <coroutine>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "util/app_error.h"
@@ -25,8 +26,37 @@ public:
 
 inline constexpr int kSchemaVersion = 2;
 
+namespace detail {
+
+// The result of one call on the worker, handed back to the event loop of the application's
+// thread: the worker fills it, then posts the completion, so only that thread reads `done`.
+template <typename R>
+struct WorkerCall {
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
+    std::exception_ptr error;
+    bool done = false;
+    std::coroutine_handle<> waiter;
+};
+
+template <typename R>
+struct WorkerCallAwaiter {
+    std::shared_ptr<WorkerCall<R>> call;
+    bool await_ready() const noexcept { return call->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { call->waiter = h; }
+    R await_resume()
+    {
+        if (call->error)
+            std::rethrow_exception(call->error);
+        if constexpr (!std::is_void_v<R>)
+            return std::move(*call->value);
+    }
+};
+
+}  // namespace detail
+
 // The app's one SQLite connection. It lives on a worker thread of its own; every call is
-// queued there in arrival order and its result (or error) resumes the caller on its own thread.
+// queued there in arrival order and its result (or error) resumes the caller on the
+// application's thread.
 class Database {
 public:
     ~Database();
@@ -41,24 +71,29 @@ public:
     QCoro::Task<std::invoke_result_t<F, sqlite3 *>> run(F fn)
     {
         using R = std::invoke_result_t<F, sqlite3 *>;
-        auto promise = std::make_shared<QPromise<R>>();
-        QFuture<R> future = promise->future();
-        promise->start();
+        auto call = std::make_shared<detail::WorkerCall<R>>();
         QMetaObject::invokeMethod(
             m_context,
-            [promise, fn = std::move(fn), db = m_db]() mutable {
+            [call, fn = std::move(fn), db = m_db]() mutable {
                 try {
                     if constexpr (std::is_void_v<R>)
                         fn(db);
                     else
-                        promise->addResult(fn(db));
+                        call->value.emplace(fn(db));
                 } catch (...) {
-                    promise->setException(std::current_exception());
+                    call->error = std::current_exception();
                 }
-                promise->finish();
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [call] {
+                        call->done = true;
+                        if (call->waiter)
+                            call->waiter.resume();
+                    },
+                    Qt::QueuedConnection);
             },
             Qt::QueuedConnection);
-        return awaitResult<R>(std::move(future));
+        return awaitCall<R>(std::move(call));
     }
 
     // Opens (creating or migrating) the file at path on a new worker thread.
@@ -66,9 +101,13 @@ public:
 
 private:
     template <typename R>
-    static QCoro::Task<R> awaitResult(QFuture<R> future)
+    static QCoro::Task<R> awaitCall(std::shared_ptr<detail::WorkerCall<R>> call)
     {
-        co_return co_await future;
+        detail::WorkerCallAwaiter<R> awaiter{std::move(call)};
+        if constexpr (std::is_void_v<R>)
+            co_await awaiter;
+        else
+            co_return co_await awaiter;
     }
 
     Database() = default;

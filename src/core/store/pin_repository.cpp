@@ -43,7 +43,7 @@ QCoro::Task<QList<Pin>> PinRepository::getAll()
 {
     auto *db = co_await openAppDatabase();
     auto work = [](sqlite3 *c) {
-        Statement s(c, "SELECT * FROM pins");
+        auto s = Statement::cached(c, "SELECT * FROM pins");
         QList<Pin> pins;
         while (s.step())
             pins.append(readRow(s));
@@ -56,7 +56,7 @@ QCoro::Task<std::optional<Pin>> PinRepository::getOne(QString nftId, QString ass
 {
     auto *db = co_await openAppDatabase();
     auto work = [nftId, assetUrl](sqlite3 *c) -> std::optional<Pin> {
-        Statement s(c, "SELECT * FROM pins WHERE nft_id = ? AND asset_url = ? LIMIT 1");
+        auto s = Statement::cached(c, "SELECT * FROM pins WHERE nft_id = ? AND asset_url = ? LIMIT 1");
         s.bind(1, nftId).bind(2, assetUrl);
         if (!s.step())
             return std::nullopt;
@@ -70,7 +70,7 @@ QCoro::Task<> PinRepository::upsert(Pin pin)
     auto *db = co_await openAppDatabase();
     const auto row = pin.toMap();
     auto work = [row](sqlite3 *c) {
-        Statement s(c,
+        auto s = Statement::cached(c,
                     "INSERT OR REPLACE INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) "
                     "VALUES (?, ?, ?, ?, ?, ?)");
         int i = 1;
@@ -87,7 +87,7 @@ QCoro::Task<> PinRepository::updateStatus(QString nftId, QString assetUrl, PinSt
     const std::optional<QString> pinnedAt =
         status == PinStatus::pinned ? std::optional<QString>(DateTime::now().toText()) : std::nullopt;
     auto work = [=](sqlite3 *c) {
-        Statement s(c,
+        auto s = Statement::cached(c,
                     "UPDATE pins SET status = ?, pinned_at = ?, error_message = NULL "
                     "WHERE nft_id = ? AND asset_url = ?");
         s.bind(1, pinStatusName(status)).bind(2, pinnedAt).bind(3, nftId).bind(4, assetUrl);
@@ -101,7 +101,7 @@ QCoro::Task<> PinRepository::updateCidAndMarkPinned(QString nftId, QString asset
     auto *db = co_await openAppDatabase();
     const QString pinnedAt = DateTime::now().toText();
     auto work = [=](sqlite3 *c) {
-        Statement s(c,
+        auto s = Statement::cached(c,
                     "UPDATE pins SET cid = ?, status = 'pinned', pinned_at = ?, error_message = NULL "
                     "WHERE nft_id = ? AND asset_url = ?");
         s.bind(1, cid).bind(2, pinnedAt).bind(3, nftId).bind(4, assetUrl);
@@ -114,7 +114,7 @@ QCoro::Task<> PinRepository::updateError(QString nftId, QString assetUrl, QStrin
 {
     auto *db = co_await openAppDatabase();
     auto work = [=](sqlite3 *c) {
-        Statement s(c,
+        auto s = Statement::cached(c,
                     "UPDATE pins SET status = 'error', pinned_at = NULL, error_message = ? "
                     "WHERE nft_id = ? AND asset_url = ?");
         s.bind(1, message).bind(2, nftId).bind(3, assetUrl);
@@ -127,7 +127,7 @@ QCoro::Task<> PinRepository::resetAll()
 {
     auto *db = co_await openAppDatabase();
     auto work = [](sqlite3 *c) {
-        Statement s(c, "UPDATE pins SET status = 'pending', pinned_at = NULL, error_message = NULL");
+        auto s = Statement::cached(c, "UPDATE pins SET status = 'pending', pinned_at = NULL, error_message = NULL");
         s.run();
     };
     co_await db->run(std::move(work));
@@ -137,7 +137,7 @@ QCoro::Task<qint64> PinRepository::countByStatus(PinStatus status)
 {
     auto *db = co_await openAppDatabase();
     auto work = [status](sqlite3 *c) -> qint64 {
-        Statement s(c, "SELECT COUNT(*) as c FROM pins WHERE status = ?");
+        auto s = Statement::cached(c, "SELECT COUNT(*) as c FROM pins WHERE status = ?");
         s.bind(1, pinStatusName(status));
         if (!s.step())
             return 0;

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+
 namespace kolvex {
 namespace {
 [[noreturn]] void fail(sqlite3 *db)
@@ -18,9 +20,50 @@ Statement::Statement(sqlite3 *db, const char *sql) : m_db(db)
         fail(db);
 }
 
+namespace {
+// One cache per worker thread: a connection is only ever used on its own thread.
+thread_local std::unordered_map<sqlite3 *, std::unordered_map<const char *, sqlite3_stmt *>> t_cache;
+}  // namespace
+
+Statement Statement::cached(sqlite3 *db, const char *sql)
+{
+    auto &perDb = t_cache[db];
+    auto it = perDb.find(sql);
+    if (it == perDb.end()) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            fail(db);
+        it = perDb.emplace(sql, stmt).first;
+    }
+    return Statement(db, it->second, false);
+}
+
+void clearStatementCache(sqlite3 *db)
+{
+    const auto it = t_cache.find(db);
+    if (it == t_cache.end())
+        return;
+    for (auto &[sql, stmt] : it->second)
+        sqlite3_finalize(stmt);
+    t_cache.erase(it);
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_owned(other.m_owned)
+{
+    other.m_stmt = nullptr;
+}
+
 Statement::~Statement()
 {
-    sqlite3_finalize(m_stmt);
+    if (!m_stmt)
+        return;
+    if (m_owned) {
+        sqlite3_finalize(m_stmt);
+    } else {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
 }
 
 Statement &Statement::bind(int index, const QString &value)

@@ -15,6 +15,10 @@ namespace kolvex {
 class Statement {
 public:
     Statement(sqlite3 *db, const char *sql);
+    // A statement prepared once per connection and kept for reuse (for the fixed statements
+    // that run on every call); reset, not finalized, when this object goes away.
+    static Statement cached(sqlite3 *db, const char *sql);
+    Statement(Statement &&other) noexcept;
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -38,9 +42,14 @@ public:
     double columnDouble(int column) const;
 
 private:
+    Statement(sqlite3 *db, sqlite3_stmt *stmt, bool owned) : m_db(db), m_stmt(stmt), m_owned(owned) {}
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_owned = true;
 };
+
+// Finalizes the cached statements of a connection; call before closing it, on its thread.
+void clearStatementCache(sqlite3 *db);
 
 // Runs SQL without results or bound values (fixed statements only).
 void exec(sqlite3 *db, const char *sql);

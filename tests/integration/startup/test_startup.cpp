@@ -12,6 +12,7 @@
 #include "test_support.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -109,7 +110,7 @@ private slots:
     {
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/Ui/Main.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         QObject *window = engine.rootObjects().first();
         QCOMPARE(window->property("title").toString(), QStringLiteral("Kolvex IPFS"));

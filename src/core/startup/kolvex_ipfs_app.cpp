@@ -1,0 +1,79 @@
+#include "startup/kolvex_ipfs_app.h"
+
+#include <QCoreApplication>
+
+#include "account/auth_service.h"
+#include "ipfs/kubo_service.h"
+#include "screens/login_controller.h"
+
+namespace kolvex {
+
+KolvexIpfsApp::KolvexIpfsApp(AppServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    connect(m_services.authService.get(), &AuthService::authStateChanged, this, &KolvexIpfsApp::route);
+    connect(m_services.authService.get(), &AuthService::emailChanged, this, &KolvexIpfsApp::userLabelChanged);
+    // Application exit: a daemon this app launched must not outlive it (an adopted one stays).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_services.kuboService->shutdown(); });
+    route();
+}
+
+KolvexIpfsApp::~KolvexIpfsApp()
+{
+    m_loginController.reset();
+    if (m_services.kuboService)
+        m_services.kuboService->shutdown();
+}
+
+QString KolvexIpfsApp::userLabel() const
+{
+    return m_services.authService->emailText();
+}
+
+QObject *KolvexIpfsApp::authServiceObject() const { return m_services.authService.get(); }
+QObject *KolvexIpfsApp::kuboServiceObject() const { return m_services.kuboService.get(); }
+QObject *KolvexIpfsApp::loginControllerObject() const { return m_loginController.get(); }
+
+void KolvexIpfsApp::shown()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_services.kuboService->startDaemon();
+}
+
+void KolvexIpfsApp::signOut()
+{
+    auto *auth = m_services.authService.get();
+    [](AuthService *auth) -> QCoro::Task<> {
+        try {
+            co_await auth->logout();
+        } catch (...) {
+            // The state stream still reports whatever the sign-out left; nothing to show here.
+        }
+    }(auth);
+}
+
+void KolvexIpfsApp::route()
+{
+    const auto *auth = m_services.authService.get();
+    QString next;
+    if (!auth->authStateKnown())
+        next = QStringLiteral("waiting");
+    else if (!auth->signedIn())
+        next = QStringLiteral("login");
+    else
+        next = QStringLiteral("dashboard");
+
+    if (next == m_screen)
+        return;
+    m_screen = next;
+    // A screen is built afresh every time it is shown: a sign-out returns to empty fields.
+    if (next == QLatin1String("login"))
+        m_loginController = std::make_unique<LoginController>(*m_services.authService);
+    else
+        m_loginController.reset();
+    emit screenChanged();
+}
+
+}  // namespace kolvex

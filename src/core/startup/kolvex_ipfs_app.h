@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include "startup/startup.h"
+
+namespace kolvex {
+
+class AuthService;
+class KuboService;
+class LoginController;
+
+// The root of the user interface: owns the services for the rest of the run, chooses between the
+// login screen and the dashboard from the authentication state, and ties the local daemon to the
+// application's life (started when first shown, stopped when the application quits).
+class KolvexIpfsApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(QObject *authService READ authServiceObject CONSTANT)
+    Q_PROPERTY(QObject *kuboService READ kuboServiceObject CONSTANT)
+    Q_PROPERTY(QObject *loginController READ loginControllerObject NOTIFY screenChanged)
+    Q_PROPERTY(QString userLabel READ userLabel NOTIFY userLabelChanged)
+
+public:
+    explicit KolvexIpfsApp(AppServices services, QObject *parent = nullptr);
+    ~KolvexIpfsApp() override;
+
+    // "waiting" before the first authentication value, then "login" or "dashboard".
+    QString screen() const { return m_screen; }
+    QString userLabel() const;
+
+    AppServices &services() { return m_services; }
+    QObject *authServiceObject() const;
+    QObject *kuboServiceObject() const;
+    QObject *loginControllerObject() const;
+
+public slots:
+    // The root is on screen: start the daemon without waiting for it.
+    void shown();
+    void signOut();
+
+signals:
+    void screenChanged();
+    void userLabelChanged();
+
+private:
+    void route();
+
+    AppServices m_services;
+    QString m_screen = QStringLiteral("waiting");
+    std::unique_ptr<LoginController> m_loginController;
+    bool m_shown = false;
+};
+
+}  // namespace kolvex
