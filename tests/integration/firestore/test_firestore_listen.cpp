@@ -296,7 +296,7 @@ void FirestoreListenTest::valueKindsBecomeTheValueTree()
     const DocumentSnapshot &doc = values[0][0];
     QCOMPARE(doc.id, QStringLiteral("t1"));
     QCOMPARE(doc.path, firestore.databaseName() + QStringLiteral("/documents/things/t1"));
-    const ordered_json &data = doc.data;
+    const ordered_json &data = doc.data();
     QVERIFY(data["int"].is_number_integer());
     QCOMPARE(data["int"].get<std::int64_t>(), 9007199254740993LL);
     QVERIFY(data["double"].is_number_float());
