@@ -188,6 +188,7 @@ void FirestoreListenTest::twoProjectsAtOnce()
     FirebaseApp *app2 = FirebaseApp::initializeApp(options2, QStringLiteral("second"));
     QCOMPARE(Firestore::instanceFor(app1), Firestore::instanceFor(app1));  // one per app
     QVERIFY(Firestore::instanceFor(app1) != Firestore::instanceFor(app2));
+    QCOMPARE(Firestore::instanceFor(app1)->projectId(), first);
     QCOMPARE(Firestore::instanceFor(app2)->projectId(), second);
 
     CollectionService service1(first, Firestore::instanceFor(app1));
