@@ -107,8 +107,8 @@ void requireMap(const ordered_json &map, const char *what)
 OwnedPrint OwnedPrint::fromSnapshot(const DocumentSnapshot &document)
 {
     const QString where = QStringLiteral("print %1").arg(document.id);
-    requireMap(document.data, "print data");
-    return OwnedPrint{text(document.data, "itemId", where), text(document.data, "variantId", where)};
+    requireMap(document.data(), "print data");
+    return OwnedPrint{text(document.data(), "itemId", where), text(document.data(), "variantId", where)};
 }
 
 ContentFront ContentFront::fromMap(const ordered_json &map)
@@ -149,14 +149,14 @@ ItemDocument ItemDocument::fromMap(const ordered_json &map)
 SetDocument SetDocument::fromSnapshot(const DocumentSnapshot &document)
 {
     const QString where = QStringLiteral("set %1").arg(document.id);
-    requireMap(document.data, "set data");
+    requireMap(document.data(), "set data");
     SetDocument set;
     set.id = document.id;
-    set.title = optionalText(document.data, "title", where).value_or(document.id);
-    set.imageUrl = optionalText(document.data, "imageUrl", where);
-    set.imageCid = optionalText(document.data, "imageCid", where);
-    set.variants = listOfMaps<VariantDocument>(document.data, "variants", where);
-    set.items = listOfMaps<ItemDocument>(document.data, "items", where);
+    set.title = optionalText(document.data(), "title", where).value_or(document.id);
+    set.imageUrl = optionalText(document.data(), "imageUrl", where);
+    set.imageCid = optionalText(document.data(), "imageCid", where);
+    set.variants = listOfMaps<VariantDocument>(document.data(), "variants", where);
+    set.items = listOfMaps<ItemDocument>(document.data(), "items", where);
     return set;
 }
 

@@ -166,8 +166,10 @@ QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::fu
         if (!after)
             continue;
         const bool failed = after->status == PinStatus::error;
-        // Destroying the generator here (the listener stopped) ends the run.
-        co_yield PinProgress{completed, *after, total};
+        // A named value: g++ 12 mishandles a temporary in a co_yield expression. Destroying
+        // the generator while it waits here (the listener stopped) ends the run.
+        PinProgress event{completed, *after, total};
+        co_yield event;
         if (failed)
             co_return;
     }

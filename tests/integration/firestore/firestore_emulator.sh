@@ -34,6 +34,9 @@ stop() {
   local pgid
   pgid=$(cat "$state/pgid")
   rm -f "$state/pgid"
+  # A stale file from an earlier run may name a group id that is now someone else's.
+  ps -o comm=,args= -g "$pgid" 2>/dev/null \
+    | grep -qE '^(cloud_firestore|java .*emulator\.firestore\.CloudFirestore)' || return 0
   kill -TERM -- "-$pgid" 2>/dev/null || return 0
   for _ in $(seq 1 50); do
     kill -0 -- "-$pgid" 2>/dev/null || return 0

@@ -188,6 +188,7 @@ void FirestoreListenTest::twoProjectsAtOnce()
     FirebaseApp *app2 = FirebaseApp::initializeApp(options2, QStringLiteral("second"));
     QCOMPARE(Firestore::instanceFor(app1), Firestore::instanceFor(app1));  // one per app
     QVERIFY(Firestore::instanceFor(app1) != Firestore::instanceFor(app2));
+    QCOMPARE(Firestore::instanceFor(app1)->projectId(), first);
     QCOMPARE(Firestore::instanceFor(app2)->projectId(), second);
 
     CollectionService service1(first, Firestore::instanceFor(app1));
@@ -296,7 +297,7 @@ void FirestoreListenTest::valueKindsBecomeTheValueTree()
     const DocumentSnapshot &doc = values[0][0];
     QCOMPARE(doc.id, QStringLiteral("t1"));
     QCOMPARE(doc.path, firestore.databaseName() + QStringLiteral("/documents/things/t1"));
-    const ordered_json &data = doc.data;
+    const ordered_json &data = doc.data();
     QVERIFY(data["int"].is_number_integer());
     QCOMPARE(data["int"].get<std::int64_t>(), 9007199254740993LL);
     QVERIFY(data["double"].is_number_float());

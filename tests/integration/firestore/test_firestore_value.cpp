@@ -58,7 +58,7 @@ void FirestoreValueTest::mapsKeepWireOrder()
     QVERIFY(received.ParseFromString(document.SerializeAsString()));
     const DocumentSnapshot snapshot = firestoreDocumentToSnapshot(received);
     QCOMPARE(snapshot.id, QStringLiteral("s1"));
-    QCOMPARE(QString::fromStdString(snapshot.data.dump()),
+    QCOMPARE(QString::fromStdString(snapshot.data().dump()),
              QStringLiteral(R"({"title":"T","imageUrl":"u","contentBack":{"zeta":"1","alpha":"2","mid":"3"}})"));
 
     // A key sent twice: the later value wins, in the first one's place (as a map decodes it).

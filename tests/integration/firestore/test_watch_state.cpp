@@ -136,7 +136,7 @@ void WatchStateTest::firstSnapshotWaitsForCurrentAndConsistentPoint()
     const auto outcome = state.apply(global("t1"));
     QCOMPARE(outcome.kind, Kind::Snapshot);
     QCOMPARE(ids(outcome.documents), (QStringList{"a", "b"}));
-    QCOMPARE(outcome.documents[0].data, (ordered_json{{"n", 1}}));
+    QCOMPARE(outcome.documents[0].data(), (ordered_json{{"n", 1}}));
     QCOMPARE(outcome.documents[0].path, QString::fromStdString(kPrefix + "a"));
     QCOMPARE(state.resumeToken(), std::string("t1"));
 
@@ -163,7 +163,7 @@ void WatchStateTest::sameContentRaisesNothing()
     // A real change is raised.
     const auto outcome = feed(state, {change("b", {{"n", 20}}), global("t5")});
     QCOMPARE(outcome.kind, Kind::Snapshot);
-    QCOMPARE(outcome.documents[1].data, (ordered_json{{"n", 20}}));
+    QCOMPARE(outcome.documents[1].data(), (ordered_json{{"n", 20}}));
 }
 
 void WatchStateTest::resumedStreamPatchesTheResult()

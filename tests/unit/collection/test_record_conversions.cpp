@@ -17,7 +17,7 @@ namespace {
 
 DocumentSnapshot doc(const QString &id, const ordered_json &data)
 {
-    return DocumentSnapshot{QStringLiteral("projects/p/databases/(default)/documents/sets/") + id, id, data};
+    return DocumentSnapshot(QStringLiteral("projects/p/databases/(default)/documents/sets/") + id, id, data);
 }
 
 ordered_json parse(const char *json)

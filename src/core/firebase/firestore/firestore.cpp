@@ -1,7 +1,5 @@
 #include "firebase/firestore/firestore.h"
 
-#include <QHash>
-
 #include <map>
 #include <tuple>
 
@@ -50,11 +48,12 @@ std::shared_ptr<grpc::Channel> sharedChannel(const FirestoreSettings &settings)
 
 Firestore *Firestore::instanceFor(FirebaseApp *app)
 {
-    // Never freed: queries and gRPC threads may refer to an instance until the process ends.
+    // Never freed: queries may refer to an instance until the process ends. Keyed by the app's
+    // name and project rather than its address, which a re-initialised app (tests) may reuse.
     static std::mutex mutex;
-    static auto *instances = new QHash<FirebaseApp *, Firestore *>();
+    static auto *instances = new std::map<std::pair<QString, QString>, Firestore *>();
     std::lock_guard lock(mutex);
-    Firestore *&instance = (*instances)[app];
+    Firestore *&instance = (*instances)[{app->name(), app->options().projectId}];
     if (!instance)
         instance = new Firestore(app->options().projectId);
     return instance;

@@ -67,6 +67,7 @@ public:
     IdTokenProvider idTokenProvider() const;
 
     // A live query; it starts at once and ends when the object is destroyed or cancelled.
+    // The Firestore must outlive it (instanceFor's instances live as long as the process).
     std::unique_ptr<FirestoreQuery> listen(QuerySpec spec, ListenOptions options = {});
 
     // The generated stub on the shared channel (also used by tests to seed data).

@@ -160,17 +160,20 @@ void FirestoreQuery::startCall(quint64 generation, const std::optional<QString> 
 
     m_call = ListenCall::start(
         m_firestore->stub(), metadata, request, this,
-        [this, generation](const v1::ListenResponse &response) { onResponse(generation, response); },
+        [this, generation](const v1::ListenResponse &response, DocumentSnapshot *document) {
+            onResponse(generation, response, document);
+        },
         [this, generation](const grpc::Status &status) { onDone(generation, status); });
 }
 
-void FirestoreQuery::onResponse(quint64 generation, const v1::ListenResponse &response)
+void FirestoreQuery::onResponse(quint64 generation, const v1::ListenResponse &response, DocumentSnapshot *document)
 {
     if (generation != m_generation || m_finished)
         return;
     static const bool trace = qEnvironmentVariableIsSet("KOLVEX_FIRESTORE_TRACE");
     if (trace) {
-        std::printf("[Firestore] %s <- %s\n", qPrintable(label()), response.ShortDebugString().c_str());
+        std::printf("[Firestore] %s <- %s%s\n", qPrintable(label()), response.ShortDebugString().c_str(),
+                    document ? (" fields " + document->data().dump()).c_str() : "");
         std::fflush(stdout);
     }
     // The stream works: the next drop starts the backoff afresh.
@@ -178,7 +181,7 @@ void FirestoreQuery::onResponse(quint64 generation, const v1::ListenResponse &re
     if (response.has_target_change() && response.target_change().target_change_type() == v1::TargetChange::CURRENT)
         m_authRetried = false;
 
-    WatchState::Outcome outcome = m_state.apply(response);
+    WatchState::Outcome outcome = m_state.apply(response, document);
     switch (outcome.kind) {
     case WatchState::Outcome::Kind::None:
         break;

@@ -51,7 +51,8 @@ private:
     void connectStream();
     QCoro::Task<> connectWithToken(quint64 generation, IdTokenProvider provider);
     void startCall(quint64 generation, const std::optional<QString> &token);
-    void onResponse(quint64 generation, const google::firestore::v1::ListenResponse &response);
+    void onResponse(quint64 generation, const google::firestore::v1::ListenResponse &response,
+                    DocumentSnapshot *document);
     void onDone(quint64 generation, const grpc::Status &status);
     void scheduleReconnect(const QString &reason);
     void finish(const QString &error);

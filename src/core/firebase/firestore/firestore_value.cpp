@@ -75,13 +75,11 @@ ordered_json firestoreFieldsToJson(const google::protobuf::RepeatedPtrField<v1::
 
 DocumentSnapshot firestoreDocumentToSnapshot(const v1::Document &document)
 {
-    DocumentSnapshot snapshot;
     const std::string &name = document.name();
-    snapshot.path = QString::fromStdString(name);
     const auto slash = name.rfind('/');
-    snapshot.id = QString::fromStdString(slash == std::string::npos ? name : name.substr(slash + 1));
-    snapshot.data = firestoreFieldsToJson(document.fields());
-    return snapshot;
+    return DocumentSnapshot(QString::fromStdString(name),
+                            QString::fromStdString(slash == std::string::npos ? name : name.substr(slash + 1)),
+                            firestoreFieldsToJson(document.fields()));
 }
 
 v1::Value jsonToFirestoreValue(const ordered_json &json)

@@ -1,5 +1,9 @@
 #include "firebase/firestore/listen_call.h"
 
+#include <optional>
+
+#include "firebase/firestore/firestore_value.h"
+
 namespace kolvex {
 namespace v1 = google::firestore::v1;
 
@@ -25,13 +29,26 @@ public:
     {
         if (!ok)
             return;  // OnDone follows with the status
+        struct Message {
+            v1::ListenResponse response;
+            std::optional<DocumentSnapshot> document;
+        };
+        auto message = std::make_shared<Message>();
+        message->response = std::move(m_response);
+        if (message->response.has_document_change()) {
+            // The costly part of a large result: done here, off the receiver's thread.
+            auto *document = message->response.mutable_document_change()->mutable_document();
+            message->document = firestoreDocumentToSnapshot(*document);
+            document->clear_fields();
+        }
         {
             std::lock_guard lock(m_shared->mutex);
             if (m_shared->receiver) {
-                auto response = std::make_shared<v1::ListenResponse>(std::move(m_response));
                 QMetaObject::invokeMethod(
                     m_shared->receiver,
-                    [handler = m_shared->onResponse, response] { handler(*response); },
+                    [handler = m_shared->onResponse, message] {
+                        handler(message->response, message->document ? &*message->document : nullptr);
+                    },
                     Qt::QueuedConnection);
             }
         }

@@ -11,17 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "firebase/firestore/document_snapshot.h"
 #include "firebase/firestore/proto/firestore_v1.grpc.pb.h"
 
 namespace kolvex {
 
-// One Listen stream on gRPC's own threads. Every response and the final status are handed
+// One Listen stream on gRPC's own threads, which also decode the documents. Every response and the final status are handed
 // to `receiver`'s thread as queued calls; nothing of the receiver is touched on gRPC threads.
 // cancel() detaches the receiver and cancels the call without waiting for it to wind down:
 // the reactor frees itself when gRPC reports the call done.
 class ListenCall {
 public:
-    using ResponseHandler = std::function<void(const google::firestore::v1::ListenResponse &)>;
+    // A response; for a document_change, `document` holds the document already decoded (on the
+    // gRPC thread) and the response's copy of the fields is cleared.
+    using ResponseHandler =
+        std::function<void(const google::firestore::v1::ListenResponse &response, DocumentSnapshot *document)>;
     using DoneHandler = std::function<void(const grpc::Status &)>;
 
     static std::shared_ptr<ListenCall> start(google::firestore::v1::Firestore::Stub *stub,

@@ -22,7 +22,7 @@ bool WatchState::concernsUs(const google::protobuf::RepeatedField<std::int32_t> 
     return std::find(targetIds.begin(), targetIds.end(), m_targetId) != targetIds.end();
 }
 
-WatchState::Outcome WatchState::apply(const v1::ListenResponse &response)
+WatchState::Outcome WatchState::apply(const v1::ListenResponse &response, DocumentSnapshot *decoded)
 {
     switch (response.response_type_case()) {
     case v1::ListenResponse::kTargetChange:
@@ -30,7 +30,8 @@ WatchState::Outcome WatchState::apply(const v1::ListenResponse &response)
     case v1::ListenResponse::kDocumentChange: {
         const auto &change = response.document_change();
         if (concernsUs(change.target_ids(), false))
-            m_pending[change.document().name()] = firestoreDocumentToSnapshot(change.document());
+            m_pending[change.document().name()] =
+                decoded ? std::move(*decoded) : firestoreDocumentToSnapshot(change.document());
         else if (concernsUs(change.removed_target_ids(), false))
             m_pending[change.document().name()] = std::nullopt;
         return {};

@@ -43,7 +43,8 @@ public:
     void forgetResumeToken() { m_resumeToken.clear(); }
     const std::string &resumeToken() const { return m_resumeToken; }
 
-    Outcome apply(const google::firestore::v1::ListenResponse &response);
+    // `decoded`, when given, is the response's document already decoded (it is moved from).
+    Outcome apply(const google::firestore::v1::ListenResponse &response, DocumentSnapshot *decoded = nullptr);
 
     // The committed (last consistent) result, in name order.
     QuerySnapshot documents() const;

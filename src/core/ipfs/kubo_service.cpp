@@ -1,0 +1,484 @@
+#include "ipfs/kubo_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTimer>
+
+
+#include <cstdio>
+
+#include "config/app_paths.h"
+#include "ipfs/async_latch.h"
+#include "ipfs/kubo_config.h"
+#include "ipfs/kubo_rpc.h"
+
+namespace kolvex {
+
+namespace {
+
+void logLine(const QString &text)
+{
+    std::fprintf(stdout, "[Kubo] %s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// Complete lines taken from the front of buffer; with flush, an unterminated rest is a line too.
+QStringList takeLines(QByteArray &buffer, bool flush)
+{
+    QStringList lines;
+    qsizetype newline;
+    while ((newline = buffer.indexOf('\n')) >= 0) {
+        QByteArray line = buffer.left(newline);
+        buffer.remove(0, newline + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(QString::fromUtf8(line));
+    }
+    if (flush && !buffer.isEmpty()) {
+        lines.append(QString::fromUtf8(buffer));
+        buffer.clear();
+    }
+    return lines;
+}
+
+struct ProcessRun {
+    std::optional<QString> startError;  // the program could not be started
+    int exitCode = -1;
+    bool crashed = false;
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    bool succeeded() const { return !startError && !crashed && exitCode == 0; }
+};
+
+// Runs a program (no shell) to completion. Waits on the process's own signals, so a program that
+// cannot be started is reported at once.
+QCoro::Task<ProcessRun> runToCompletion(const QString &program, const QStringList &arguments)
+{
+    ProcessRun run;
+    QProcess process;
+    auto done = std::make_shared<AsyncLatch>();
+    QObject::connect(&process, &QProcess::finished, done.get(),
+                     [&run, latch = done.get()](int code, QProcess::ExitStatus status) {
+                         run.exitCode = code;
+                         run.crashed = status == QProcess::CrashExit;
+                         latch->complete();
+                     });
+    QObject::connect(&process, &QProcess::errorOccurred, done.get(),
+                     [&run, &process, latch = done.get()](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         run.startError = process.errorString();
+                         latch->complete();
+                     });
+    process.start(program, arguments);
+    co_await done->wait();
+    run.standardOutput = process.readAllStandardOutput();
+    run.standardError = process.readAllStandardError();
+    co_return run;
+}
+
+QString secondsText(std::chrono::milliseconds ms)
+{
+    if (ms.count() % 1000 == 0)
+        return QString::number(ms.count() / 1000);
+    return QString::number(double(ms.count()) / 1000.0, 'g', 3);
+}
+
+// The exit code of a finished process; a daemon killed by a signal reports minus the signal number.
+int exitCodeOf(int code, QProcess::ExitStatus status)
+{
+    return status == QProcess::CrashExit ? -code : code;
+}
+
+}  // namespace
+
+struct KuboService::Launch {
+    std::shared_ptr<AsyncLatch> ready = std::make_shared<AsyncLatch>();
+    QStringList stderrLines;
+    QByteArray stdoutBuffer;
+    QByteArray stderrBuffer;
+};
+
+KuboService::KuboService(KuboServiceOptions options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_statsTimer(new QTimer(this))
+{
+    m_statsTimer->setInterval(m_options.pollInterval);
+    connect(m_statsTimer, &QTimer::timeout, this, [this] { _fetchStats(); });
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &KuboService::shutdown);
+}
+
+KuboService::~KuboService()
+{
+    shutdown();
+}
+
+QCoro::Task<> KuboService::start()
+{
+    if (m_startRun) {
+        auto running = m_startRun;
+        co_await running->wait();
+        co_return;
+    }
+    QPointer<KuboService> self(this);
+    m_shuttingDown = false;
+    auto run = std::make_shared<AsyncLatch>();
+    m_startRun = run;
+    const auto generation = m_generation;
+    co_await _startSequence(generation);
+    if (self && m_startRun == run)
+        m_startRun.reset();
+    run->complete();
+}
+
+QCoro::Task<> KuboService::_startSequence(quint64 generation)
+{
+    QPointer<KuboService> self(this);
+    auto cancelled = [&] { return !self || m_generation != generation; };
+    try {
+        _setStatus(KuboStatus::starting);
+
+        const bool reachable = co_await _isApiReachable();
+        if (cancelled())
+            co_return;
+        if (reachable) {
+            logLine(QStringLiteral("adopted the daemon already answering on %1:%2").arg(m_options.apiHost).arg(m_options.apiPort));
+            _setStatus(KuboStatus::ready);
+            co_return;
+        }
+
+        const auto binary = co_await _findBinary();
+        if (cancelled())
+            co_return;
+        if (binary.error) {
+            _setStatus(KuboStatus::error, *binary.error);
+            co_return;
+        }
+        if (!binary.path) {
+            _setStatus(KuboStatus::error, QStringLiteral("Kubo binary not found. Run scripts/download-kubo.sh first."));
+            co_return;
+        }
+        const QString program = *binary.path;
+
+        const QDir repo(QDir(homeDir()).filePath(QStringLiteral(".ipfs")));
+        if (!QFileInfo::exists(repo.path())) {
+            logLine(QStringLiteral("initialising the repository at %1").arg(repo.path()));
+            const QStringList initArguments{QStringLiteral("init")};
+            const auto init = co_await runToCompletion(program, initArguments);
+            if (cancelled())
+                co_return;
+            if (!init.succeeded()) {
+                const QString detail = init.startError ? *init.startError : QString::fromUtf8(init.standardError);
+                _setStatus(KuboStatus::error, QStringLiteral("ipfs init failed: %1").arg(detail));
+                co_return;
+            }
+        }
+
+        const auto values = kuboConfigValues(m_options.apiPort, m_options.gatewayPort, m_options.swarmPort);
+        if (!applyConnectionLimits(repo.filePath(QStringLiteral("config")), values))
+            logLine(QStringLiteral("configuration not rewritten (missing or not a JSON object of the expected shape)"));
+
+        // A daemon launched earlier that still runs (a readiness time-out) would fight the new
+        // one over the repository.
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            QPointer<QProcess> previous = m_process;
+            m_process = nullptr;
+            co_await _terminate(previous);
+            if (cancelled())
+                co_return;
+        }
+
+        auto launch = std::make_shared<Launch>();
+        auto *process = new QProcess(this);
+        process->setProgram(program);
+        process->setArguments({QStringLiteral("daemon")});
+        connect(process, &QProcess::readyReadStandardOutput, this, [launch, process] {
+            launch->stdoutBuffer += process->readAllStandardOutput();
+            for (const auto &line : takeLines(launch->stdoutBuffer, false)) {
+                if (launch->ready->isOpen() && line.contains(QStringLiteral("Daemon is ready")))
+                    launch->ready->complete();
+            }
+        });
+        connect(process, &QProcess::readyReadStandardError, this, [launch, process] {
+            launch->stderrBuffer += process->readAllStandardError();
+            launch->stderrLines += takeLines(launch->stderrBuffer, false);
+        });
+        connect(process, &QProcess::finished, this, [this, launch, process](int code, QProcess::ExitStatus status) {
+            _onDaemonExited(launch, process, exitCodeOf(code, status));
+        });
+        auto started = std::make_shared<AsyncLatch>();
+        connect(process, &QProcess::started, started.get(), [latch = started.get()] { latch->complete(); });
+        connect(process, &QProcess::errorOccurred, started.get(), [process, latch = started.get()](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                latch->fail(process->errorString());
+        });
+        m_process = process;
+        m_launch = launch;
+        logLine(QStringLiteral("launching %1 daemon").arg(program));
+        process->start();
+        co_await started->wait();
+        if (!self)
+            co_return;
+        if (started->failure()) {
+            if (m_process == process)
+                m_process = nullptr;
+            process->deleteLater();
+            if (cancelled())
+                co_return;
+            _setStatus(KuboStatus::error, QStringLiteral("Failed to launch daemon: %1").arg(*started->failure()));
+            co_return;
+        }
+        if (cancelled())
+            co_return;
+
+        const bool finished = co_await launch->ready->wait(m_options.readinessTimeout);
+        if (cancelled())
+            co_return;
+        if (finished && !launch->ready->failure()) {
+            _setStatus(KuboStatus::ready);
+            co_await _fetchStats();
+            if (cancelled())
+                co_return;
+            if (m_status == KuboStatus::ready && m_process == process)
+                m_statsTimer->start();
+            co_return;
+        }
+        QString text;
+        if (finished) {
+            text = *launch->ready->failure();
+        } else {
+            // Close the wait: a readiness line arriving later changes nothing.
+            launch->ready->fail(QString());
+            text = QStringLiteral("daemon did not become ready within %1 seconds").arg(secondsText(m_options.readinessTimeout));
+        }
+        if (!launch->stderrLines.isEmpty())
+            text += u'\n' + launch->stderrLines.join(u'\n');
+        _setStatus(KuboStatus::error, text);
+    } catch (const std::exception &e) {
+        if (!cancelled())
+            _setStatus(KuboStatus::error, QString::fromUtf8(e.what()));
+    }
+}
+
+void KuboService::_onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess *process, int code)
+{
+    // Lines still in the pipes belong to this process's output.
+    launch->stderrBuffer += process->readAllStandardError();
+    launch->stderrLines += takeLines(launch->stderrBuffer, true);
+    launch->stdoutBuffer += process->readAllStandardOutput();
+    takeLines(launch->stdoutBuffer, true);
+
+    logLine(QStringLiteral("daemon exited with code %1").arg(code));
+    m_lastExitCode = code;
+    const bool current = m_process == process;
+    if (current)
+        m_process = nullptr;
+    process->deleteLater();
+    if (m_shuttingDown)
+        return;
+    if (m_status == KuboStatus::starting && launch->ready->isOpen()) {
+        launch->ready->fail(QStringLiteral("daemon exited before becoming ready (code %1)").arg(code));
+        return;
+    }
+    if (m_status == KuboStatus::ready && current) {
+        m_statsTimer->stop();
+        _setStatus(KuboStatus::idle);
+        return;
+    }
+    emit changed();
+}
+
+QCoro::Task<> KuboService::stop()
+{
+    QPointer<KuboService> self(this);
+    _cancelStart();
+    m_statsTimer->stop();
+    QPointer<QProcess> process = m_process;
+    m_process = nullptr;
+    if (process && process->state() != QProcess::NotRunning)
+        co_await _terminate(process);
+    if (!self || m_shuttingDown)
+        co_return;
+    m_peerCount = 0;
+    _setStatus(KuboStatus::idle);
+}
+
+QCoro::Task<> KuboService::restart()
+{
+    QPointer<KuboService> self(this);
+    co_await stop();
+    if (!self)
+        co_return;
+    co_await start();
+}
+
+void KuboService::startDaemon()
+{
+    start();
+}
+
+void KuboService::stopDaemon()
+{
+    stop();
+}
+
+void KuboService::restartDaemon()
+{
+    restart();
+}
+
+void KuboService::shutdown()
+{
+    m_shuttingDown = true;
+    _cancelStart();
+    m_statsTimer->stop();
+    QProcess *process = m_process;
+    m_process = nullptr;
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    logLine(QStringLiteral("stopping the daemon"));
+    process->terminate();
+    if (!process->waitForFinished(int(m_options.killWait.count()))) {
+        process->kill();
+        process->waitForFinished(3000);
+    }
+}
+
+void KuboService::_cancelStart()
+{
+    ++m_generation;
+    if (m_launch) {
+        m_launch->ready->fail(QString());
+        m_launch.reset();
+    }
+    if (m_startRun) {
+        auto run = std::move(m_startRun);
+        m_startRun.reset();
+        run->complete();
+    }
+}
+
+QCoro::Task<> KuboService::_terminate(QPointer<QProcess> process)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        co_return;
+    logLine(QStringLiteral("stopping the daemon"));
+    auto exited = std::make_shared<AsyncLatch>();
+    connect(process, &QProcess::finished, exited.get(), [latch = exited.get()] { latch->complete(); });
+    process->terminate();
+    const bool done = co_await exited->wait(m_options.killWait);
+    if (!done && process && process->state() != QProcess::NotRunning) {
+        logLine(QStringLiteral("daemon ignored SIGTERM; sending SIGKILL"));
+        process->kill();
+    }
+}
+
+void KuboService::_setStatus(KuboStatus status, std::optional<QString> error)
+{
+    m_status = status;
+    m_errorMessage = std::move(error);
+    static const char *names[] = {"idle", "starting", "ready", "error"};
+    if (m_errorMessage)
+        logLine(QStringLiteral("status %1: %2").arg(QLatin1String(names[int(status)]), *m_errorMessage));
+    else
+        logLine(QStringLiteral("status %1").arg(QLatin1String(names[int(status)])));
+    emit changed();
+}
+
+QString KuboService::_bundleBinary() const
+{
+    const QString base = m_options.bundleDir.isEmpty()
+                             ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".."))
+                             : m_options.bundleDir;
+    return QDir::cleanPath(QDir(base).filePath(QStringLiteral("Resources/kubo")));
+}
+
+QCoro::Task<KuboService::BinaryLookup> KuboService::_findBinary()
+{
+    BinaryLookup lookup;
+    const auto bundled = _bundleBinary();
+    if (QFileInfo::exists(bundled)) {
+        lookup.path = bundled;
+        co_return lookup;
+    }
+    for (const auto &name : {QStringLiteral("kubo"), QStringLiteral("ipfs")}) {
+        const QStringList arguments{name};
+        const auto which = co_await runToCompletion(QStringLiteral("which"), arguments);
+        if (which.startError) {
+            lookup.error = QStringLiteral("Failed to run which: %1").arg(*which.startError);
+            co_return lookup;
+        }
+        if (!which.succeeded())
+            continue;
+        const auto first = QString::fromUtf8(which.standardOutput).split(u'\n').value(0).trimmed();
+        if (!first.isEmpty()) {
+            lookup.path = first;
+            co_return lookup;
+        }
+    }
+    co_return lookup;
+}
+
+QCoro::Task<bool> KuboService::_isApiReachable()
+{
+    QPointer<KuboService> self(this);
+    QNetworkAccessManager nam;
+    QNetworkRequest request(kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("version")));
+    const RpcLimits limits{m_options.probeConnectLimit, m_options.probeHeadersLimit};
+    const auto response = co_await rpcPost(nam, request, limits);
+    if (!self || !response.ok || response.status != 200)
+        co_return false;
+    const auto document = QJsonDocument::fromJson(response.body);
+    if (!document.isObject())
+        co_return false;
+    const auto version = document.object().value(QStringLiteral("Version"));
+    if (!version.isString())
+        co_return false;
+    m_version = version.toString();
+    co_return true;
+}
+
+QCoro::Task<> KuboService::_fetchStats()
+{
+    QPointer<KuboService> self(this);
+    const auto generation = m_generation;
+    auto stale = [&] { return !self || m_generation != generation; };
+
+    QNetworkAccessManager nam;
+    QNetworkRequest versionRequest(kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("version")));
+    const RpcLimits versionLimits{m_options.statsConnectLimit, m_options.versionHeadersLimit};
+    const auto versionResponse = co_await rpcPost(nam, versionRequest, versionLimits);
+    if (stale() || !versionResponse.ok)
+        co_return;
+    const auto versionDocument = QJsonDocument::fromJson(versionResponse.body);
+    if (!versionDocument.isObject())
+        co_return;
+    const auto version = versionDocument.object().value(QStringLiteral("Version"));
+    m_version = version.isString() ? std::optional<QString>(version.toString()) : std::nullopt;
+
+    QNetworkRequest peersRequest(kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("swarm/peers")));
+    const RpcLimits peersLimits{m_options.statsConnectLimit, m_options.peersHeadersLimit};
+    const auto peersResponse = co_await rpcPost(nam, peersRequest, peersLimits);
+    if (stale() || !peersResponse.ok)
+        co_return;
+    const auto peersDocument = QJsonDocument::fromJson(peersResponse.body);
+    if (!peersDocument.isObject())
+        co_return;
+    const auto peers = peersDocument.object().value(QStringLiteral("Peers"));
+    if (peers.isArray())
+        m_peerCount = int(peers.toArray().size());
+    else if (peers.isNull() || peers.isUndefined())
+        m_peerCount = 0;
+    else
+        co_return;
+    emit changed();
+}
+
+}  // namespace kolvex

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QProcess;
+class QTimer;
+
+namespace kolvex {
+
+class AsyncLatch;
+
+// Where the daemon is reached and how long each wait may take. The defaults are the production
+// values; tests shorten the timers and move the ports.
+struct KuboServiceOptions {
+    QString apiHost = QStringLiteral("127.0.0.1");
+    quint16 apiPort = 5001;
+    quint16 gatewayPort = 8080;
+    quint16 swarmPort = 4001;
+    std::chrono::milliseconds probeConnectLimit{2000};
+    std::chrono::milliseconds probeHeadersLimit{2000};
+    std::chrono::milliseconds statsConnectLimit{3000};
+    std::chrono::milliseconds versionHeadersLimit{3000};
+    std::chrono::milliseconds peersHeadersLimit{5000};
+    std::chrono::milliseconds readinessTimeout{60000};
+    std::chrono::milliseconds pollInterval{30000};
+    std::chrono::milliseconds killWait{5000};
+    // Directory holding Resources/kubo; empty: the application bundle, one level above the
+    // executable's directory (two levels above the executable itself).
+    QString bundleDir;
+};
+
+// Keeps one local IPFS daemon available: adopts one that already answers on the API port, or
+// finds the executable, initialises the repository, rewrites its network settings, launches
+// `daemon`, waits for its readiness line, polls its statistics and stops it again.
+// It never throws: failures become status `error` with the text in errorMessage.
+class KuboService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(KuboStatus status READ status NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(QVariant lastExitCode READ lastExitCodeValue NOTIFY changed)
+    Q_PROPERTY(int peerCount READ peerCount NOTIFY changed)
+    Q_PROPERTY(QString version READ versionValue NOTIFY changed)
+
+public:
+    enum class KuboStatus { idle, starting, ready, error };
+    Q_ENUM(KuboStatus)
+
+    explicit KuboService(KuboServiceOptions options = {}, QObject *parent = nullptr);
+    ~KuboService() override;
+
+    KuboStatus status() const { return m_status; }
+    // Empty when there is no failure text.
+    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    const std::optional<QString> &errorText() const { return m_errorMessage; }
+    std::optional<int> lastExitCode() const { return m_lastExitCode; }
+    QVariant lastExitCodeValue() const { return m_lastExitCode ? QVariant(*m_lastExitCode) : QVariant(); }
+    int peerCount() const { return m_peerCount; }
+    std::optional<QString> version() const { return m_version; }
+    QString versionValue() const { return m_version.value_or(QString()); }
+    const KuboServiceOptions &options() const { return m_options; }
+
+    // Brings the daemon to `ready` or ends in `error`. A start requested while another one runs
+    // waits for that one instead of launching a second daemon.
+    QCoro::Task<> start();
+    // Stops polling, terminates a daemon this service launched (SIGTERM, then SIGKILL after the
+    // kill wait) and sets `idle`. A daemon that was adopted keeps running.
+    QCoro::Task<> stop();
+    QCoro::Task<> restart();
+
+    // Synchronous stop for application exit (also run on QCoreApplication::aboutToQuit and on
+    // destruction): a launched daemon gets SIGTERM and up to the kill wait before SIGKILL.
+    void shutdown();
+
+public slots:
+    void startDaemon();
+    void stopDaemon();
+    void restartDaemon();
+
+signals:
+    // After every status change and every successful statistics poll.
+    void changed();
+
+private:
+    struct Launch;
+    struct BinaryLookup {
+        std::optional<QString> path;
+        std::optional<QString> error;  // the lookup itself failed
+    };
+
+    QCoro::Task<> _startSequence(quint64 generation);
+    QCoro::Task<bool> _isApiReachable();
+    QCoro::Task<BinaryLookup> _findBinary();
+    QCoro::Task<> _fetchStats();
+    QCoro::Task<> _terminate(QPointer<QProcess> process);
+    void _setStatus(KuboStatus status, std::optional<QString> error = std::nullopt);
+    void _onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess *process, int code);
+    void _cancelStart();
+    QString _bundleBinary() const;
+
+    KuboServiceOptions m_options;
+    KuboStatus m_status = KuboStatus::idle;
+    std::optional<QString> m_errorMessage;
+    std::optional<int> m_lastExitCode;
+    int m_peerCount = 0;
+    std::optional<QString> m_version;
+    QPointer<QProcess> m_process;
+    QTimer *m_statsTimer = nullptr;
+
+    // Bumped by stop: a start sequence or poll from before it ends without touching the state.
+    quint64 m_generation = 0;
+    std::shared_ptr<AsyncLatch> m_startRun;      // completes when the running start sequence ends
+    std::shared_ptr<Launch> m_launch;            // the launch whose readiness is awaited
+    bool m_shuttingDown = false;
+};
+
+using KuboStatus = KuboService::KuboStatus;
+
+}  // namespace kolvex

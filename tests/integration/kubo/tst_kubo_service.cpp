@@ -1,0 +1,529 @@
+// KuboService against real fake-kubo processes, each test in its own HOME on its own ports.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include "http_server.h"
+#include "ipfs/kubo_config.h"
+#include "ipfs/kubo_service.h"
+#include "support/test_support.h"
+
+using namespace kolvex;
+using namespace kolvex::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool alive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+// A shell wrapper around fake-kubo that reports `version` and logs each run's first argument.
+QByteArray wrapper(const QString &version, const QString &runLog = {})
+{
+    QByteArray script = "#!/bin/sh\n";
+    if (!runLog.isEmpty())
+        script += "echo \"$1\" >> '" + runLog.toUtf8() + "'\n";
+    script += "FAKE_KUBO_VERSION='" + version.toUtf8() + "' exec '" + binPath("fake-kubo").toUtf8() + "' \"$@\"\n";
+    return script;
+}
+
+}  // namespace
+
+class TestKuboService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_bundle;
+    std::unique_ptr<QTemporaryDir> m_pathDir;
+    std::list<ScopedEnv> m_env;
+    std::unique_ptr<KuboService> m_service;
+    QList<qint64> m_pids;
+
+    KuboServiceOptions options()
+    {
+        KuboServiceOptions o;
+        o.apiPort = freePort();
+        o.gatewayPort = freePort();
+        o.swarmPort = freePort();
+        o.probeConnectLimit = 1000ms;
+        o.probeHeadersLimit = 1000ms;
+        o.statsConnectLimit = 2000ms;
+        o.versionHeadersLimit = 2000ms;
+        o.peersHeadersLimit = 2000ms;
+        o.readinessTimeout = 15000ms;
+        o.killWait = 2000ms;
+        o.bundleDir = m_bundle->path();
+        return o;
+    }
+
+    void env(const char *name, const std::optional<QByteArray> &value) { m_env.emplace_back(name, value); }
+
+    // The fake in the bundle directory, as a copy of the real executable's path (symlink).
+    void installBundled() { QVERIFY(QFile::link(binPath("fake-kubo"), m_bundle->filePath("Resources/kubo"))); }
+
+    KuboService &service(KuboServiceOptions o)
+    {
+        m_service = std::make_unique<KuboService>(o);
+        return *m_service;
+    }
+    KuboService &service() { return service(options()); }
+
+    QString repo() const { return m_home->file(".ipfs"); }
+
+    // The pid of the daemon running in this test's repository (0 when none wrote one).
+    qint64 daemonPid()
+    {
+        const auto pid = readAll(repo() + "/fake-kubo.pid").toLongLong();
+        if (pid > 0 && !m_pids.contains(pid))
+            m_pids.append(pid);
+        return pid;
+    }
+
+    void startAndWait(KuboService &s) { wait(s.start()); }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_bundle = std::make_unique<QTemporaryDir>();
+        m_pathDir = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(m_bundle->filePath("Resources"));
+        env("IPFS_PATH", std::nullopt);
+        // Only /usr/bin and /bin besides the test's own directories: `which` is found, no real daemon.
+        env("PATH", (m_pathDir->path() + ":/usr/bin:/bin").toUtf8());
+        for (const char *name : {"FAKE_KUBO_VERSION", "FAKE_KUBO_INIT_FAIL", "FAKE_KUBO_STDERR_LINES",
+                                 "FAKE_KUBO_EXIT_BEFORE_READY", "FAKE_KUBO_NEVER_READY", "FAKE_KUBO_READY_DELAY_MS",
+                                 "FAKE_KUBO_EXIT_AFTER_READY_MS", "FAKE_KUBO_EXIT_AFTER_READY_CODE",
+                                 "FAKE_KUBO_IGNORE_SIGTERM", "FAKE_KUBO_PEERS"})
+            env(name, std::nullopt);
+        m_pids.clear();
+    }
+
+    void cleanup()
+    {
+        daemonPid();
+        if (m_service) {
+            wait(m_service->stop());
+            m_service.reset();
+        }
+        for (const auto pid : std::as_const(m_pids))
+            QVERIFY2(waitUntil([&] { return !alive(pid); }, 10000), "a daemon outlived its test");
+        while (!m_env.empty())
+            m_env.pop_back();  // newest first, so a variable set twice ends as it was
+        m_home.reset();
+    }
+
+    void adoptsAnsweringDaemon()
+    {
+        installBundled();
+        auto o = options();
+        // A daemon started outside the service, with its own repository, on the service's API port.
+        QTemporaryDir otherRepo;
+        const QStringList repoEnv{"IPFS_PATH=" + otherRepo.path(), "FAKE_KUBO_VERSION=0.31.0-outside",
+                                  "FAKE_KUBO_PEERS=4"};
+        ChildProcess init(binPath("fake-kubo"), {"init"}, repoEnv);
+        QVERIFY(init.process().waitForFinished(10000));
+        QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(o.apiPort, freePort(), freePort())));
+        ChildProcess outside(binPath("fake-kubo"), {"daemon"}, repoEnv);
+        QVERIFY(outside.waitForOutput("Daemon is ready"));
+
+        auto &s = service(o);
+        QSignalSpy spy(&s, &KuboService::changed);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.version(), std::optional<QString>("0.31.0-outside"));
+        QCOMPARE(s.peerCount(), 0);  // adopting polls nothing
+        QVERIFY(!QFileInfo::exists(repo()));  // nothing initialised, nothing launched
+        QCOMPARE(spy.count(), 2);  // starting, ready
+
+        wait(s.stop());
+        QCOMPARE(s.status(), KuboStatus::idle);
+        QCOMPARE(s.version(), std::optional<QString>("0.31.0-outside"));
+        QCOMPARE(outside.process().state(), QProcess::Running);
+        // shutdown leaves it alone too.
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        s.shutdown();
+        QTest::qWait(200);
+        QCOMPARE(outside.process().state(), QProcess::Running);
+    }
+
+    void doesNotAdoptOtherServers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("html page") << 200 << QByteArray("<html><body>hello</body></html>") << 0;
+        QTest::newRow("json array") << 200 << QByteArray("[{\"Version\":\"1\"}]") << 0;
+        QTest::newRow("object without Version") << 200 << QByteArray("{\"name\":\"x\"}") << 0;
+        QTest::newRow("Version not text") << 200 << QByteArray("{\"Version\":15}") << 0;
+        QTest::newRow("error status") << 500 << QByteArray("{\"Version\":\"0.29.0\"}") << 0;
+        QTest::newRow("no answer in time") << 200 << QByteArray("{\"Version\":\"0.29.0\"}") << 8000;
+    }
+
+    void doesNotAdoptOtherServers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, delayMs);
+        auto o = options();
+        peer::HttpServer other;
+        other.route("POST", "/api/v0/version", [&](const peer::HttpRequest &) {
+            auto r = peer::HttpResponse::json(body, status);
+            r.delayMs = delayMs;
+            return r;
+        });
+        QVERIFY(other.listen(QHostAddress::LocalHost, o.apiPort));
+        auto &s = service(o);
+        startAndWait(s);
+        // Not adopted, so the start went on to look for an executable (there is none).
+        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.errorMessage(), QString("Kubo binary not found. Run scripts/download-kubo.sh first."));
+        QCOMPARE(s.version(), std::nullopt);
+    }
+
+    void findsExecutable_data()
+    {
+        QTest::addColumn<bool>("bundled");
+        QTest::addColumn<bool>("kubo");
+        QTest::addColumn<bool>("ipfs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bundle before search path") << true << true << true << "bundle";
+        QTest::newRow("kubo before ipfs") << false << true << true << "kubo";
+        QTest::newRow("ipfs") << false << false << true << "ipfs";
+    }
+
+    void findsExecutable()
+    {
+        QFETCH(bool, bundled);
+        QFETCH(bool, kubo);
+        QFETCH(bool, ipfs);
+        QFETCH(QString, expected);
+        // ipfs sits in a directory searched before kubo's: the name decides, not the order.
+        QTemporaryDir ipfsDir, kuboDir;
+        env("PATH", (ipfsDir.path() + ":" + kuboDir.path() + ":/usr/bin:/bin").toUtf8());
+        if (bundled)
+            writeFile(m_bundle->filePath("Resources/kubo"), wrapper("bundle"), true);
+        if (kubo)
+            writeFile(kuboDir.filePath("kubo"), wrapper("kubo"), true);
+        if (ipfs)
+            writeFile(ipfsDir.filePath("ipfs"), wrapper("ipfs"), true);
+        auto &s = service();
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.version(), std::optional<QString>(expected));
+    }
+
+    void missingExecutable()
+    {
+        auto &s = service();
+        QSignalSpy spy(&s, &KuboService::changed);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.errorMessage(), QString("Kubo binary not found. Run scripts/download-kubo.sh first."));
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(!QFileInfo::exists(repo()));
+        // The next status change clears the text.
+        wait(s.stop());
+        QCOMPARE(s.errorText(), std::nullopt);
+    }
+
+    void initFailure()
+    {
+        installBundled();
+        env("FAKE_KUBO_INIT_FAIL", "2");
+        auto &s = service();
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.errorMessage(), QString("ipfs init failed: Error: fake init failure\n"));
+        QCOMPARE(s.lastExitCode(), std::nullopt);  // init is not the daemon
+    }
+
+    void firstRunInitialisesOnceAndRewritesConfig()
+    {
+        installBundled();
+        auto o = options();
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.version(), std::optional<QString>("0.29.0-fake"));
+        const auto config = QJsonDocument::fromJson(readAll(repo() + "/config")).object();
+        QCOMPARE(config["Addresses"]["API"].toString(), QString("/ip4/127.0.0.1/tcp/%1").arg(o.apiPort));
+        QCOMPARE(config["Swarm"]["ConnMgr"]["HighWater"].toInt(), 50);
+        const auto identity = config["Identity"]["PeerID"].toString();
+        QVERIFY(identity.startsWith("12D3KooW"));
+
+        // A second start finds the repository: no init (which would fail on the existing config).
+        wait(s.stop());
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        const auto after = QJsonDocument::fromJson(readAll(repo() + "/config")).object();
+        QCOMPARE(after["Identity"]["PeerID"].toString(), identity);
+    }
+
+    void unusableConfigStaysAndDaemonStillStarts()
+    {
+        installBundled();
+        auto o = options();
+        // Addresses already point at the test's ports; "Swarm" is not an object.
+        const QByteArray config = QStringLiteral("{\"Swarm\": 7, \"Addresses\": {\"API\": \"/ip4/127.0.0.1/tcp/%1\", "
+                                                 "\"Gateway\": \"/ip4/127.0.0.1/tcp/%2\"}}")
+                                      .arg(o.apiPort)
+                                      .arg(o.gatewayPort)
+                                      .toUtf8();
+        writeFile(repo() + "/config", config);
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(readAll(repo() + "/config"), config);
+    }
+
+    void exitsBeforeReady()
+    {
+        installBundled();
+        env("FAKE_KUBO_EXIT_BEFORE_READY", "1");
+        env("FAKE_KUBO_STDERR_LINES", "2");
+        auto &s = service();
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.errorMessage(),
+                 QString("daemon exited before becoming ready (code 1)\nfake-kubo: stderr line 1\nfake-kubo: stderr line 2"));
+        QCOMPARE(s.lastExitCode(), std::optional<int>(1));
+        QCOMPARE(s.lastExitCodeValue(), QVariant(1));
+    }
+
+    void neverReadyTimesOutThenNextStartReplacesIt()
+    {
+        installBundled();
+        env("FAKE_KUBO_NEVER_READY", "1");
+        env("FAKE_KUBO_STDERR_LINES", "1");
+        auto o = options();
+        o.readinessTimeout = 2500ms;
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.errorMessage(), QString("daemon did not become ready within 2.5 seconds\nfake-kubo: stderr line 1"));
+        const auto first = daemonPid();
+        QVERIFY(alive(first));  // a time-out leaves the process running
+
+        // The next start stops the earlier daemon before it launches another on the same repository.
+        env("FAKE_KUBO_NEVER_READY", std::nullopt);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QVERIFY(waitUntil([&] { return !alive(first); }, 5000));
+        QCOMPARE(s.lastExitCode(), std::optional<int>(0));
+        QVERIFY(daemonPid() != first);
+    }
+
+    void readinessLineAfterTheLimitChangesNothing()
+    {
+        installBundled();
+        env("FAKE_KUBO_READY_DELAY_MS", "2500");
+        auto o = options();
+        o.readinessTimeout = 1000ms;
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::error);
+        // Wait until the daemon answers, i.e. it has printed its readiness line.
+        QVERIFY(waitUntil([&] { return daemonPid() > 0; }, 5000));
+        QTcpSocket probe;
+        QVERIFY(waitUntil([&] {
+            probe.abort();
+            probe.connectToHost(QHostAddress::LocalHost, o.apiPort);
+            return probe.waitForConnected(200);
+        }, 10000));
+        QTest::qWait(300);
+        QCOMPARE(s.status(), KuboStatus::error);
+    }
+
+    void diesWhileReady()
+    {
+        installBundled();
+        env("FAKE_KUBO_EXIT_AFTER_READY_MS", "700");
+        env("FAKE_KUBO_EXIT_AFTER_READY_CODE", "3");
+        auto o = options();
+        o.pollInterval = 200ms;
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::idle; }, 10000));
+        QCOMPARE(s.lastExitCode(), std::optional<int>(3));
+        QCOMPARE(s.errorText(), std::nullopt);
+    }
+
+    void stopTerminatesLaunchedDaemon()
+    {
+        installBundled();
+        env("FAKE_KUBO_PEERS", "2");
+        auto &s = service();
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.peerCount(), 2);
+        const auto pid = daemonPid();
+        QVERIFY(alive(pid));
+        wait(s.stop());
+        QCOMPARE(s.status(), KuboStatus::idle);
+        QCOMPARE(s.peerCount(), 0);
+        QCOMPARE(s.version(), std::optional<QString>("0.29.0-fake"));  // stop keeps it
+        QVERIFY(waitUntil([&] { return !alive(pid); }, 5000));
+        QCOMPARE(s.lastExitCode(), std::optional<int>(0));  // SIGTERM: a clean exit
+    }
+
+    void ignoredSigtermEndsInSigkill()
+    {
+        installBundled();
+        env("FAKE_KUBO_IGNORE_SIGTERM", "1");
+        auto o = options();
+        o.killWait = 1000ms;
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        const auto pid = daemonPid();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        wait(s.stop());
+        QVERIFY(elapsed.elapsed() >= 900);  // it did wait for SIGTERM first
+        QCOMPARE(s.status(), KuboStatus::idle);
+        QVERIFY(waitUntil([&] { return !alive(pid); }, 5000));
+        QVERIFY(waitUntil([&] { return s.lastExitCode() == std::optional<int>(-SIGKILL); }, 5000));
+    }
+
+    void statisticsPoll_data()
+    {
+        QTest::addColumn<QByteArray>("peers");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Peers null") << QByteArray("0") << 0;
+        QTest::newRow("three peers") << QByteArray("3") << 3;
+    }
+
+    void statisticsPoll()
+    {
+        QFETCH(QByteArray, peers);
+        QFETCH(int, expected);
+        installBundled();
+        env("FAKE_KUBO_PEERS", peers);
+        auto o = options();
+        o.pollInterval = 150ms;
+        auto &s = service(o);
+        QSignalSpy spy(&s, &KuboService::changed);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.peerCount(), expected);
+        QCOMPARE(spy.count(), 3);  // starting, ready, first poll
+        QVERIFY(waitUntil([&] { return spy.count() >= 5; }, 10000));  // the timer polls again
+        QCOMPARE(s.status(), KuboStatus::ready);
+    }
+
+    void concurrentStartsShareOneDaemon()
+    {
+        const auto runLog = m_home->file("runs.log");
+        writeFile(m_bundle->filePath("Resources/kubo"), wrapper("0.29.0-fake", runLog), true);
+        auto &s = service();
+        auto first = s.start();
+        auto second = s.start();
+        wait(std::move(second));
+        QCOMPARE(s.status(), KuboStatus::ready);
+        wait(std::move(first));
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(readAll(runLog), QByteArray("init\ndaemon\n"));
+    }
+
+    void stopDuringStartCancelsIt()
+    {
+        installBundled();
+        env("FAKE_KUBO_NEVER_READY", "1");
+        auto &s = service();
+        auto starting = s.start();
+        QVERIFY(waitUntil([&] { return daemonPid() > 0; }, 10000));
+        const auto pid = daemonPid();
+        wait(s.stop());
+        QCOMPARE(s.status(), KuboStatus::idle);
+        wait(std::move(starting));
+        QCOMPARE(s.status(), KuboStatus::idle);  // the cancelled start reports nothing
+        QVERIFY(waitUntil([&] { return !alive(pid); }, 5000));
+    }
+
+    void shutdownStopsLaunchedDaemon()
+    {
+        installBundled();
+        env("FAKE_KUBO_IGNORE_SIGTERM", "1");
+        auto o = options();
+        o.killWait = 500ms;
+        {
+            KuboService s(o);
+            wait(s.start());
+            QCOMPARE(s.status(), KuboStatus::ready);
+            QVERIFY(alive(daemonPid()));
+        }  // destroyed: same as application quit
+        QVERIFY(waitUntil([&] { return !alive(m_pids.value(0)); }, 5000));
+    }
+
+    void launchFailure()
+    {
+        // An existing repository skips init; the bundled file is not executable.
+        writeFile(m_bundle->filePath("Resources/kubo"), "not a program");
+        QDir().mkpath(repo());
+        auto &s = service();
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::error);
+        QVERIFY2(s.errorMessage().startsWith("Failed to launch daemon: "), qPrintable(s.errorMessage()));
+    }
+
+    void homeFallbacks_data()
+    {
+        QTest::addColumn<bool>("useProfile");
+        QTest::newRow("USERPROFILE") << true;
+        QTest::newRow("working directory") << false;
+    }
+
+    void homeFallbacks()
+    {
+        QFETCH(bool, useProfile);
+        installBundled();
+        QTemporaryDir base;
+        const QString oldCwd = QDir::currentPath();
+        env("HOME", std::nullopt);
+        if (useProfile)
+            env("USERPROFILE", base.path().toUtf8());
+        else
+            QDir::setCurrent(base.path());
+        auto &s = service();
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        const auto pidFile = base.filePath(".ipfs/fake-kubo.pid");
+        QVERIFY(QFileInfo::exists(base.filePath(".ipfs/config")));
+        m_pids.append(readAll(pidFile).toLongLong());
+        wait(s.stop());
+        QDir::setCurrent(oldCwd);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKuboService)
+#include "tst_kubo_service.moc"

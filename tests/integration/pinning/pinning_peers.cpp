@@ -1,0 +1,142 @@
+#include "pinning_peers.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kolvex::test {
+
+KuboPeer::KuboPeer(const QStringList &extraEnv)
+{
+    QStringList env = extraEnv;
+    env << QStringLiteral("HOME=") + m_home.path() << QStringLiteral("IPFS_PATH=") + m_home.filePath(".ipfs")
+        << QStringLiteral("FAKE_KUBO_REQUEST_LOG=") + m_home.filePath("requests.log");
+
+    QProcess init;
+    auto processEnv = QProcessEnvironment::systemEnvironment();
+    for (const auto &kv : env)
+        processEnv.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+    init.setProcessEnvironment(processEnv);
+    init.start(binPath(QStringLiteral("fake-kubo")), {QStringLiteral("init")});
+    if (!init.waitForFinished(20000) || init.exitCode() != 0)
+        return;
+
+    QFile configFile(m_home.filePath(".ipfs/config"));
+    if (!configFile.open(QIODevice::ReadOnly))
+        return;
+    QJsonObject config = QJsonDocument::fromJson(configFile.readAll()).object();
+    configFile.close();
+    m_apiPort = freePort();
+    QJsonObject addresses = config.value("Addresses").toObject();
+    addresses["API"] = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(m_apiPort);
+    addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(freePort());
+    addresses["Swarm"] = QJsonArray{};
+    config["Addresses"] = addresses;
+    if (!configFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    configFile.write(QJsonDocument(config).toJson());
+    configFile.close();
+
+    m_daemon = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-kubo")), QStringList{"daemon"}, env);
+    m_ready = m_daemon->waitForOutput(QStringLiteral("Daemon is ready"), 20000);
+}
+
+QUrl KuboPeer::apiUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_apiPort));
+}
+
+QSet<QString> KuboPeer::pins() const
+{
+    const QByteArray body = postAndWait(QUrl(apiUrl().toString() + "/api/v0/pin/ls"));
+    QSet<QString> out;
+    const QJsonObject keys = QJsonDocument::fromJson(body).object().value("Keys").toObject();
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        out.insert(it.key());
+    return out;
+}
+
+QJsonArray KuboPeer::requests() const
+{
+    QFile log(m_home.filePath("requests.log"));
+    QJsonArray out;
+    if (!log.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            out.append(QJsonDocument::fromJson(line).object());
+    }
+    return out;
+}
+
+CdnPeer::CdnPeer(const QStringList &extraEnv)
+{
+    QStringList env = extraEnv;
+    env << QStringLiteral("FAKE_CDN_REQUEST_LOG=") + m_dir.filePath("requests.log");
+    m_process = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-cdn")),
+                                               QStringList{"--port", "0"}, env);
+    if (!m_process->waitForOutput(QStringLiteral("listening on"), 20000))
+        return;
+    const QString line = m_process->output().section(u'\n', 0, 0).trimmed();
+    m_port = quint16(line.section(u':', -1).toUInt());
+}
+
+QString CdnPeer::url(const QString &pathAndQuery) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery);
+}
+
+QStringList CdnPeer::requests() const
+{
+    QFile log(m_dir.filePath("requests.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+StuckListener::StuckListener()
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), len) != 0 || ::listen(m_listener, 0) != 0)
+        return;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
+    // With a backlog of 0 one connection fills the queue; later SYNs go unanswered.
+    m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(m_filler, reinterpret_cast<sockaddr *>(&addr), len) != 0)
+        return;
+    m_port = ntohs(addr.sin_port);
+}
+
+StuckListener::~StuckListener()
+{
+    if (m_filler >= 0)
+        ::close(m_filler);
+    if (m_listener >= 0)
+        ::close(m_listener);
+}
+
+QByteArray postAndWait(const QUrl &url, int timeoutMs)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = manager.post(request, QByteArray());
+    waitUntil([reply] { return reply->isFinished(); }, timeoutMs + 1000);
+    const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();
+    delete reply;
+    return body;
+}
+
+}  // namespace kolvex::test

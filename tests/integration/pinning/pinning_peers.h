@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+#include "support/test_support.h"
+
+namespace kolvex::test {
+
+// fake-kubo with a repository of its own (own HOME), API and gateway on free ports.
+// extraEnv holds fault switches ("FAKE_KUBO_ADD_MODE=no-hash", ...). Requests are logged.
+class KuboPeer {
+public:
+    explicit KuboPeer(const QStringList &extraEnv = {});
+    bool ready() const { return m_ready; }
+    QUrl apiUrl() const;
+    // CIDs pinned now, read with /api/v0/pin/ls.
+    QSet<QString> pins() const;
+    // One JSON object per request the daemon received.
+    QJsonArray requests() const;
+    QString output() const { return m_daemon ? m_daemon->output() : QString(); }
+
+private:
+    QTemporaryDir m_home;
+    quint16 m_apiPort = 0;
+    std::unique_ptr<ChildProcess> m_daemon;
+    bool m_ready = false;
+};
+
+// fake-cdn on a free port; requests are logged.
+class CdnPeer {
+public:
+    explicit CdnPeer(const QStringList &extraEnv = {});
+    bool ready() const { return m_port != 0; }
+    QString url(const QString &pathAndQuery) const;
+    // "METHOD target" per request received.
+    QStringList requests() const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ChildProcess> m_process;
+    quint16 m_port = 0;
+};
+
+// A listening socket whose accept queue is full: connecting to it hangs.
+class StuckListener {
+public:
+    StuckListener();
+    ~StuckListener();
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    quint16 m_port = 0;
+};
+
+// One POST to a URL, answered body (empty on failure); spins the event loop.
+QByteArray postAndWait(const QUrl &url, int timeoutMs = 10000);
+
+}  // namespace kolvex::test

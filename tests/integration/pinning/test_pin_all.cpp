@@ -1,0 +1,200 @@
+#include <QtTest>
+
+#include <QFile>
+
+#include "await_result.h"
+#include "pinning/pin_service.h"
+#include "pinning_peers.h"
+#include "support/test_support.h"
+
+#include <sqlite3.h>
+
+using namespace kolvex;
+using namespace kolvex::test;
+
+namespace {
+
+struct RunResult {
+    QList<PinProgress> events;
+};
+
+// Listens to a run; stops listening (destroys the stream) after stopAfter events when given.
+QCoro::Task<QList<PinProgress>> listen(PinService &service, std::function<bool()> shouldCancel, int stopAfter = -1)
+{
+    QList<PinProgress> events;
+    auto stream = service.pinAllPendingWithProgress(std::move(shouldCancel));
+    for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+        events.append(*it);
+        if (events.size() == stopAfter)
+            break;
+    }
+    co_return events;
+}
+
+QList<PinProgress> run(PinService &service, std::function<bool()> shouldCancel = [] { return false; },
+                       int stopAfter = -1)
+{
+    return awaitResult(listen(service, std::move(shouldCancel), stopAfter));
+}
+
+void addPending(PinService &service, const QStringList &urls)
+{
+    for (const QString &url : urls) {
+        Pin pin;
+        pin.nftId = QStringLiteral("item:") + url.section(u'/', -1);
+        pin.assetUrl = url;
+        awaitResult(service.repository.upsert(pin));
+    }
+}
+
+QList<PinStatus> statuses(PinService &service)
+{
+    QList<PinStatus> out;
+    for (const Pin &p : awaitResult(service.repository.getAll()))
+        out << p.status;
+    return out;
+}
+
+}  // namespace
+
+class TestPinAll : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pinsEveryPendingRowInOrder()
+    {
+        TempHome home;
+        KuboPeer kubo;
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(kubo.apiUrl());
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
+        // Rows that are not pending are not part of the run.
+        addPending(service, {cdn.url("/pinned.png"), cdn.url("/failed.png")});
+        awaitResult(service.repository.updateStatus("item:pinned.png", cdn.url("/pinned.png"), PinStatus::pinned));
+        awaitResult(service.repository.updateError("item:failed.png", cdn.url("/failed.png"), "old"));
+
+        const auto events = run(service);
+        QCOMPARE(events.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(events[i].completed, i + 1);
+            QCOMPARE(events[i].total, 3);
+            QCOMPARE(events[i].pin.assetUrl, cdn.url(QStringLiteral("/%1.png").arg(i + 1)));
+            QCOMPARE(events[i].pin.status, PinStatus::pinned);
+            QVERIFY(kubo.pins().contains(events[i].pin.cid));
+        }
+        QCOMPARE(cdn.requests().size(), 3);
+        QVERIFY(run(service).isEmpty());  // nothing pending any more
+    }
+
+    void stopsAtTheFirstFailure()
+    {
+        TempHome home;
+        KuboPeer kubo;
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(kubo.apiUrl());
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?status=404"), cdn.url("/3.png")});
+        const auto events = run(service);
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[0].completed, 1);
+        QCOMPARE(events[1].completed, 2);
+        QCOMPARE(events[1].total, 3);
+        QCOMPARE(events[1].pin.status, PinStatus::error);
+        QVERIFY(events[1].pin.errorMessage->contains(u"404"));
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::error, PinStatus::pending}));
+    }
+
+    void daemonDownLeavesTheRestPending()
+    {
+        TempHome home;
+        CdnPeer cdn;
+        QVERIFY(cdn.ready());
+        PinService service(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
+        const auto events = run(service);
+        QCOMPARE(events.size(), 1);
+        QVERIFY(events[0].pin.errorMessage->contains(u"Connection refused"));
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::error, PinStatus::pending, PinStatus::pending}));
+    }
+
+    void cancelAndEmptyTable()
+    {
+        TempHome home;
+        KuboPeer kubo;
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(kubo.apiUrl());
+        QVERIFY(run(service).isEmpty());  // empty table
+
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
+        int asked = 0;
+        QVERIFY(run(service, [&] { ++asked; return true; }).isEmpty());
+        QCOMPARE(asked, 1);
+        QVERIFY(cdn.requests().isEmpty());
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pending, PinStatus::pending, PinStatus::pending}));
+
+        // Asked before every asset: cancelling after the first event ends the run there.
+        asked = 0;
+        const auto events = run(service, [&] { return ++asked > 1; });
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(asked, 2);
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending}));
+    }
+
+    void listenerStopping()
+    {
+        TempHome home;
+        KuboPeer kubo;
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(kubo.apiUrl());
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
+        const auto events = run(service, [] { return false; }, 1);
+        QCOMPARE(events.size(), 1);
+        QTest::qWait(200);  // a run that went on would fetch the next asset now
+        QCOMPARE(cdn.requests().size(), 1);
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending}));
+    }
+
+    void deletedRowCountsWithoutAnEvent()
+    {
+        TempHome home;
+        KuboPeer kubo;
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(kubo.apiUrl());
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
+        const QByteArray dbPath = QFile::encodeName(home.file(".kolvex-ipfs/kolvex_ipfs.db"));
+        int asked = 0;
+        // Before the second asset, another writer deletes its row.
+        const auto events = run(service, [&] {
+            if (++asked == 2) {
+                sqlite3 *db = nullptr;
+                sqlite3_open(dbPath.constData(), &db);
+                sqlite3_busy_timeout(db, 5000);
+                sqlite3_exec(db, "DELETE FROM pins WHERE nft_id = 'item:2.png'", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+            }
+            return false;
+        });
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[0].completed, 1);
+        QCOMPARE(events[1].completed, 3);
+        QCOMPARE(events[1].total, 3);
+        QCOMPARE(events[1].pin.nftId, QStringLiteral("item:3.png"));
+    }
+
+    void databaseFailureEndsTheStream()
+    {
+        TempHome home;
+        QFile blocker(home.file(QStringLiteral(".kolvex-ipfs")));  // a file where the app directory goes
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PinService service;
+        QVERIFY_THROWS_EXCEPTION(std::exception, run(service));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPinAll)
+#include "test_pin_all.moc"

@@ -1,0 +1,169 @@
+#pragma once
+
+// Helpers shared by the sign-in tests: the Node peers, small HTTP calls, the Auth emulator's
+// address and a capture of this process's standard output.
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <QCoroNetwork>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "support/test_support.h"
+
+namespace kolvex::test {
+
+// Runs the event loop until the task finishes and rethrows its exception. (QCoro 0.8's waitFor
+// drops the exception and never returns when the task throws.)
+template <typename T>
+T runTask(QCoro::Task<T> &&task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, int, T>> result;
+    auto runner = [](QCoro::Task<T> task, QEventLoop &loop, bool &done, std::exception_ptr &error,
+                     auto &result) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result.emplace(0);
+            } else {
+                result.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner(std::move(task), loop, done, error, result);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+// A Node peer from tests/peers/ on an ephemeral port.
+class NodePeer {
+public:
+    NodePeer(const QString &script, const QStringList &extraArgs = {})
+    {
+        const QString path = qEnvironmentVariable("KOLVEX_SOURCE_DIR") + QStringLiteral("/tests/peers/") + script;
+        m_process = std::make_unique<ChildProcess>(QStringLiteral("node"), QStringList{path, QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+        if (!m_process->waitForOutput(QStringLiteral("listening on 127.0.0.1:"), 20000))
+            qFatal("peer %s did not start: %s", qPrintable(script), qPrintable(m_process->output()));
+        const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")).match(m_process->output());
+        m_port = match.captured(1).toUShort();
+    }
+    quint16 port() const { return m_port; }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+    quint16 m_port = 0;
+};
+
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+inline QCoro::Task<HttpAnswer> httpRequestTask(QByteArray method, QString url, QByteArray body, QByteArray contentType)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(url)};
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        network.sendCustomRequest(request, method, body), [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply.get();
+    co_return HttpAnswer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+}
+
+inline HttpAnswer httpGet(const QString &url)
+{
+    return runTask(httpRequestTask("GET", url, {}, {}));
+}
+
+inline HttpAnswer httpPostJson(const QString &url, const nlohmann::json &body)
+{
+    return runTask(httpRequestTask("POST", url, QByteArray::fromStdString(body.dump()), "application/json"));
+}
+
+inline nlohmann::json jsonOf(const HttpAnswer &answer)
+{
+    return nlohmann::json::parse(answer.body.toStdString());
+}
+
+// "host:port" of the Auth emulator that the ctest fixture started.
+inline QString authEmulatorHost()
+{
+    QFile file(qEnvironmentVariable("KOLVEX_AUTH_EMULATOR_FILE"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// An unsigned custom token of the kind the platform mints (accepted by the Auth emulator).
+inline QString unsignedCustomToken(const QString &uid, const QString &project = QStringLiteral("kolvex-prod-4b6e"))
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const std::string account = "firebase-adminsdk@" + project.toStdString() + ".iam.gserviceaccount.com";
+    const nlohmann::json header = {{"alg", "none"}, {"typ", "JWT"}};
+    const nlohmann::json claims = {
+        {"uid", uid.toStdString()}, {"iss", account}, {"sub", account},
+        {"aud", "https://identitytoolkit.googleapis.com/google.identity.identitytoolkit.v1.IdentityToolkit"},
+        {"iat", now}, {"exp", now + 3600}};
+    auto part = [](const nlohmann::json &j) {
+        return QByteArray::fromStdString(j.dump()).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    return QString::fromLatin1(part(header) + '.' + part(claims) + '.');
+}
+
+// Everything written to this process's standard output while it lives (fd 1 is redirected to a
+// temporary file and restored by text()/the destructor).
+class StdoutCapture {
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = ::dup(1);
+        ::dup2(m_file.handle(), 1);
+    }
+    ~StdoutCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, 1);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+}  // namespace kolvex::test

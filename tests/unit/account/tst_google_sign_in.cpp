@@ -1,0 +1,182 @@
+// GoogleSignIn against the Google OAuth peer, with an HTTP client in place of the browser.
+#include <QtTest>
+
+#include "auth_test_helpers.h"
+#include "firebase/google/google_sign_in.h"
+
+using namespace kolvex;
+using namespace kolvex::test;
+
+namespace {
+
+// Follows the authorization URL (and its redirect to the loopback) like a browser would.
+class FakeBrowser {
+public:
+    BrowserOpener opener()
+    {
+        return [this](const QUrl &url) {
+            ++opened;
+            QNetworkRequest request(url);
+            auto *reply = m_network.get(request);
+            QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+                finalStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                finalPage = QString::fromUtf8(reply->readAll());
+                reply->deleteLater();
+            });
+            return true;
+        };
+    }
+    int opened = 0;
+    int finalStatus = 0;
+    QString finalPage;
+
+private:
+    QNetworkAccessManager m_network;
+};
+
+}  // namespace
+
+class TstGoogleSignIn : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<NodePeer> m_peer;
+
+    GoogleSignInSettings settings(BrowserOpener opener)
+    {
+        GoogleSignInSettings s;
+        s.clientId = QStringLiteral("test-client.apps.googleusercontent.com");
+        s.authorizationEndpoint = m_peer->baseUrl() + QStringLiteral("/o/oauth2/v2/auth");
+        s.tokenEndpoint = m_peer->baseUrl() + QStringLiteral("/token");
+        s.openBrowser = std::move(opener);
+        return s;
+    }
+    void setMode(const char *mode)
+    {
+        const nlohmann::json body = {{"mode", mode}};
+        QCOMPARE(httpPostJson(m_peer->baseUrl() + "/_control/mode", body).status, 204);
+    }
+    nlohmann::json stats() { return jsonOf(httpGet(m_peer->baseUrl() + "/_control/stats")); }
+
+private slots:
+    void initTestCase()
+    {
+        m_peer = std::make_unique<NodePeer>(QStringLiteral("google_oauth/google_oauth_peer.mjs"),
+                                            QStringList{"--client-id", "test-client.apps.googleusercontent.com"});
+    }
+
+    void approve()
+    {
+        setMode("approve");
+        const int tokenRequestsBefore = stats()["tokenRequests"];
+        FakeBrowser browser;
+        GoogleSignIn google(settings(browser.opener()));
+        const auto account = runTask(google.signIn());
+        QVERIFY(account.has_value());
+        QVERIFY(account->authentication.idToken.has_value());
+        QCOMPARE(account->id, QStringLiteral("100000000000000000001"));
+        QCOMPARE(account->email, QStringLiteral("collector@gmail.test"));
+        QVERIFY(!account->authentication.accessToken.isEmpty());
+        QVERIFY(google.currentAccount().has_value());
+        // The peer answers the token request only when SHA-256(code_verifier) matches the S256 challenge.
+        const auto s = stats();
+        QCOMPARE(int(s["tokenRequests"]), tokenRequestsBefore + 1);
+        const auto &authorization = s["lastAuthorization"];
+        QCOMPARE(authorization["scope"], "openid profile email");
+        QCOMPARE(authorization["code_challenge_method"], "S256");
+        QCOMPARE(authorization["response_type"], "code");
+        QVERIFY(QString::fromStdString(authorization["redirect_uri"]).startsWith(QStringLiteral("http://127.0.0.1:")));
+        QVERIFY(QString::fromStdString(authorization["code_challenge"]).size() == 43);
+        QVERIFY(waitUntil([&] { return browser.finalStatus != 0; }));
+        QCOMPARE(browser.finalStatus, 200);
+        QVERIFY(browser.finalPage.contains(QStringLiteral("Signed in")));
+
+        runTask(google.signOut());
+        QVERIFY(!google.currentAccount().has_value());
+    }
+
+    void deniedConsentIsACancel()
+    {
+        setMode("deny");
+        const int tokenRequestsBefore = stats()["tokenRequests"];
+        FakeBrowser browser;
+        GoogleSignIn google(settings(browser.opener()));
+        QVERIFY(!runTask(google.signIn()).has_value());
+        QCOMPARE(int(stats()["tokenRequests"]), tokenRequestsBefore);
+        QVERIFY(!google.currentAccount().has_value());
+    }
+
+    void tokenAnswerWithoutIdToken()
+    {
+        setMode("no_id_token");
+        FakeBrowser browser;
+        GoogleSignIn google(settings(browser.opener()));
+        const auto account = runTask(google.signIn());
+        QVERIFY(account.has_value());
+        QVERIFY(!account->authentication.idToken.has_value());
+    }
+
+    void wrongStateIsRefused()
+    {
+        setMode("wrong_state");
+        const int tokenRequestsBefore = stats()["tokenRequests"];
+        FakeBrowser browser;
+        GoogleSignIn google(settings(browser.opener()));
+        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, runTask(google.signIn()));
+        QCOMPARE(int(stats()["tokenRequests"]), tokenRequestsBefore);  // the code was not exchanged
+        QVERIFY(waitUntil([&] { return browser.finalStatus != 0; }));
+        QCOMPARE(browser.finalStatus, 400);
+    }
+
+    void appCancel()
+    {
+        int opened = 0;
+        GoogleSignIn google(settings([&](const QUrl &) { return ++opened, true; }));
+        QTimer::singleShot(50, &google, [&] { google.cancel(); });
+        QVERIFY(!runTask(google.signIn()).has_value());
+        QCOMPARE(opened, 1);
+    }
+
+    void noAnswerInTimeIsACancel()
+    {
+        auto s = settings([](const QUrl &) { return true; });
+        s.answerTimeout = std::chrono::milliseconds(300);
+        GoogleSignIn google(s);
+        QVERIFY(!runTask(google.signIn()).has_value());
+    }
+
+    void strayRequestsDoNotEndTheFlow()
+    {
+        setMode("approve");
+        QNetworkAccessManager network;
+        FakeBrowser browser;
+        auto realOpener = browser.opener();
+        GoogleSignIn google(settings([&](const QUrl &url) {
+            // Something else probes the loopback first (a favicon, a wrong path): answered 404.
+            const QString redirect = QUrlQuery(url).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+            auto *probe = network.get(QNetworkRequest(QUrl(redirect + QStringLiteral("favicon.ico"))));
+            QObject::connect(probe, &QNetworkReply::finished, probe, [=] { realOpener(url); probe->deleteLater(); });
+            return true;
+        }));
+        const auto account = runTask(google.signIn());
+        QVERIFY(account && account->authentication.idToken);
+    }
+
+    void browserThatCannotOpenFails()
+    {
+        GoogleSignIn google(settings([](const QUrl &) { return false; }));
+        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, runTask(google.signIn()));
+    }
+
+    void refusedCodeExchangeFails()
+    {
+        setMode("approve");
+        FakeBrowser browser;
+        auto s = settings(browser.opener());
+        s.tokenEndpoint = QStringLiteral("http://127.0.0.1:%1/token").arg(freePort());
+        GoogleSignIn google(s);
+        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, runTask(google.signIn()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstGoogleSignIn)
+#include "tst_google_sign_in.moc"
