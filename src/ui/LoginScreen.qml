@@ -15,6 +15,8 @@ Rectangle {
     readonly property bool busy: controller ? controller.busy : false
     readonly property string message: controller ? controller.message : ""
     readonly property bool obscurePassword: controller ? controller.obscurePassword : true
+    // Tighter vertical rhythm on low windows so the form and footer fit down to 560.
+    readonly property bool compact: height < 700
     readonly property string platformName: {
         switch (Qt.platform.os) {
         case "osx":
@@ -48,14 +50,14 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            anchors.topMargin: 36
-            anchors.bottomMargin: 24
+            anchors.topMargin: root.compact ? 20 : 36
+            anchors.bottomMargin: root.compact ? 12 : 24
             width: Math.min(360, formPane.width - 64)
             spacing: 0
 
             KolBrandRow {}
 
-            Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
+            Item { Layout.fillHeight: true; Layout.minimumHeight: root.compact ? 8 : 16 }
 
             Text {
                 Layout.fillWidth: true
@@ -77,7 +79,7 @@ Rectangle {
             }
 
             Text {
-                Layout.topMargin: 28
+                Layout.topMargin: root.compact ? 18 : 28
                 text: "EMAIL"
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.textFont
@@ -97,7 +99,7 @@ Rectangle {
             }
 
             Text {
-                Layout.topMargin: 16
+                Layout.topMargin: root.compact ? 10 : 16
                 text: "PASSWORD"
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.textFont
@@ -145,7 +147,7 @@ Rectangle {
             Rectangle {
                 objectName: "messageBox"
                 Layout.fillWidth: true
-                Layout.topMargin: 16
+                Layout.topMargin: root.compact ? 10 : 16
                 visible: root.message.length > 0
                 implicitHeight: messageText.implicitHeight + 20
                 radius: KolTokens.radiusMd
@@ -172,7 +174,7 @@ Rectangle {
                 id: signInButton
                 objectName: "signInButton"
                 Layout.fillWidth: true
-                Layout.topMargin: 20
+                Layout.topMargin: root.compact ? 14 : 20
                 text: "Sign in"
                 busy: root.busy
                 enabled: !root.busy && root.controller !== null
@@ -182,7 +184,7 @@ Rectangle {
 
             RowLayout {
                 Layout.fillWidth: true
-                Layout.topMargin: 16
+                Layout.topMargin: root.compact ? 10 : 16
                 spacing: 12
 
                 Rectangle { Layout.fillWidth: true; height: 1; color: KolTokens.border }
@@ -199,13 +201,13 @@ Rectangle {
                 id: googleButton
                 objectName: "googleButton"
                 Layout.fillWidth: true
-                Layout.topMargin: 16
+                Layout.topMargin: root.compact ? 10 : 16
                 text: "Continue with Google"
                 minHeight: 44
                 pressAction: !root.busy && root.controller ? root.signInWithGoogle : null
             }
 
-            Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
+            Item { Layout.fillHeight: true; Layout.minimumHeight: root.compact ? 8 : 16 }
 
             Row {
                 objectName: "footer"
