@@ -4,6 +4,7 @@
 
 #include "account/auth_service.h"
 #include "ipfs/kubo_service.h"
+#include "screens/auth_sign_in_actions.h"
 #include "screens/login_controller.h"
 
 namespace kolvex {
@@ -70,7 +71,8 @@ void KolvexIpfsApp::route()
     m_screen = next;
     // A screen is built afresh every time it is shown: a sign-out returns to empty fields.
     if (next == QLatin1String("login"))
-        m_loginController = std::make_unique<LoginController>(*m_services.authService);
+        m_loginController =
+            std::make_unique<LoginController>(std::make_unique<AuthSignInActions>(*m_services.authService));
     else
         m_loginController.reset();
     emit screenChanged();

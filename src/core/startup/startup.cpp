@@ -1,5 +1,12 @@
 #include "startup/startup.h"
 
+#include "account/auth_service.h"
+#include "account/kolvex_api_service.h"
+#include "collection/collection_service.h"
+#include "firebase/auth/firebase_auth.h"
+#include "firebase/firestore/firestore.h"
+#include "ipfs/kubo_service.h"
+#include "pinning/pin_service.h"
 #include "store/database.h"
 
 namespace kolvex {
@@ -16,6 +23,11 @@ void initializeIgnoringDuplicate(const InitializeAppFn &initializeApp, const Fir
 }
 }  // namespace
 
+AppServices::AppServices() = default;
+AppServices::~AppServices() = default;
+AppServices::AppServices(AppServices &&) noexcept = default;
+AppServices &AppServices::operator=(AppServices &&) noexcept = default;
+
 QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp)
 {
     initializeIgnoringDuplicate(initializeApp, primaryProject().options, std::nullopt);
@@ -24,6 +36,27 @@ QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp)
 
     AppServices services;
     services.database = co_await openAppDatabase();
+
+    const auto defaultProject = resolveDefaultProject();
+    services.api = defaultProject
+                       ? std::make_unique<KolvexApiService>(defaultProject->projectId, defaultProject->apiBaseUrl)
+                       : std::make_unique<KolvexApiService>();
+
+    FirebaseApp *defaultApp = FirebaseApp::app();
+    FirebaseAuth *auth = FirebaseAuth::instanceFor(defaultApp);
+    // Only the primary project has a signed-in user; its queries carry that user's ID token.
+    Firestore *primaryFirestore = Firestore::instanceFor(defaultApp);
+    primaryFirestore->setIdTokenProvider(auth->idTokenProvider());
+    services.collectionServices.push_back(
+        std::make_unique<CollectionService>(primaryProject().projectId, primaryFirestore));
+    for (const auto &project : secondaryProjects()) {
+        services.collectionServices.push_back(std::make_unique<CollectionService>(
+            project.projectId, Firestore::instanceFor(FirebaseApp::app(project.projectId))));
+    }
+
+    services.authService = std::make_unique<AuthService>(auth, services.api.get());
+    services.pinService = std::make_unique<PinService>();
+    services.kuboService = std::make_unique<KuboService>();
     co_return services;
 }
 

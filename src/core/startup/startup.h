@@ -3,25 +3,43 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "config/project_registry.h"
 #include "firebase/firebase_app.h"
 
 namespace kolvex {
 
+class AuthService;
+class CollectionService;
 class Database;
+class KolvexApiService;
+class KuboService;
+class PinService;
 
 // Everything start-up builds once for the whole run and hands to the app root.
 struct AppServices {
+    AppServices();
+    ~AppServices();
+    AppServices(AppServices &&) noexcept;
+    AppServices &operator=(AppServices &&) noexcept;
+
     Database *database = nullptr;
+    std::unique_ptr<KolvexApiService> api;
+    // One per registry project: the primary first, then the secondary projects in order.
+    std::vector<std::unique_ptr<CollectionService>> collectionServices;
+    std::unique_ptr<AuthService> authService;
+    std::unique_ptr<PinService> pinService;
+    std::unique_ptr<KuboService> kuboService;
 };
 
 using InitializeAppFn = std::function<FirebaseApp *(const FirebaseOptions &, const std::optional<QString> &)>;
 
 // The wiring: one Firebase app per registry project, strictly in order (primary as the default
-// app; an existing app with the same name, "duplicate-app", is used as it is), then the database.
-// Any other failure propagates and nothing after it runs.
+// app; an existing app with the same name, "duplicate-app", is used as it is), then the database,
+// then the services. Any other failure propagates and nothing after it runs.
 QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp = &FirebaseApp::initializeApp);
 
 // The registry row whose project id is the default Firebase app's; none when there is no

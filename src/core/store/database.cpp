@@ -26,20 +26,23 @@ int userVersion(sqlite3 *db)
 }
 
 // Brings a file of version 0 or 1 to the current schema, in one transaction so a crash
-// leaves either the old or the new schema.
-void migrate(sqlite3 *db, int version)
+// leaves either the old or the new schema. The version is read again inside the transaction:
+// another connection may have migrated the file meanwhile.
+void migrate(sqlite3 *db)
 {
     exec(db, "BEGIN IMMEDIATE");
     try {
+        const int version = userVersion(db);
         if (version == 0) {
             exec(db,
                  "CREATE TABLE pins (nft_id TEXT NOT NULL, asset_url TEXT NOT NULL, cid TEXT NOT NULL, "
                  "pinned_at DATETIME, status TEXT NOT NULL, error_message TEXT, "
                  "PRIMARY KEY (nft_id, asset_url))");
-        } else {
+        } else if (version < kSchemaVersion) {
             exec(db, "ALTER TABLE pins ADD COLUMN error_message TEXT");
         }
-        exec(db, "PRAGMA user_version = 2");
+        if (version < kSchemaVersion)
+            exec(db, "PRAGMA user_version = 2");
         exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -80,7 +83,7 @@ sqlite3 *openFile(const QString &path)
         exec(db, "PRAGMA journal_mode = WAL");
         exec(db, "PRAGMA synchronous = NORMAL");
         if (version < kSchemaVersion)
-            migrate(db, version);
+            migrate(db);
     } catch (const DatabaseError &e) {
         sqlite3_close(db);
         throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(path, e.message()));

@@ -133,6 +133,19 @@ private slots:
         }
     }
 
+    void overlappingFirstOpens()
+    {
+        TempHome home;
+        // Two first opens in flight at once (a refresh and an enqueue on a cold start).
+        auto first = openAppDatabase();
+        auto second = openAppDatabase();
+        Database *a = wait(std::move(first));
+        Database *b = wait(std::move(second));
+        QCOMPARE(a, b);
+        PinRepository repo;
+        QCOMPARE(wait(repo.countByStatus(PinStatus::pending)), 0);
+    }
+
     void versionOneFileIsMigrated()
     {
         TempHome home;
