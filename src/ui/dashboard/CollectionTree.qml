@@ -43,13 +43,13 @@ ListView {
 
     footer: Item {
         width: tree.width
-        height: tree.count > 0 ? 2 * KolTokens.radiusXl + 24 : 24
+        height: tree.count > 0 ? KolTokens.radiusXl + 2 + 24 : 24
         CardSlice {
             objectName: "lastCardEnd"
             visible: tree.count > 0
             x: tree.sideMargin
             width: parent.width - 2 * tree.sideMargin
-            height: 2 * KolTokens.radiusXl
+            height: KolTokens.radiusXl + 2
             roundBottom: true
         }
     }

@@ -68,6 +68,8 @@ Rectangle {
         header: Item {
             width: tree.width
             height: headerColumn.implicitHeight + 40
+            // a banner that comes or goes while the list is at its top keeps the top in view
+            onHeightChanged: if (tree.contentY - tree.originY < 60) Qt.callLater(tree.positionViewAtBeginning)
 
             ColumnLayout {
                 id: headerColumn

@@ -18,15 +18,15 @@ Item {
     signal toggled()
     signal pinTapped()
 
-    readonly property real capHeight: closesPrevious ? 2 * KolTokens.radiusXl + 14 : 0
+    readonly property real capHeight: closesPrevious ? KolTokens.radiusXl + 2 + 14 : 0
 
-    implicitHeight: capHeight + content.implicitHeight + 28
+    implicitHeight: capHeight + content.implicitHeight + 24
 
     CardSlice {
         objectName: "previousCardEnd"
         visible: root.closesPrevious
         width: parent.width
-        height: KolTokens.radiusXl * 2
+        height: KolTokens.radiusXl + 2
         roundBottom: true
     }
 

@@ -145,6 +145,7 @@ private slots:
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->property("exitCodeText").toString(), QStringLiteral("1"));
         QVERIFY(!find(QStringLiteral("pinAllButton"))->isEnabled());
+        QMetaObject::invokeMethod(find(QStringLiteral("collectionTree")), "positionViewAtBeginning");
         shoot(QStringLiteral("dashboard-daemon-error"));
     }
 
