@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "collection/owned_print.h"
+#include "collection/set_document.h"
+
+namespace kolvex {
+
+class CollectionService;
+
+// A live list of one project's sets; destroying it ends the subscription.
+class SetsFeed : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void valueChanged(const QList<kolvex::SetDocument> &sets);
+    void errorOccurred(const QString &message);
+};
+
+// A live list of the collector's prints in one project; destroying it ends the subscription.
+class PrintsFeed : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void valueChanged(const QList<kolvex::OwnedPrint> &prints);
+    void errorOccurred(const QString &message);
+};
+
+// Where the dashboard reads one project's collection from.
+class CollectionFeed {
+public:
+    virtual ~CollectionFeed() = default;
+    virtual QString projectId() const = 0;
+    virtual std::unique_ptr<SetsFeed> setsStream() = 0;
+    virtual std::unique_ptr<PrintsFeed> userPrintsStream(const QString &uid) = 0;
+};
+
+// The feed of a project's CollectionService (its Firestore live queries).
+class CollectionServiceFeed : public CollectionFeed {
+public:
+    explicit CollectionServiceFeed(const CollectionService *service) : m_service(service) {}
+    QString projectId() const override;
+    std::unique_ptr<SetsFeed> setsStream() override;
+    std::unique_ptr<PrintsFeed> userPrintsStream(const QString &uid) override;
+
+private:
+    const CollectionService *m_service;
+};
+
+}  // namespace kolvex

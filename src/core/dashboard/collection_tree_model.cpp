@@ -1,0 +1,394 @@
+#include "dashboard/collection_tree_model.h"
+
+#include "dashboard/pin_stats.h"
+
+namespace kolvex {
+
+CollectionTreeModel::CollectionTreeModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int CollectionTreeModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> CollectionTreeModel::roleNames() const
+{
+    return {
+        {KindRole, "kind"},
+        {DepthRole, "depth"},
+        {KeyRole, "key"},
+        {TitleRole, "title"},
+        {SubtitleRole, "subtitle"},
+        {TotalCountRole, "totalCount"},
+        {PinnedCountRole, "pinnedCount"},
+        {ErrorCountRole, "errorCount"},
+        {AnyInFlightRole, "anyInFlight"},
+        {StatusLabelRole, "statusLabel"},
+        {StatusBackgroundRole, "statusBackground"},
+        {StatusForegroundRole, "statusForeground"},
+        {StatusKindRole, "statusKind"},
+        {ProgressRole, "progress"},
+        {CounterTextRole, "counterText"},
+        {InitialsRole, "initials"},
+        {ImageUrlRole, "imageUrl"},
+        {FileNameRole, "fileName"},
+        {CidRole, "cid"},
+        {TruncatedCidRole, "truncatedCid"},
+        {PinStatusRole, "pinStatus"},
+        {PinStatusLabelRole, "pinStatusLabel"},
+        {PinStatusColorRole, "pinStatusColor"},
+        {ErrorMessageRole, "errorMessage"},
+        {GatewayUrlRole, "gatewayUrl"},
+        {InFlightRole, "inFlight"},
+        {HasPinActionRole, "hasPinAction"},
+        {HasUnpinActionRole, "hasUnpinAction"},
+        {ExpandedRole, "expanded"},
+    };
+}
+
+QList<CollectionTreeModel::Row> CollectionTreeModel::buildRows(const Source &source) const
+{
+    QList<Row> rows;
+    if (!source.group())
+        return rows;
+    static const QSet<QString> none;
+    const QSet<QString> &expanded = source.expandedKeys ? *source.expandedKeys : none;
+    const QList<SetGroup> &sets = source.group()->setGroups;
+    for (int s : filteredSetGroups(sets, source.search)) {
+        const SetGroup &set = sets.at(s);
+        rows.append({Kind::Set, s, -1, -1, -1});
+        if (source.search.isEmpty() && !expanded.contains(QStringLiteral("s:") + set.set.id))
+            continue;
+        const QString itemSearch = itemSearchText(set, source.search);
+        for (int i = 0; i < set.itemGroups.size(); ++i) {
+            const ItemGroup &item = set.itemGroups.at(i);
+            if (!matchesSearch(item, itemSearch))
+                continue;
+            rows.append({Kind::Item, s, i, -1, -1});
+            if (!expanded.contains(item.item.itemId))
+                continue;
+            for (int v = 0; v < item.variantGroups.size(); ++v) {
+                const VariantGroup &variant = item.variantGroups.at(v);
+                rows.append({Kind::Variant, s, i, v, -1});
+                if (!expanded.contains(QStringLiteral("v:") + variant.variant.variantId))
+                    continue;
+                for (int p = 0; p < variant.pins.size(); ++p)
+                    rows.append({Kind::Asset, s, i, v, p});
+            }
+        }
+    }
+    return rows;
+}
+
+void CollectionTreeModel::indexRows()
+{
+    m_rowOf.clear();
+    m_rowOf.reserve(m_rows.size());
+    for (int r = 0; r < m_rows.size(); ++r)
+        m_rowOf.insert(m_rows.at(r), r);
+}
+
+void CollectionTreeModel::resetSource(const Source &source)
+{
+    beginResetModel();
+    m_source = source;
+    m_rows = buildRows(source);
+    indexRows();
+    endResetModel();
+}
+
+void CollectionTreeModel::relayout(const Source &source)
+{
+    QList<Row> next = buildRows(source);
+    m_source = source;
+    // A toggle or a search change inserts or removes one run of rows: keep the common head and
+    // tail so the view keeps its delegates and its scroll position.
+    qsizetype head = 0;
+    const qsizetype oldSize = m_rows.size();
+    const qsizetype newSize = next.size();
+    while (head < oldSize && head < newSize && m_rows.at(head) == next.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldSize - head && tail < newSize - head
+           && m_rows.at(oldSize - 1 - tail) == next.at(newSize - 1 - tail))
+        ++tail;
+    const qsizetype oldMiddle = oldSize - head - tail;
+    const qsizetype newMiddle = newSize - head - tail;
+    if (oldMiddle > 0) {
+        beginRemoveRows({}, int(head), int(head + oldMiddle - 1));
+        m_rows.remove(head, oldMiddle);
+        endRemoveRows();
+    }
+    if (newMiddle > 0) {
+        beginInsertRows({}, int(head), int(head + newMiddle - 1));
+        m_rows.insert(head, newMiddle, Row{});
+        for (qsizetype k = 0; k < newMiddle; ++k)
+            m_rows[head + k] = next.at(head + k);
+        endInsertRows();
+    }
+    indexRows();
+    // Expansion flags (and search-driven looks) of the rows that stayed.
+    refreshAll();
+}
+
+void CollectionTreeModel::refreshAll()
+{
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+void CollectionTreeModel::refreshLocations(const QList<GroupLocation> &locations)
+{
+    QSet<int> changed;
+    for (const GroupLocation &at : locations) {
+        if (at.fandom != m_source.fandomPosition)
+            continue;
+        const Row candidates[] = {{Kind::Set, at.set, -1, -1, -1},
+                                  {Kind::Item, at.set, at.item, -1, -1},
+                                  {Kind::Variant, at.set, at.item, at.variant, -1},
+                                  {Kind::Asset, at.set, at.item, at.variant, at.pin}};
+        for (const Row &row : candidates) {
+            const auto found = m_rowOf.constFind(row);
+            if (found != m_rowOf.cend())
+                changed.insert(*found);
+        }
+    }
+    for (int r : std::as_const(changed))
+        emit dataChanged(index(r), index(r));
+}
+
+const PinStats *CollectionTreeModel::statsOf(const Row &row) const
+{
+    const SetGroup &set = m_source.group()->setGroups.at(row.set);
+    switch (row.kind) {
+    case Kind::Set:
+        return &set.stats;
+    case Kind::Item:
+        return &set.itemGroups.at(row.item).stats;
+    case Kind::Variant:
+        return &set.itemGroups.at(row.item).variantGroups.at(row.variant).stats;
+    case Kind::Asset:
+        break;
+    }
+    return nullptr;
+}
+
+const Pin *CollectionTreeModel::pinOf(const Row &row) const
+{
+    if (row.kind != Kind::Asset)
+        return nullptr;
+    return &m_source.group()->setGroups.at(row.set).itemGroups.at(row.item).variantGroups.at(row.variant).pins.at(row.pin);
+}
+
+QString CollectionTreeModel::expansionKey(const Row &row) const
+{
+    const SetGroup &set = m_source.group()->setGroups.at(row.set);
+    switch (row.kind) {
+    case Kind::Set:
+        return QStringLiteral("s:") + set.set.id;
+    case Kind::Item:
+        return set.itemGroups.at(row.item).item.itemId;
+    case Kind::Variant:
+        return QStringLiteral("v:") + set.itemGroups.at(row.item).variantGroups.at(row.variant).variant.variantId;
+    case Kind::Asset:
+        break;
+    }
+    return {};
+}
+
+bool CollectionTreeModel::isExpanded(const Row &row) const
+{
+    if (row.kind == Kind::Asset)
+        return false;
+    if (row.kind == Kind::Set && !m_source.search.isEmpty())
+        return true;
+    return m_source.expandedKeys && m_source.expandedKeys->contains(expansionKey(row));
+}
+
+QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || !m_source.group())
+        return {};
+    const Row &row = m_rows.at(index.row());
+    const SetGroup &set = m_source.group()->setGroups.at(row.set);
+
+    if (row.kind == Kind::Asset) {
+        const Pin &pin = *pinOf(row);
+        const bool inFlight = m_source.inFlightKeys && m_source.inFlightKeys->contains(pin.pinKey());
+        switch (role) {
+        case KindRole:
+            return QStringLiteral("asset");
+        case DepthRole:
+            return 3;
+        case KeyRole:
+            return pin.pinKey();
+        case TitleRole:
+        case FileNameRole:
+            return assetFileName(pin.assetUrl);
+        case ImageUrlRole:
+            return pin.assetUrl;
+        case CidRole:
+            return pin.cid;
+        case TruncatedCidRole:
+            return truncatedCid(pin.cid);
+        case PinStatusRole:
+            return pinStatusName(pin.status);
+        case StatusKindRole:
+            return assetLook(pin.status, inFlight).kind;
+        case PinStatusLabelRole:
+        case StatusLabelRole:
+            return assetLook(pin.status, inFlight).label;
+        case PinStatusColorRole:
+        case StatusForegroundRole:
+            return assetLook(pin.status, inFlight).color;
+        case ErrorMessageRole:
+            return pin.errorMessage.value_or(QStringLiteral("No error details recorded."));
+        case GatewayUrlRole:
+            return pin.cid.isEmpty() ? QString() : QStringLiteral("http://127.0.0.1:8080/ipfs/") + pin.cid;
+        case InFlightRole:
+        case AnyInFlightRole:
+            return inFlight;
+        case HasPinActionRole:
+            return pin.status != PinStatus::pinned;
+        case HasUnpinActionRole:
+            return pin.status == PinStatus::pinned;
+        case ExpandedRole:
+            return false;
+        case TotalCountRole:
+            return 1;
+        case PinnedCountRole:
+            return pin.status == PinStatus::pinned ? 1 : 0;
+        case ErrorCountRole:
+            return pin.status == PinStatus::error ? 1 : 0;
+        case ProgressRole:
+            return pin.status == PinStatus::pinned ? 1.0 : 0.0;
+        default:
+            return {};
+        }
+    }
+
+    const PinStats &stats = *statsOf(row);
+    switch (role) {
+    case KindRole:
+        return row.kind == Kind::Set ? QStringLiteral("set") : row.kind == Kind::Item ? QStringLiteral("item")
+                                                                                      : QStringLiteral("variant");
+    case DepthRole:
+        return row.kind == Kind::Set ? 0 : row.kind == Kind::Item ? 1 : 2;
+    case KeyRole:
+        return expansionKey(row);
+    case TitleRole:
+        if (row.kind == Kind::Set)
+            return set.set.title;
+        if (row.kind == Kind::Item)
+            return set.itemGroups.at(row.item).item.title;
+        return set.itemGroups.at(row.item).variantGroups.at(row.variant).variant.title;
+    case SubtitleRole:
+        if (row.kind == Kind::Set)
+            return QStringLiteral("%1 assets").arg(stats.totalCount);
+        if (row.kind == Kind::Item)
+            return QStringLiteral("%1 variants · %2 assets")
+                .arg(set.itemGroups.at(row.item).variantGroups.size())
+                .arg(stats.totalCount);
+        return QString();
+    case TotalCountRole:
+        return stats.totalCount;
+    case PinnedCountRole:
+        return stats.pinnedCount;
+    case ErrorCountRole:
+        return stats.errorCount;
+    case AnyInFlightRole:
+    case InFlightRole:
+        return stats.anyInFlight();
+    case StatusLabelRole:
+        return stats.statusLabel();
+    case StatusBackgroundRole:
+        return statusColors(stats.statusLabel()).background;
+    case StatusForegroundRole:
+        return statusColors(stats.statusLabel()).foreground;
+    case StatusKindRole:
+        return statusKindForLabel(stats.statusLabel());
+    case ProgressRole:
+        return stats.progress();
+    case CounterTextRole:
+        return row.kind == Kind::Set ? stats.counterText() + QStringLiteral(" pinned") : stats.counterText();
+    case InitialsRole:
+        return row.kind == Kind::Item ? itemInitials(set.itemGroups.at(row.item).item.title) : QString();
+    case ImageUrlRole:
+        if (row.kind == Kind::Item) {
+            const auto &front = set.itemGroups.at(row.item).item.contentFront;
+            return front.isEmpty() ? QString() : front.first().imageUrl.value_or(QString());
+        }
+        if (row.kind == Kind::Variant)
+            return set.itemGroups.at(row.item).variantGroups.at(row.variant).variant.imageUrl.value_or(QString());
+        return QString();
+    case HasPinActionRole:
+        return stats.pinnedCount < stats.totalCount;
+    case HasUnpinActionRole:
+        return false;
+    case ExpandedRole:
+        return isExpanded(row);
+    default:
+        return {};
+    }
+}
+
+QList<Pin> CollectionTreeModel::pinnableRows(int r) const
+{
+    QList<Pin> rows;
+    if (r < 0 || r >= m_rows.size() || !m_source.group())
+        return rows;
+    const Row &row = m_rows.at(r);
+    if (row.kind == Kind::Asset) {
+        const Pin &pin = *pinOf(row);
+        if (pin.status != PinStatus::pinned)
+            rows.append(pin);
+        return rows;
+    }
+    const SetGroup &set = m_source.group()->setGroups.at(row.set);
+    auto addVariant = [&](const VariantGroup &variant) {
+        for (const Pin &pin : variant.pins) {
+            if (pin.status != PinStatus::pinned)
+                rows.append(pin);
+        }
+    };
+    auto addItem = [&](const ItemGroup &item) {
+        for (const VariantGroup &variant : item.variantGroups)
+            addVariant(variant);
+    };
+    if (row.kind == Kind::Set) {
+        for (const ItemGroup &item : set.itemGroups)
+            addItem(item);
+    } else if (row.kind == Kind::Item) {
+        addItem(set.itemGroups.at(row.item));
+    } else {
+        addVariant(set.itemGroups.at(row.item).variantGroups.at(row.variant));
+    }
+    return rows;
+}
+
+void CollectionTreeModel::pinRow(int row)
+{
+    QList<Pin> rows = pinnableRows(row);
+    if (!rows.isEmpty() && onPinPins)
+        onPinPins(std::move(rows));
+}
+
+void CollectionTreeModel::unpinRow(int row)
+{
+    if (row < 0 || row >= m_rows.size() || !m_source.group())
+        return;
+    const Pin *pin = pinOf(m_rows.at(row));
+    if (pin && pin->status == PinStatus::pinned && onUnpinPin)
+        onUnpinPin(*pin);
+}
+
+void CollectionTreeModel::toggleRow(int row)
+{
+    if (row < 0 || row >= m_rows.size() || !m_source.group())
+        return;
+    const Row &at = m_rows.at(row);
+    if (at.kind != Kind::Asset && onToggle)
+        onToggle(expansionKey(at));
+}
+
+}  // namespace kolvex

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+#include "dashboard/fandom_groups.h"
+
+namespace kolvex {
+
+// The visible rows of the collection tree of one fandom: set headers, item rows, variant rows and
+// asset rows, in drawing order, with everything a row draws. Built from the controller's groups,
+// expansion keys and search text; the controller owns all of them and tells the model when they
+// change. Only rows that are shown exist here, so a ListView instantiates only what is on screen.
+class CollectionTreeModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,  // "set", "item", "variant", "asset"
+        DepthRole,                    // 0 set, 1 item, 2 variant, 3 asset
+        KeyRole,                      // expansion key ("s:" + set id, itemId, "v:" + variantId); pin key for assets
+        TitleRole,                    // set, item or variant title; the file name for assets
+        SubtitleRole,                 // "{n} assets", "{v} variants · {n} assets"; empty otherwise
+        TotalCountRole,
+        PinnedCountRole,
+        ErrorCountRole,
+        AnyInFlightRole,
+        StatusLabelRole,              // groups: "Pinned", "Errors", "Pinning", "Partial", "Queued"
+        StatusBackgroundRole,         // QColor
+        StatusForegroundRole,         // QColor
+        StatusKindRole,               // KolStatusIcon kind: "pinned", "pinning", "error", "queued"
+        ProgressRole,                 // pinned / total, 0 when empty
+        CounterTextRole,              // "{pinned}/{total}" ("{pinned}/{total} pinned" for sets)
+        InitialsRole,                 // items only
+        ImageUrlRole,                 // item: first contentFront image; variant: its image; asset: its URL
+        FileNameRole,                 // assets only
+        CidRole,
+        TruncatedCidRole,
+        PinStatusRole,                // assets: "pending", "pinned", "error"
+        PinStatusLabelRole,           // assets: "error", "pinned", "pinning…", "queued"
+        PinStatusColorRole,           // assets: QColor of that label
+        ErrorMessageRole,             // assets: the failure text, or "No error details recorded."
+        GatewayUrlRole,               // assets with a CID: the local gateway URL
+        InFlightRole,                 // assets: the row's pin key is in flight
+        HasPinActionRole,             // a pin control is offered (groups: some row not pinned; assets: not pinned)
+        HasUnpinActionRole,           // assets: pinned
+        ExpandedRole,
+    };
+    Q_ENUM(Role)
+
+    struct Source {
+        // The controller's group list (read through on every access, so row updates show at
+        // once) and the position of the fandom shown; no list or -1: no rows.
+        const QList<FandomGroup> *groups = nullptr;
+        int fandomPosition = -1;
+        const FandomGroup *group() const
+        {
+            return groups && fandomPosition >= 0 && fandomPosition < groups->size() ? &groups->at(fandomPosition)
+                                                                                    : nullptr;
+        }
+        const QSet<QString> *expandedKeys = nullptr;
+        const QSet<QString> *inFlightKeys = nullptr;
+        QString search;
+    };
+
+    explicit CollectionTreeModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // New groups: every row is rebuilt (model reset).
+    void resetSource(const Source &source);
+    // Same groups, other expansion keys or search text: only the rows that come or go change.
+    void relayout(const Source &source);
+    // Rows at these places (of any fandom) changed their figures or look.
+    void refreshLocations(const QList<GroupLocation> &locations);
+    void refreshAll();
+
+    // Actions of the rows, wired by the controller.
+    std::function<void(QList<Pin>)> onPinPins;
+    std::function<void(Pin)> onUnpinPin;
+    std::function<void(QString)> onToggle;
+
+    // The rows a row's pin control would pin (not pinned, in order); empty: no pin action.
+    QList<Pin> pinnableRows(int row) const;
+    Q_INVOKABLE void pinRow(int row);
+    Q_INVOKABLE void unpinRow(int row);
+    Q_INVOKABLE void toggleRow(int row);
+
+private:
+    enum class Kind : quint8 { Set, Item, Variant, Asset };
+    struct Row {
+        Kind kind;
+        int set;
+        int item;
+        int variant;
+        int pin;
+        bool operator==(const Row &) const = default;
+    };
+    friend size_t qHash(const Row &row, size_t seed) noexcept
+    {
+        return qHashMulti(seed, int(row.kind), row.set, row.item, row.variant, row.pin);
+    }
+
+    QList<Row> buildRows(const Source &source) const;
+    void indexRows();
+    const PinStats *statsOf(const Row &row) const;
+    QString expansionKey(const Row &row) const;
+    bool isExpanded(const Row &row) const;
+    const Pin *pinOf(const Row &row) const;
+
+    Source m_source;
+    QList<Row> m_rows;
+    QHash<Row, int> m_rowOf;
+};
+
+}  // namespace kolvex

@@ -1,0 +1,171 @@
+#include "dashboard/groups_cache.h"
+
+#include "pinning/asset_keys.h"
+
+namespace kolvex {
+
+void GroupsCache::setCollection(QList<QString> projectIds, QList<QList<SetDocument>> sets,
+                                QList<QList<OwnedPrint>> prints)
+{
+    m_projectIds = std::move(projectIds);
+    m_sets = std::move(sets);
+    m_prints = std::move(prints);
+    m_stale = true;
+}
+
+void GroupsCache::setPins(QList<Pin> pins)
+{
+    m_index = PinIndex(std::move(pins));
+    m_stale = true;
+}
+
+void GroupsCache::setInFlightKeys(QSet<QString> keys)
+{
+    m_inFlight = std::move(keys);
+    m_stale = true;
+}
+
+bool GroupsCache::ensureBuilt()
+{
+    if (!m_stale)
+        return false;
+    m_locations.clear();
+    m_groups = buildFandomGroups(m_projectIds, m_sets, m_prints, m_index, m_inFlight, &m_locations);
+    m_groupOfProject.clear();
+    for (int g = 0; g < m_groups.size(); ++g)
+        m_groupOfProject.insert(m_groups.at(g).projectIndex, g);
+    m_counts.clear();
+    m_ownedItems.clear();
+    m_ownedVariants.clear();
+    for (int p = 0; p < m_projectIds.size(); ++p) {
+        const QList<OwnedPrint> prints = m_prints.value(p);
+        m_counts.append(m_index.countsFor(prints));
+        QSet<QString> items;
+        QSet<QString> variants;
+        for (const OwnedPrint &print : prints) {
+            items.insert(print.itemId);
+            variants.insert(print.variantId);
+        }
+        m_ownedItems.append(std::move(items));
+        m_ownedVariants.append(std::move(variants));
+    }
+    m_stale = false;
+    ++m_generation;
+    return true;
+}
+
+const QList<FandomGroup> &GroupsCache::groups()
+{
+    ensureBuilt();
+    return m_groups;
+}
+
+int GroupsCache::groupPositionOf(int projectIndex)
+{
+    ensureBuilt();
+    return m_groupOfProject.value(projectIndex, -1);
+}
+
+FandomCounts GroupsCache::countsFor(int projectIndex)
+{
+    ensureBuilt();
+    return m_counts.value(projectIndex);
+}
+
+void GroupsCache::applyShare(const QList<GroupLocation> &locations, const Pin &pin, bool inFlight, int sign)
+{
+    for (const GroupLocation &at : locations) {
+        SetGroup &set = m_groups[at.fandom].setGroups[at.set];
+        ItemGroup &item = set.itemGroups[at.item];
+        VariantGroup &variant = item.variantGroups[at.variant];
+        addPinToStats(set.stats, pin, inFlight, sign);
+        addPinToStats(item.stats, pin, inFlight, sign);
+        addPinToStats(variant.stats, pin, inFlight, sign);
+    }
+}
+
+GroupsCache::RowUpdate GroupsCache::replacePin(const Pin &pin)
+{
+    RowUpdate update;
+    const QString key = pin.pinKey();
+    const int position = m_index.positionOf(key);
+    if (position < 0)
+        return update;
+    const Pin old = m_index.pins().at(position);
+    m_index.replace(position, pin);
+    update.applied = true;
+    if (m_stale)
+        return update;
+
+    const bool inFlight = m_inFlight.contains(key);
+    update.locations = m_locations.value(key);
+    applyShare(update.locations, old, inFlight && old.status == PinStatus::pending, -1);
+    applyShare(update.locations, pin, inFlight && pin.status == PinStatus::pending, 1);
+    for (const GroupLocation &at : std::as_const(update.locations)) {
+        m_groups[at.fandom].setGroups[at.set].itemGroups[at.item].variantGroups[at.variant].pins[at.pin] = pin;
+    }
+
+    // Per-fandom counts: the row belongs to every project that owns its item or variant.
+    const auto itemId = itemIdOfOwnerKey(pin.nftId);
+    const auto variantId = variantIdOfOwnerKey(pin.nftId);
+    if (itemId || variantId) {
+        for (int p = 0; p < m_counts.size(); ++p) {
+            const bool owned = itemId ? m_ownedItems.at(p).contains(*itemId) : m_ownedVariants.at(p).contains(*variantId);
+            if (!owned)
+                continue;
+            FandomCounts &counts = m_counts[p];
+            counts.pinned += (pin.status == PinStatus::pinned) - (old.status == PinStatus::pinned);
+            counts.errors += (pin.status == PinStatus::error) - (old.status == PinStatus::error);
+        }
+    }
+    return update;
+}
+
+GroupsCache::InFlightUpdate GroupsCache::changeInFlightKeys(QSet<QString> keys)
+{
+    InFlightUpdate update;
+    if (m_stale) {
+        m_inFlight = std::move(keys);
+        return update;
+    }
+    QList<QString> added;
+    QList<QString> removed;
+    for (const QString &key : std::as_const(keys)) {
+        if (!m_inFlight.contains(key))
+            added.append(key);
+    }
+    for (const QString &key : std::as_const(m_inFlight)) {
+        if (!keys.contains(key))
+            removed.append(key);
+    }
+    m_inFlight = std::move(keys);
+    update.large = added.size() + removed.size() > 256;
+    auto shift = [&](const QList<QString> &changed, int sign) {
+        for (const QString &key : changed) {
+            const int position = m_index.positionOf(key);
+            if (position < 0)
+                continue;
+            // Only pending rows count as in flight in the figures; any row's own look changes.
+            const bool pending = m_index.pins().at(position).status == PinStatus::pending;
+            const auto found = m_locations.constFind(key);
+            if (found == m_locations.cend())
+                continue;
+            for (const GroupLocation &at : *found) {
+                if (pending) {
+                    SetGroup &set = m_groups[at.fandom].setGroups[at.set];
+                    ItemGroup &item = set.itemGroups[at.item];
+                    set.stats.inFlightPending += sign;
+                    item.stats.inFlightPending += sign;
+                    item.variantGroups[at.variant].stats.inFlightPending += sign;
+                }
+                if (!update.large)
+                    update.locations.append(at);
+            }
+        }
+    };
+    shift(added, 1);
+    shift(removed, -1);
+    return update;
+}
+
+}  // namespace kolvex

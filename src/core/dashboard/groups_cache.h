@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include "dashboard/fandom_groups.h"
+
+namespace kolvex {
+
+// The controller's collection, pin rows and everything derived from them. The groups and the
+// per-fandom counts are rebuilt only when the collection or the whole row list changes; replacing
+// one row or changing the in-flight keys adjusts just the groups and counts those rows belong to.
+class GroupsCache {
+public:
+    void setCollection(QList<QString> projectIds, QList<QList<SetDocument>> sets, QList<QList<OwnedPrint>> prints);
+    void setPins(QList<Pin> pins);
+    void setInFlightKeys(QSet<QString> keys);
+
+    const QList<QString> &projectIds() const { return m_projectIds; }
+    const QList<QList<SetDocument>> &setsPerProject() const { return m_sets; }
+    const QList<QList<OwnedPrint>> &printsPerProject() const { return m_prints; }
+    const QList<Pin> &pins() const { return m_index.pins(); }
+    const PinIndex &index() const { return m_index; }
+    const QSet<QString> &inFlightKeys() const { return m_inFlight; }
+
+    // Rebuilds what is stale. Returns true when the groups were rebuilt.
+    bool ensureBuilt();
+    // Counts the builds; pointers into groups() stay valid while it does not change.
+    quint64 generation() const { return m_generation; }
+    const QList<FandomGroup> &groups();
+    // Position in groups() of the project's group, or -1.
+    int groupPositionOf(int projectIndex);
+    FandomCounts countsFor(int projectIndex);
+
+    struct RowUpdate {
+        bool applied = false;
+        QList<GroupLocation> locations;  // where the row sits in the groups
+    };
+    // Replaces the row with the same nftId and assetUrl; an unknown row is dropped.
+    RowUpdate replacePin(const Pin &pin);
+    // Sets the in-flight keys; returns the places of the pending rows whose share changed, and
+    // whether the change touched so many rows that a full refresh is cheaper.
+    struct InFlightUpdate {
+        QList<GroupLocation> locations;
+        bool large = false;
+    };
+    InFlightUpdate changeInFlightKeys(QSet<QString> keys);
+
+private:
+    void applyShare(const QList<GroupLocation> &locations, const Pin &pin, bool inFlight, int sign);
+
+    QList<QString> m_projectIds;
+    QList<QList<SetDocument>> m_sets;
+    QList<QList<OwnedPrint>> m_prints;
+    PinIndex m_index;
+    QSet<QString> m_inFlight;
+
+    bool m_stale = true;
+    quint64 m_generation = 0;
+    QList<FandomGroup> m_groups;
+    QHash<QString, QList<GroupLocation>> m_locations;
+    QList<FandomCounts> m_counts;
+    QList<QSet<QString>> m_ownedItems;
+    QList<QSet<QString>> m_ownedVariants;
+    QHash<int, int> m_groupOfProject;
+};
+
+}  // namespace kolvex

@@ -1,0 +1,179 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kolvex.Ui
+
+// One image asset: status, thumbnail, file name, CID control, gateway link, status label and
+// the pin / unpin control. `copied` lives as long as the row is shown.
+CardSlice {
+    id: root
+
+    property string fileName: ""
+    property string imageUrl: ""
+    property string cid: ""
+    property string truncatedCid: ""
+    property string gatewayUrl: ""
+    property string pinStatus: "pending"
+    property string statusKind: "queued"
+    property string statusLabel: ""
+    property color statusColor: KolTokens.inkMuted
+    property bool inFlight: false
+    property bool hasUnpinAction: false
+    property bool copied: false
+
+    signal copyRequested(string cid)
+    signal openGateway(string url)
+    signal errorTapped()
+    signal pinTapped()
+    signal unpinTapped()
+
+    function copyCid() {
+        root.copyRequested(root.cid)
+        root.copied = true
+        copiedTimer.restart()
+    }
+
+    implicitHeight: 42
+
+    Timer {
+        id: copiedTimer
+        interval: 1400
+        onTriggered: root.copied = false
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.leftMargin: 46
+        anchors.rightMargin: 10
+        anchors.topMargin: 1
+        anchors.bottomMargin: 1
+        radius: KolTokens.radiusSm
+        color: KolTokens.brandWash
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 4
+            spacing: 7
+
+            KolStatusIcon {
+                objectName: "assetStatusIcon"
+                kind: root.statusKind
+                size: 16
+            }
+            AssetThumbnail {
+                objectName: "assetThumbnail"
+                imageUrl: root.imageUrl
+                size: 26
+                onTapped: if (root.gatewayUrl.length > 0) root.openGateway(root.gatewayUrl)
+            }
+            Text {
+                objectName: "assetFileName"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 24
+                text: root.fileName
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: KolTokens.ink
+                font.family: KolTokens.monoFont
+                font.pixelSize: 12
+            }
+
+            AbstractButton {
+                id: cidControl
+                objectName: "cidControl"
+                visible: root.cid.length > 0
+                implicitWidth: cidRow.implicitWidth + 8
+                implicitHeight: 24
+                hoverEnabled: true
+                onClicked: root.copyCid()
+
+                contentItem: Item {
+                    Row {
+                        id: cidRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Text {
+                            objectName: "cidText"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.copied ? "copied!" : root.truncatedCid
+                            color: root.copied ? KolTokens.success : KolTokens.inkMuted
+                            font.family: KolTokens.monoFont
+                            font.pixelSize: 11
+                        }
+                        DashGlyph {
+                            objectName: "cidGlyph"
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: root.copied ? "check" : "copy"
+                            size: 13
+                            color: root.copied ? KolTokens.success : KolTokens.inkMuted
+                        }
+                    }
+                }
+                background: Rectangle {
+                    radius: KolTokens.radiusSm
+                    color: cidControl.hovered ? KolTokens.surfaceMuted : "transparent"
+                }
+            }
+
+            AbstractButton {
+                id: gatewayButton
+                objectName: "gatewayButton"
+                visible: root.cid.length > 0 && root.pinStatus === "pinned"
+                implicitWidth: 22
+                implicitHeight: 22
+                hoverEnabled: true
+                onClicked: root.openGateway(root.gatewayUrl)
+                contentItem: Item {
+                    DashGlyph {
+                        anchors.centerIn: parent
+                        name: "openExternal"
+                        size: 14
+                        color: KolTokens.inkMuted
+                    }
+                }
+                background: Rectangle {
+                    radius: KolTokens.radiusSm
+                    color: gatewayButton.hovered ? KolTokens.surfaceMuted : "transparent"
+                }
+            }
+
+            Text {
+                objectName: "assetStatusLabel"
+                Layout.preferredWidth: Math.max(implicitWidth, 50)
+                horizontalAlignment: Text.AlignRight
+                text: root.statusLabel
+                color: root.statusColor
+                font.family: KolTokens.textFont
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                font.underline: root.pinStatus === "error"
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: root.pinStatus === "error"
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: root.errorTapped()
+                }
+            }
+
+            Item {
+                implicitWidth: 28
+                implicitHeight: 28
+                UnpinIconButton {
+                    objectName: "assetUnpin"
+                    anchors.fill: parent
+                    visible: root.hasUnpinAction
+                    tapAction: function() { root.unpinTapped() }
+                }
+                PinIconButton {
+                    objectName: "assetPin"
+                    anchors.fill: parent
+                    visible: !root.hasUnpinAction
+                    busy: root.inFlight
+                    tapAction: function() { root.pinTapped() }
+                }
+            }
+        }
+    }
+}

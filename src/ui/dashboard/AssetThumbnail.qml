@@ -1,0 +1,46 @@
+import QtQuick
+import Kolvex.Ui
+
+// A small tile with the image from its URL: empty while loading, a file glyph when it fails.
+Rectangle {
+    id: root
+
+    property string imageUrl: ""
+    property real size: 30
+
+    signal tapped()
+
+    implicitWidth: size
+    implicitHeight: size
+    radius: KolTokens.radiusSm
+    color: KolTokens.surfaceSunken
+
+    Image {
+        id: image
+        objectName: "thumbnailImage"
+        anchors.fill: parent
+        source: root.imageUrl
+        asynchronous: true
+        cache: true
+        fillMode: Image.PreserveAspectCrop
+        sourceSize.width: root.size * 2
+        sourceSize.height: root.size * 2
+        smooth: true
+        visible: status === Image.Ready
+    }
+
+    DashGlyph {
+        objectName: "failedGlyph"
+        anchors.centerIn: parent
+        visible: image.status === Image.Error || (root.imageUrl.length === 0)
+        name: "file"
+        size: root.size * 0.6
+        color: KolTokens.inkMuted
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.tapped()
+    }
+}

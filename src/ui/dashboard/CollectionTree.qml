@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt.labs.qmlmodels
+import Kolvex.Ui
+
+// The collection tree of the fandom shown: one list over the controller's flat model of visible
+// rows (set headers, items, variants, assets), one delegate per row kind, so only rows on screen
+// exist. Actions go back to the model (pinRow, unpinRow, toggleRow) and are also emitted.
+ListView {
+    id: tree
+
+    // Left and right margin of the cards inside the list.
+    property real sideMargin: 20
+    readonly property alias errorDialog: errorDialog
+
+    signal rowToggled(int row)
+    signal rowPinned(int row)
+    signal rowUnpinned(int row)
+
+    function callModel(name, row) {
+        if (model && typeof model[name] === "function")
+            model[name](row)
+    }
+    function toggle(row) { callModel("toggleRow", row); rowToggled(row) }
+    function pin(row) { callModel("pinRow", row); rowPinned(row) }
+    function unpin(row) { callModel("unpinRow", row); rowUnpinned(row) }
+    function copyText(text) {
+        clipboardHelper.text = text
+        clipboardHelper.selectAll()
+        clipboardHelper.copy()
+        clipboardHelper.text = ""
+    }
+    function openGateway(url) {
+        if (url && url.length > 0)
+            Qt.openUrlExternally(url)  // a URL that cannot be opened is ignored
+    }
+
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    reuseItems: true
+    cacheBuffer: 200
+    ScrollBar.vertical: ScrollBar {}
+
+    footer: Item {
+        width: tree.width
+        height: tree.count > 0 ? KolTokens.radiusXl + 2 + 24 : 24
+        CardSlice {
+            objectName: "lastCardEnd"
+            visible: tree.count > 0
+            x: tree.sideMargin
+            width: parent.width - 2 * tree.sideMargin
+            height: KolTokens.radiusXl + 2
+            roundBottom: true
+        }
+    }
+
+    delegate: DelegateChooser {
+        role: "kind"
+
+        DelegateChoice {
+            roleValue: "set"
+            SetHeaderRow {
+                required property int index
+                required property var model
+                x: tree.sideMargin
+                width: tree.width - 2 * tree.sideMargin
+                closesPrevious: index > 0
+                title: model.title
+                totalCount: model.totalCount
+                counterText: model.counterText
+                progress: model.progress
+                expanded: model.expanded
+                hasPinAction: model.hasPinAction
+                anyInFlight: model.anyInFlight
+                onToggled: tree.toggle(index)
+                onPinTapped: tree.pin(index)
+            }
+        }
+
+        DelegateChoice {
+            roleValue: "item"
+            ItemRow {
+                required property int index
+                required property var model
+                x: tree.sideMargin
+                width: tree.width - 2 * tree.sideMargin
+                title: model.title
+                subtitle: model.subtitle
+                initials: model.initials
+                imageUrl: model.imageUrl || ""
+                progress: model.progress
+                counterText: model.counterText
+                statusLabel: model.statusLabel
+                statusBackground: model.statusBackground
+                statusForeground: model.statusForeground
+                expanded: model.expanded
+                hasPinAction: model.hasPinAction
+                anyInFlight: model.anyInFlight
+                onToggled: tree.toggle(index)
+                onPinTapped: tree.pin(index)
+            }
+        }
+
+        DelegateChoice {
+            roleValue: "variant"
+            VariantRow {
+                required property int index
+                required property var model
+                x: tree.sideMargin
+                width: tree.width - 2 * tree.sideMargin
+                title: model.title
+                statusKind: model.statusKind
+                imageUrl: model.imageUrl || ""
+                progress: model.progress
+                counterText: model.counterText
+                expanded: model.expanded
+                hasPinAction: model.hasPinAction
+                anyInFlight: model.anyInFlight
+                onToggled: tree.toggle(index)
+                onPinTapped: tree.pin(index)
+            }
+        }
+
+        DelegateChoice {
+            roleValue: "asset"
+            AssetRow {
+                required property int index
+                required property var model
+                x: tree.sideMargin
+                width: tree.width - 2 * tree.sideMargin
+                fileName: model.fileName
+                imageUrl: model.imageUrl || ""
+                cid: model.cid || ""
+                truncatedCid: model.truncatedCid || ""
+                gatewayUrl: model.gatewayUrl || ""
+                pinStatus: model.pinStatus
+                statusKind: model.statusKind
+                statusLabel: model.pinStatusLabel
+                statusColor: model.pinStatusColor
+                inFlight: model.inFlight
+                hasUnpinAction: model.hasUnpinAction
+                onCopyRequested: cid => tree.copyText(cid)
+                onOpenGateway: url => tree.openGateway(url)
+                onErrorTapped: errorDialog.show(model.errorMessage)
+                onPinTapped: tree.pin(index)
+                onUnpinTapped: tree.unpin(index)
+                // a reused row starts with its copy feedback cleared
+                ListView.onReused: copied = false
+            }
+        }
+    }
+
+    TextEdit {
+        id: clipboardHelper
+        visible: false
+    }
+
+    PinErrorDialog {
+        id: errorDialog
+        objectName: "pinErrorDialog"
+    }
+}

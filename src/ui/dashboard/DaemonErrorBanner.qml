@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Layouts
+import Kolvex.Ui
+import "DaemonStatus.js" as DaemonStatus
+
+// Shown while the daemon is in error. Its text is the same whatever the failure; the failure's
+// own text is in the daemon panel. "Retry connection" runs the service's start.
+Rectangle {
+    id: root
+
+    property var lastExitCode: undefined
+    readonly property string exitCodeText: DaemonStatus.exitCodeText(lastExitCode)
+    readonly property color bodyColor: "#FF7C2222"
+
+    signal retryRequested()
+
+    implicitHeight: layout.implicitHeight + 32
+    radius: KolTokens.radiusLg
+    border.width: 1
+    border.color: "#FFF2C9C9"
+    gradient: Gradient {
+        GradientStop { position: 0; color: "#FFFFF5F5" }
+        GradientStop { position: 1; color: KolTokens.dangerBg }
+    }
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 14
+
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 36
+            implicitHeight: 36
+            radius: KolTokens.radiusMd
+            color: "white"
+            border.width: 1
+            border.color: "#FFF2C9C9"
+            DashGlyph {
+                anchors.centerIn: parent
+                name: "power"
+                size: 20
+                color: KolTokens.danger
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 6
+
+            Text {
+                objectName: "bannerTitle"
+                Layout.fillWidth: true
+                text: "IPFS daemon couldn't start"
+                elide: Text.ElideRight
+                color: KolTokens.danger
+                font.family: KolTokens.textFont
+                font.pixelSize: 15
+                font.weight: Font.Bold
+            }
+
+            Text {
+                objectName: "bannerSentence"
+                Layout.fillWidth: true
+                textFormat: Text.StyledText
+                wrapMode: Text.Wrap
+                text: "Port <font face=\"" + KolTokens.monoFont + "\" color=\"#C72A2A\">&nbsp;127.0.0.1:5001&nbsp;</font>"
+                      + " is already in use by another process. Pin All is disabled until the daemon is reachable."
+                color: root.bodyColor
+                font.family: KolTokens.textFont
+                font.pixelSize: 13
+                lineHeight: 1.25
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                implicitHeight: 1
+                color: "#FFF2C9C9"
+            }
+
+            Row {
+                spacing: 28
+                DiagItem {
+                    objectName: "processDiag"
+                    label: "Process"
+                    value: "kubo"
+                }
+                DiagItem {
+                    objectName: "exitCodeDiag"
+                    label: "Exit code"
+                    value: root.exitCodeText
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.preferredWidth: 160
+            Layout.maximumWidth: 160
+            Layout.alignment: Qt.AlignTop
+            spacing: 8
+
+            DangerButton {
+                objectName: "retryConnectionButton"
+                Layout.fillWidth: true
+                glyph: "refresh"
+                text: "Retry connection"
+                onClicked: root.retryRequested()
+            }
+            Text {
+                objectName: "viewLogs"
+                Layout.alignment: Qt.AlignHCenter
+                text: "View logs →"
+                color: root.bodyColor
+                font.family: KolTokens.textFont
+                font.pixelSize: 12
+                font.weight: Font.Medium
+            }
+        }
+    }
+}

@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kolvex.Ui
+import "DaemonStatus.js" as DaemonStatus
+
+// The daemon panel at the foot of the sidebar, drawn from the KuboService (status, errorMessage,
+// peerCount, version; startDaemon() and restartDaemon()). Every notification of the service
+// redraws it through the bindings.
+Rectangle {
+    id: root
+
+    property var kubo: null
+
+    readonly property string statusName: DaemonStatus.name(kubo ? kubo.status : 0)
+    readonly property string version: kubo && kubo.version ? String(kubo.version) : ""
+    readonly property string errorText: kubo && kubo.errorMessage ? String(kubo.errorMessage) : ""
+    readonly property int peerCount: kubo ? Number(kubo.peerCount) || 0 : 0
+
+    readonly property string pillLabel: statusName.toUpperCase()
+    readonly property color pillBackground: statusName === "starting" ? KolTokens.warningBg
+                                          : statusName === "ready" ? KolTokens.successBg
+                                          : statusName === "error" ? KolTokens.dangerBg
+                                          : KolTokens.surfaceSunken
+    readonly property color pillForeground: statusName === "starting" ? KolTokens.warning
+                                          : statusName === "ready" ? KolTokens.success
+                                          : statusName === "error" ? KolTokens.danger
+                                          : KolTokens.inkMuted
+    readonly property string headline: statusName === "starting" ? "Starting daemon…"
+                                     : statusName === "ready" ? "Daemon ready"
+                                     : statusName === "error" ? "Daemon unreachable"
+                                     : "Daemon idle"
+    readonly property string subLine: statusName === "starting" ? "Spawning Kubo subprocess and binding ports…"
+                                    : statusName === "ready" ? "127.0.0.1:5001" + (version.length > 0 ? " · Kubo v" + version : "")
+                                    : statusName === "error" ? (errorText.length > 0 ? errorText : "Could not bind to 127.0.0.1:5001")
+                                    : "Click Start to launch the IPFS daemon."
+    readonly property string buttonText: statusName === "starting" ? "Starting…"
+                                       : statusName === "ready" ? "Restart"
+                                       : statusName === "error" ? "Retry"
+                                       : "Start daemon"
+    readonly property bool buttonFilled: statusName === "idle" || statusName === "error"
+    readonly property bool buttonEnabled: statusName !== "starting"
+
+    function runAction() {
+        if (!kubo)
+            return
+        if (statusName === "ready")
+            kubo.restartDaemon()
+        else if (statusName === "idle" || statusName === "error")
+            kubo.startDaemon()
+    }
+
+    implicitHeight: column.implicitHeight + 24
+    radius: KolTokens.radiusLg
+    color: KolTokens.surface
+    border.width: 1
+    border.color: KolTokens.border
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+
+            DashGlyph {
+                name: "server"
+                size: 15
+                color: KolTokens.inkSecondary
+            }
+            Text {
+                Layout.fillWidth: true
+                text: "IPFS DAEMON"
+                elide: Text.ElideRight
+                color: KolTokens.inkSecondary
+                font.family: KolTokens.textFont
+                font.pixelSize: 10
+                font.weight: Font.Bold
+                font.letterSpacing: 0.6
+            }
+            KolDaemonPill {
+                objectName: "daemonPill"
+                label: root.pillLabel
+                background: root.pillBackground
+                foreground: root.pillForeground
+            }
+        }
+
+        Text {
+            objectName: "daemonHeadline"
+            Layout.fillWidth: true
+            Layout.topMargin: 2
+            text: root.headline
+            elide: Text.ElideRight
+            color: KolTokens.ink
+            font.family: KolTokens.textFont
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+
+        Text {
+            objectName: "daemonSubLine"
+            Layout.fillWidth: true
+            text: root.subLine
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            color: root.statusName === "error" ? KolTokens.danger : KolTokens.inkMuted
+            font.family: KolTokens.textFont
+            font.pixelSize: 12
+        }
+
+        ColumnLayout {
+            objectName: "daemonStats"
+            Layout.fillWidth: true
+            visible: root.statusName === "ready"
+            spacing: 6
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 2
+                implicitHeight: 1
+                color: KolTokens.border
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                DaemonStat {
+                    objectName: "peersStat"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    label: "Peers"
+                    value: String(root.peerCount)
+                }
+                DaemonStat {
+                    objectName: "inStat"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    label: "In"
+                    value: "—"
+                }
+                DaemonStat {
+                    objectName: "outStat"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    label: "Out"
+                    value: "—"
+                }
+            }
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            sourceComponent: root.buttonFilled ? filledButton : outlinedButton
+        }
+    }
+
+    Component {
+        id: filledButton
+        KolButton {
+            objectName: "daemonActionButton"
+            text: root.buttonText
+            minHeight: 34
+            onClicked: root.runAction()
+        }
+    }
+
+    Component {
+        id: outlinedButton
+        KolGhostButton {
+            objectName: "daemonActionButton"
+            text: root.buttonText
+            minHeight: 34
+            pressAction: root.buttonEnabled ? function() { root.runAction() } : null
+        }
+    }
+}

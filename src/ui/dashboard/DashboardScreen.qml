@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Layouts
+import Kolvex.Ui
+
+// The screen of a signed-in collector, drawn from the DashboardController: the loading
+// indicator, the empty state or the dashboard (sidebar and main area), the toast, and the
+// dialogs the controller asks for.
+Item {
+    id: root
+
+    property var controller: null
+    property var kubo: controller ? controller.kuboService : null
+    property string email: controller ? controller.email : ""
+    property string appVersion: KolvexConfig.appVersion
+    // Starts the controller's subscriptions when the screen is created; the host may start it
+    // itself instead.
+    property bool startController: true
+
+    readonly property string view: controller ? controller.view : "loading"
+    property bool _helpChecked: false
+
+    signal signOutRequested()
+
+    Component.onCompleted: {
+        if (controller && startController)
+            controller.start()
+    }
+
+    // The first-run help waits for the screen's first frame.
+    Connections {
+        target: root.Window.window
+        enabled: !root._helpChecked
+        function onFrameSwapped() {
+            if (root._helpChecked || !root.controller)
+                return
+            root._helpChecked = true
+            root.controller.maybeShowHelp()
+        }
+    }
+
+    Connections {
+        target: root.controller
+        function onConfirmRequested(id, title, text, cancelLabel, okLabel) {
+            confirmDialog.ask(id, title, text, cancelLabel, okLabel)
+        }
+        function onHelpRequested() { helpDialog.open() }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: KolTokens.canvas
+    }
+
+    KolSpinner {
+        objectName: "loadingIndicator"
+        anchors.centerIn: parent
+        visible: root.view === "loading"
+        size: 36
+        color: KolTokens.brand
+    }
+
+    Loader {
+        objectName: "emptyStateLoader"
+        anchors.fill: parent
+        active: root.view === "empty"
+        sourceComponent: EmptyState {
+            objectName: "emptyState"
+            userLabel: root.email
+            onSignOut: root.signOutRequested()
+            onRefresh: if (root.controller) root.controller.refreshPins()
+        }
+    }
+
+    RowLayout {
+        id: dashboard
+        objectName: "dashboard"
+        anchors.fill: parent
+        visible: root.view === "dashboard"
+        spacing: 0
+
+        Sidebar {
+            objectName: "sidebar"
+            Layout.preferredWidth: 264
+            Layout.fillHeight: true
+            fandoms: root.controller ? root.controller.fandomCards : []
+            kubo: root.kubo
+            email: root.email
+            appVersion: root.appVersion
+            onSelectFandom: index => { if (root.controller) root.controller.selectFandom(index) }
+            onSignOut: root.signOutRequested()
+        }
+
+        MainArea {
+            objectName: "mainArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            kubo: root.kubo
+            treeModel: root.controller ? root.controller.tree : null
+            title: root.controller ? root.controller.shownFandomName : ""
+            accent: root.controller ? root.controller.accentColor : KolTokens.brand
+            setCount: root.controller ? root.controller.heroSetCount : 0
+            itemCount: root.controller ? root.controller.heroItemCount : 0
+            variantCount: root.controller ? root.controller.heroVariantCount : 0
+            pinned: root.controller ? root.controller.shownPinned : 0
+            total: root.controller ? root.controller.shownTotal : 0
+            percentText: root.controller ? root.controller.percentText : ""
+            failedCount: root.controller ? root.controller.shownErrors : 0
+            failedBannerShown: root.controller ? root.controller.showFailedPinsBanner : false
+            pinningAll: root.controller ? root.controller.pinningAll : false
+            pinDone: root.controller ? root.controller.pinDone : 0
+            pinTotal: root.controller ? root.controller.pinTotal : 0
+            searchText: root.controller ? root.controller.searchQuery : ""
+            onPinAllRequested: if (root.controller) root.controller.pinAll()
+            onCancelRequested: if (root.controller) root.controller.cancelPinAll()
+            onSyncRequested: if (root.controller) root.controller.syncData()
+            onResetRequested: if (root.controller) root.controller.resetIpfs()
+            onHelpRequested: helpDialog.open()
+            onSearchEdited: text => { if (root.controller) root.controller.setSearchQuery(text) }
+            onDismissFailedBanner: if (root.controller) root.controller.dismissErrorBanner()
+        }
+    }
+
+    Toast {
+        objectName: "toast"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        visible: !!(root.controller && root.controller.toastVisible) && root.view === "dashboard"
+        message: root.controller ? root.controller.toastMessage : ""
+        success: root.controller ? root.controller.toastSuccess : false
+    }
+
+    HelpDialog {
+        id: helpDialog
+        objectName: "helpDialog"
+    }
+
+    ConfirmDialog {
+        id: confirmDialog
+        objectName: "confirmDialog"
+        onAnswered: (id, yes) => { if (root.controller) root.controller.answerConfirm(id, yes) }
+    }
+}

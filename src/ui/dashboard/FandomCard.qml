@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Layouts
+import Kolvex.Ui
+
+// One fandom in the sidebar: its dot, name, counts and pinned share. A tap anywhere selects it.
+Rectangle {
+    id: root
+
+    property string name: ""
+    property color accent: KolTokens.brand
+    property int setCount: 0
+    property int itemCount: 0
+    property int pinned: 0
+    property int total: 0
+    property bool selected: false
+
+    readonly property string countsText: setCount + " sets · " + itemCount + " items"
+    readonly property string pinnedText: pinned + "/" + total
+    readonly property color textColor: selected ? "white" : KolTokens.ink
+
+    signal tapped()
+
+    implicitHeight: column.implicitHeight + 22
+    radius: KolTokens.radiusLg
+    color: selected ? KolTokens.brand : KolTokens.surface
+    border.width: selected ? 0 : 1
+    border.color: KolTokens.border
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 11
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 9
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 9
+
+            Item {
+                Layout.alignment: Qt.AlignVCenter
+                implicitWidth: 10
+                implicitHeight: 10
+                Rectangle {
+                    objectName: "glow"
+                    anchors.centerIn: parent
+                    width: 16
+                    height: 16
+                    radius: 8
+                    color: root.accent
+                    opacity: 0.35
+                    visible: root.selected
+                }
+                Rectangle {
+                    objectName: "dot"
+                    anchors.fill: parent
+                    radius: 5
+                    color: root.accent
+                    border.width: root.selected ? 1 : 0
+                    border.color: Qt.rgba(1, 1, 1, 0.7)
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 1
+                Text {
+                    objectName: "fandomName"
+                    Layout.fillWidth: true
+                    text: root.name
+                    elide: Text.ElideRight
+                    color: root.textColor
+                    font.family: KolTokens.textFont
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    objectName: "fandomCounts"
+                    Layout.fillWidth: true
+                    text: root.countsText
+                    elide: Text.ElideRight
+                    color: root.selected ? Qt.rgba(1, 1, 1, 0.75) : KolTokens.inkMuted
+                    font.family: KolTokens.textFont
+                    font.pixelSize: 11
+                }
+            }
+
+            Text {
+                objectName: "fandomPinned"
+                text: root.pinnedText
+                color: root.selected ? "white" : KolTokens.inkSecondary
+                font.family: KolTokens.monoFont
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+            }
+        }
+
+        KolProgressBar {
+            Layout.fillWidth: true
+            thickness: 3
+            value: root.total > 0 ? root.pinned / root.total : 0
+            trackColor: root.selected ? Qt.rgba(1, 1, 1, 0.25) : KolTokens.surfaceSunken
+            doneColor: root.selected ? "white" : KolTokens.success
+            fillColor: root.selected ? "white" : KolTokens.brand
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.tapped()
+    }
+}

@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Layouts
+import Kolvex.Ui
+
+// The summary of the fandom shown: its name, figures, a bar and the replicated percentage
+// (the text is computed by the controller).
+Rectangle {
+    id: root
+
+    property string title: ""
+    property color accent: KolTokens.brand
+    property int setCount: 0
+    property int itemCount: 0
+    property int variantCount: 0
+    property int pinned: 0
+    property int total: 0
+    property string percentText: ""
+
+    readonly property bool complete: total > 0 && pinned === total
+
+    implicitHeight: column.implicitHeight + 36
+    radius: KolTokens.radiusXl
+    color: KolTokens.surface
+    border.width: 1
+    border.color: KolTokens.border
+    clip: true
+
+    Rectangle {
+        objectName: "accentStripe"
+        x: 1
+        y: 1
+        width: 5
+        height: parent.height - 2
+        color: root.accent
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.leftMargin: 26
+        anchors.rightMargin: 22
+        anchors.topMargin: 18
+        anchors.bottomMargin: 18
+        spacing: 12
+
+        Item {
+            id: top
+            // figures beside the title while both fit, else under it
+            readonly property bool wide: width >= titleColumn.implicitWidth + stats.implicitWidth + 24
+
+            Layout.fillWidth: true
+            implicitHeight: wide ? Math.max(titleColumn.implicitHeight, stats.implicitHeight)
+                                 : titleColumn.implicitHeight + 12 + stats.implicitHeight
+
+            Column {
+                id: titleColumn
+                width: top.wide ? implicitWidth : top.width
+                spacing: 2
+                Text {
+                    text: "FANDOM"
+                    color: KolTokens.inkMuted
+                    font.family: KolTokens.textFont
+                    font.pixelSize: 10
+                    font.weight: Font.Bold
+                    font.letterSpacing: 0.8
+                }
+                Text {
+                    objectName: "heroTitle"
+                    width: Math.min(implicitWidth, top.width)
+                    text: root.title
+                    elide: Text.ElideRight
+                    color: KolTokens.ink
+                    font.family: KolTokens.textFont
+                    font.pixelSize: 26
+                    font.weight: Font.Bold
+                }
+            }
+
+            Row {
+                id: stats
+                x: top.wide ? top.width - implicitWidth : 0
+                y: top.wide ? top.height - implicitHeight : titleColumn.implicitHeight + 12
+                spacing: 22
+                HeroStat { objectName: "setsStat"; label: "SETS"; value: String(root.setCount) }
+                HeroStat { objectName: "itemsStat"; label: "ITEMS"; value: String(root.itemCount) }
+                HeroStat { objectName: "variantsStat"; label: "VARIANTS"; value: String(root.variantCount) }
+                HeroStat {
+                    objectName: "pinnedStat"
+                    label: "ASSETS PINNED"
+                    value: root.pinned + "/" + root.total
+                    large: true
+                    complete: root.complete
+                }
+            }
+        }
+
+        KolProgressBar {
+            Layout.fillWidth: true
+            thickness: 5
+            value: root.total > 0 ? root.pinned / root.total : 0
+        }
+
+        Text {
+            objectName: "percentText"
+            text: root.percentText
+            color: KolTokens.inkSecondary
+            font.family: KolTokens.textFont
+            font.pixelSize: 12
+            font.weight: Font.Medium
+        }
+    }
+}

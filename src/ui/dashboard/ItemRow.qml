@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Layouts
+import Kolvex.Ui
+
+// An owned item inside a set card: avatar, title, counts, bar, counter, status pill and pin
+// control (or an empty slot of the same width, so the columns line up).
+CardSlice {
+    id: root
+
+    property string title: ""
+    property string subtitle: ""
+    property string initials: ""
+    property string imageUrl: ""
+    property real progress: 0
+    property string counterText: ""
+    property string statusLabel: ""
+    property color statusBackground: KolTokens.surfaceSunken
+    property color statusForeground: KolTokens.inkMuted
+    property bool expanded: false
+    property bool hasPinAction: false
+    property bool anyInFlight: false
+
+    signal toggled()
+    signal pinTapped()
+
+    implicitHeight: 58
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.toggled()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 14
+        spacing: 9
+
+        Chevron {
+            objectName: "itemChevron"
+            expanded: root.expanded
+        }
+        ItemAvatar {
+            objectName: "itemAvatar"
+            imageUrl: root.imageUrl
+            initials: root.initials
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 40
+            spacing: 1
+            Text {
+                objectName: "itemTitle"
+                Layout.fillWidth: true
+                text: root.title
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: KolTokens.ink
+                font.family: KolTokens.textFont
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "itemSubtitle"
+                Layout.fillWidth: true
+                text: root.subtitle
+                elide: Text.ElideRight
+                color: KolTokens.inkMuted
+                font.family: KolTokens.textFont
+                font.pixelSize: 11
+            }
+        }
+        KolProgressBar {
+            Layout.preferredWidth: 56
+            thickness: 4
+            value: root.progress
+        }
+        Text {
+            objectName: "itemCounter"
+            text: root.counterText
+            color: KolTokens.inkSecondary
+            font.family: KolTokens.monoFont
+            font.pixelSize: 12
+        }
+        KolPill {
+            objectName: "itemStatus"
+            label: root.statusLabel
+            background: root.statusBackground
+            foreground: root.statusForeground
+        }
+        Item {
+            implicitWidth: 28
+            implicitHeight: 28
+            PinIconButton {
+                objectName: "itemPin"
+                anchors.fill: parent
+                visible: root.hasPinAction
+                busy: root.anyInFlight
+                tapAction: function() { root.pinTapped() }
+            }
+        }
+    }
+}

@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Layouts
+import Kolvex.Ui
+import "DaemonStatus.js" as DaemonStatus
+
+// The main area: the toolbar over one scrolling list holding the banners, the hero strip and the
+// set cards of the fandom shown.
+Rectangle {
+    id: root
+
+    property var kubo: null
+    property var treeModel: null
+    property string title: ""
+    property color accent: KolTokens.brand
+    property int setCount: 0
+    property int itemCount: 0
+    property int variantCount: 0
+    property int pinned: 0
+    property int total: 0
+    property string percentText: ""
+    property int failedCount: 0
+    property bool failedBannerShown: false
+    property bool pinningAll: false
+    property int pinDone: 0
+    property int pinTotal: 0
+    property string searchText: ""
+
+    readonly property string daemonStatus: DaemonStatus.name(kubo ? kubo.status : 0)
+    readonly property bool daemonReady: daemonStatus === "ready"
+
+    signal pinAllRequested()
+    signal cancelRequested()
+    signal syncRequested()
+    signal resetRequested()
+    signal helpRequested()
+    signal searchEdited(string text)
+    signal dismissFailedBanner()
+
+    color: KolTokens.canvas
+
+    Toolbar {
+        id: toolbar
+        objectName: "toolbar"
+        width: parent.width
+        title: root.title
+        pinningAll: root.pinningAll
+        pinDone: root.pinDone
+        pinTotal: root.pinTotal
+        daemonReady: root.daemonReady
+        searchText: root.searchText
+        onPinAllRequested: root.pinAllRequested()
+        onCancelRequested: root.cancelRequested()
+        onSyncRequested: root.syncRequested()
+        onResetRequested: root.resetRequested()
+        onHelpRequested: root.helpRequested()
+        onSearchEdited: text => root.searchEdited(text)
+    }
+
+    CollectionTree {
+        id: tree
+        objectName: "collectionTree"
+        anchors.top: toolbar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        model: root.treeModel
+
+        header: Item {
+            width: tree.width
+            height: headerColumn.implicitHeight + 40
+            // a banner that comes or goes while the list is at its top keeps the top in view
+            onHeightChanged: if (tree.contentY - tree.originY < 60) Qt.callLater(tree.positionViewAtBeginning)
+
+            ColumnLayout {
+                id: headerColumn
+                x: tree.sideMargin
+                y: 20
+                width: parent.width - 2 * tree.sideMargin
+                spacing: 14
+
+                DaemonErrorBanner {
+                    objectName: "daemonErrorBanner"
+                    Layout.fillWidth: true
+                    visible: root.daemonStatus === "error"
+                    lastExitCode: root.kubo ? root.kubo.lastExitCode : undefined
+                    onRetryRequested: if (root.kubo) root.kubo.startDaemon()
+                }
+
+                ErrorBanner {
+                    objectName: "failedPinsBanner"
+                    Layout.fillWidth: true
+                    visible: root.failedBannerShown
+                    count: root.failedCount
+                    onRetryAll: root.pinAllRequested()
+                    onDismiss: root.dismissFailedBanner()
+                }
+
+                HeroStrip {
+                    objectName: "heroStrip"
+                    Layout.fillWidth: true
+                    title: root.title
+                    accent: root.accent
+                    setCount: root.setCount
+                    itemCount: root.itemCount
+                    variantCount: root.variantCount
+                    pinned: root.pinned
+                    total: root.total
+                    percentText: root.percentText
+                }
+            }
+        }
+    }
+}

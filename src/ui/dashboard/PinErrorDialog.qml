@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Kolvex.Ui
+
+// Why a pin failed: the recorded message as selectable monospaced text, and "Dismiss".
+// A click outside closes it too.
+Popup {
+    id: dialog
+
+    property string message: ""
+
+    function show(text) {
+        message = text && text.length > 0 ? text : "No error details recorded."
+        open()
+    }
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(480, (parent ? parent.width : 480) - 40)
+    modal: true
+    dim: true
+    padding: 22
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0.1, 0.055, 0.23, 0.35) }
+
+    background: Rectangle {
+        color: KolTokens.surface
+        radius: KolTokens.radiusXl
+        border.width: 1
+        border.color: KolTokens.border
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        Text {
+            objectName: "pinErrorTitle"
+            text: "Pin error"
+            color: KolTokens.danger
+            font.family: KolTokens.textFont
+            font.pixelSize: KolTokens.textTitle
+            font.weight: Font.Bold
+        }
+
+        TextEdit {
+            objectName: "pinErrorMessage"
+            Layout.fillWidth: true
+            Layout.maximumHeight: 240
+            text: dialog.message
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            color: KolTokens.inkSecondary
+            selectionColor: KolTokens.brandTint
+            selectedTextColor: KolTokens.ink
+            font.family: KolTokens.monoFont
+            font.pixelSize: 12
+            clip: true
+        }
+
+        KolButton {
+            objectName: "dismissButton"
+            Layout.alignment: Qt.AlignRight
+            text: "Dismiss"
+            onClicked: dialog.close()
+        }
+    }
+}

@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kolvex.Ui
+
+// The dashboard's sidebar: brand, the fandom cards, the daemon panel and the account row.
+// `fandoms` is a list (or list model) of entries with name, color, setCount, itemCount, pinned,
+// total and selected.
+Rectangle {
+    id: root
+
+    property var fandoms: []
+    property var kubo: null
+    property string email: ""
+    property string appVersion: ""
+
+    signal selectFandom(int index)
+    signal signOut()
+
+    implicitWidth: 264
+    color: KolTokens.surface
+
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: KolTokens.border
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        anchors.rightMargin: 17
+        spacing: 0
+
+        Row {
+            objectName: "brandRow"
+            spacing: 8
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                source: "qrc:/qt/qml/Kolvex/Ui/assets/logo-kolvex.png"
+                height: 24
+                width: implicitHeight > 0 ? implicitWidth * height / implicitHeight : 0
+                fillMode: Image.PreserveAspectFit
+                sourceSize.height: 48
+                smooth: true
+                mipmap: true
+            }
+            KolPill {
+                anchors.verticalCenter: parent.verticalCenter
+                label: "IPFS"
+                background: KolTokens.brandTint
+                foreground: KolTokens.brand
+            }
+        }
+
+        Text {
+            Layout.topMargin: 22
+            Layout.bottomMargin: 8
+            text: "YOUR FANDOMS"
+            color: KolTokens.inkMuted
+            font.family: KolTokens.textFont
+            font.pixelSize: 11
+            font.weight: Font.Bold
+            font.letterSpacing: 0.8
+        }
+
+        ListView {
+            id: fandomList
+            objectName: "fandomList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 40
+            clip: true
+            spacing: 8
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.fandoms
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: FandomCard {
+                required property int index
+                required property var modelData
+                readonly property var entry: modelData !== undefined && modelData !== null && typeof modelData === "object" ? modelData : {}
+
+                objectName: "fandomCard" + index
+                width: ListView.view.width
+                name: entry.name || ""
+                accent: entry.color || KolTokens.brand
+                setCount: entry.setCount || 0
+                itemCount: entry.itemCount || 0
+                pinned: entry.pinned || 0
+                total: entry.total || 0
+                selected: !!entry.selected
+                onTapped: root.selectFandom(entry.projectIndex !== undefined ? entry.projectIndex : index)
+            }
+        }
+
+        DaemonPanel {
+            objectName: "daemonPanel"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            kubo: root.kubo
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.topMargin: 14
+            implicitHeight: 1
+            color: KolTokens.border
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            spacing: 6
+
+            Text {
+                objectName: "emailText"
+                Layout.fillWidth: true
+                text: root.email
+                elide: Text.ElideRight
+                color: KolTokens.inkSecondary
+                font.family: KolTokens.textFont
+                font.pixelSize: 13
+                font.weight: Font.Medium
+            }
+
+            AbstractButton {
+                id: signOutButton
+                objectName: "signOutButton"
+                implicitWidth: 30
+                implicitHeight: 30
+                hoverEnabled: true
+                ToolTip.visible: hovered
+                ToolTip.delay: 400
+                ToolTip.text: "Sign out"
+                onClicked: root.signOut()
+                contentItem: Item {
+                    DashGlyph {
+                        anchors.centerIn: parent
+                        name: "logout"
+                        size: 17
+                        color: KolTokens.inkSecondary
+                    }
+                }
+                background: Rectangle {
+                    radius: KolTokens.radiusSm
+                    color: signOutButton.hovered ? KolTokens.surfaceMuted : "transparent"
+                }
+            }
+        }
+
+        Text {
+            objectName: "appVersionText"
+            Layout.fillWidth: true
+            text: root.appVersion
+            elide: Text.ElideRight
+            color: KolTokens.inkFaint
+            font.family: KolTokens.textFont
+            font.pixelSize: 11
+        }
+    }
+}

@@ -1,0 +1,598 @@
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "dashboard/dashboard_controller.h"
+#include "list_feed.h"
+#include "pin_peers.h"
+#include "pinning/pin_service.h"
+#include "config/app_paths.h"
+#include "test_support.h"
+
+using namespace kolvex;
+using namespace kolvex::test;
+
+namespace {
+
+ItemDocument item(const QString &id, const QString &title)
+{
+    ItemDocument doc;
+    doc.itemId = id;
+    doc.title = title;
+    return doc;
+}
+
+// One set "s1" with item i1 in n variants v1..vn, each with one image. failing: 1-based
+// positions of variants whose image the CDN refuses (404). urlQuery goes on every other image.
+struct Assets {
+    QList<SetDocument> sets;
+    QList<OwnedPrint> prints;
+};
+
+Assets variantAssets(const PinPeers &peers, const QString &prefix, int n, QList<int> failing = {},
+                     const QString &urlQuery = {})
+{
+    SetDocument set;
+    set.id = prefix + QStringLiteral("s1");
+    set.title = QStringLiteral("Set ") + prefix;
+    set.items = {item(prefix + QStringLiteral("i1"), QStringLiteral("Space Cat"))};
+    Assets assets;
+    for (int k = 1; k <= n; ++k) {
+        VariantDocument variant;
+        variant.variantId = QStringLiteral("%1v%2").arg(prefix).arg(k);
+        variant.title = QStringLiteral("Variant %1").arg(k);
+        variant.imageUrl = peers.cdnUrl(QStringLiteral("%1/v%2.png").arg(prefix).arg(k),
+                                        failing.contains(k) ? QStringLiteral("status=404") : urlQuery);
+        variant.imageCid = QStringLiteral("bafy%1v%2").arg(prefix).arg(k);
+        set.variants.append(variant);
+        assets.prints.append(OwnedPrint{set.items[0].itemId, variant.variantId});
+    }
+    assets.sets = {set};
+    return assets;
+}
+
+int countStatus(const QList<Pin> &pins, PinStatus status)
+{
+    return int(std::count_if(pins.begin(), pins.end(), [status](const Pin &p) { return p.status == status; }));
+}
+
+}  // namespace
+
+class TestDashboardController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PinPeers> m_peers;
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<PinService> m_service;
+    QList<ListFeed *> m_feeds;
+    QStringList m_toasts;  // every toast shown, in order
+    struct Question {
+        QString title, text, cancel, ok;
+    };
+    QList<Question> m_questions;
+
+    std::unique_ptr<DashboardController> makeController(int projects, std::chrono::milliseconds toast = std::chrono::milliseconds(2200))
+    {
+        std::vector<std::unique_ptr<CollectionFeed>> feeds;
+        m_feeds.clear();
+        for (int p = 0; p < projects; ++p) {
+            auto feed = std::make_unique<ListFeed>(QStringLiteral("project-%1").arg(p));
+            m_feeds.append(feed.get());
+            feeds.push_back(std::move(feed));
+        }
+        DashboardOptions options;
+        options.toastDuration = toast;
+        auto controller = std::make_unique<DashboardController>(std::move(feeds), m_service.get(),
+                                                                QStringLiteral("uid-1"), options);
+        DashboardController *raw = controller.get();
+        connect(raw, &DashboardController::toastChanged, this, [this, raw] {
+            if (raw->toastVisible())
+                m_toasts << raw->toastMessage();
+        });
+        return controller;
+    }
+
+    // Answers every question with `answer`, recording it.
+    DashboardController::ConfirmFunction answering(bool answer)
+    {
+        return [this, answer](QString title, QString text, QString cancel, QString ok) -> QCoro::Task<bool> {
+            m_questions.append({title, text, cancel, ok});
+            co_return answer;
+        };
+    }
+
+    // Feeds every project its lists and waits for the automatic enqueue to have read its rows.
+    void load(DashboardController &c, const QList<Assets> &perProject, int expectedRows)
+    {
+        for (int p = 0; p < m_feeds.size(); ++p) {
+            m_feeds[p]->setSets(perProject.value(p).sets);
+            m_feeds[p]->setPrints(perProject.value(p).prints);
+        }
+        c.start();
+        QVERIFY(waitUntil([&] { return c.view() != u"loading"; }, 10000));
+        QVERIFY2(waitUntil([&] { return c.pins().size() == expectedRows; }, 20000),
+                 qPrintable(QString::number(c.pins().size())));
+    }
+
+    QList<Pin> table() { return wait(m_service->repository.getAll()); }
+
+#define LOAD(...)                      \
+    do {                               \
+        load(__VA_ARGS__);             \
+        if (QTest::currentTestFailed()) \
+            return;                    \
+    } while (false)
+
+private slots:
+    void initTestCase()
+    {
+        m_peers = std::make_unique<PinPeers>();
+        QVERIFY2(m_peers->ok(), qPrintable(m_peers->failure()));
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_service = std::make_unique<PinService>(m_peers->apiUrl(), std::chrono::seconds(5), std::chrono::seconds(20));
+        // Start-up opens the database before any screen exists; two first opens at once race.
+        table();
+        m_toasts.clear();
+        m_questions.clear();
+    }
+
+    void cleanup()
+    {
+        // Let detached work of a destroyed controller finish against this test's database.
+        QTest::qWait(50);
+        m_service.reset();
+        m_home.reset();
+    }
+
+    void loadingSelectionAndAutoEnqueue()
+    {
+        auto c = makeController(2);
+        m_feeds[0]->setSets(variantAssets(*m_peers, "a", 2).sets);
+        m_feeds[0]->setPrints({});
+        const Assets second = variantAssets(*m_peers, "b", 3);
+        m_feeds[1]->setSets(second.sets);
+        m_feeds[1]->setDeliverOnSubscribe(false);
+        c->start();
+        QCOMPARE(m_feeds[1]->lastUid, QStringLiteral("uid-1"));
+        QTest::qWait(50);
+        QCOMPARE(c->view(), QStringLiteral("loading"));
+        m_feeds[1]->setSets(second.sets);
+        QCOMPARE(c->view(), QStringLiteral("loading"));
+        QVERIFY(!c->autoEnqueued());
+        m_feeds[1]->setPrints(second.prints);
+        QCOMPARE(c->view(), QStringLiteral("dashboard"));
+        QVERIFY(c->autoEnqueued());
+        // Only project 1 has prints: it is shown although the stored selection is 0.
+        QCOMPARE(c->selectedIndex(), 0);
+        QCOMPARE(c->shownIndex(), 1);
+        QCOMPARE(c->shownProjectId(), QStringLiteral("project-1"));
+        QCOMPARE(c->fandomCards().size(), 1);
+        QVERIFY(waitUntil([&] { return c->pins().size() == 3; }));
+        // Project 0's set has no owned item: enqueued nothing.
+        QCOMPARE(c->shownTotal(), 3);
+        QCOMPARE(c->percentText(), QStringLiteral("0.0% replicated"));
+        QCOMPARE(c->heroVariantCount(), 3);
+        QCOMPARE(c->tree()->rowCount(), 1);
+
+        // A later value shows at once but enqueues nothing until the next sync.
+        Assets more = variantAssets(*m_peers, "b", 4);
+        m_feeds[1]->setSets(more.sets);
+        m_feeds[1]->setPrints(more.prints);
+        QCOMPARE(c->heroVariantCount(), 4);
+        QTest::qWait(300);
+        QCOMPARE(table().size(), 3);
+
+        // A stream error keeps the previous lists.
+        m_feeds[1]->failSets(QStringLiteral("permission denied"));
+        QCOMPARE(c->setsPerProject()[1].size(), 1);
+        QCOMPARE(c->heroVariantCount(), 4);
+
+        // Sync: loading until both projects deliver again, then the enqueue runs once more.
+        m_feeds[1]->setDeliverOnSubscribe(true);
+        c->syncData();
+        QCOMPARE(c->view(), QStringLiteral("loading"));
+        QVERIFY(!c->autoEnqueued());
+        QVERIFY(waitUntil([&] { return c->view() == u"dashboard"; }));
+        QVERIFY(waitUntil([&] { return c->pins().size() == 4; }));
+        QCOMPARE(m_feeds[1]->setsSubscriptions, 2);
+        QTest::qWait(100);  // the old subscriptions end on a later turn of the event loop
+        QCOMPARE(m_feeds[0]->openStreams(), 2);
+        QCOMPARE(m_feeds[1]->openStreams(), 2);
+    }
+
+    void autoEnqueueFailureIsSilent()
+    {
+        auto c = makeController(1);
+        SetDocument bad;
+        bad.id = "s";
+        bad.title = "Bad";
+        bad.items = {item("i", "x")};
+        // A non-text element in a Cids/Urls pair cannot be read as assets.
+        bad.items[0].contentBack = nlohmann::ordered_json::parse(R"({"backUrls": [1], "backCids": ["c"]})");
+        m_feeds[0]->setSets({bad});
+        m_feeds[0]->setPrints({OwnedPrint{"i", "v"}});
+        c->start();
+        QVERIFY(waitUntil([&] { return c->autoEnqueued(); }));
+        QTest::qWait(300);
+        QVERIFY(m_toasts.isEmpty());
+        QCOMPARE(c->view(), QStringLiteral("dashboard"));
+    }
+
+    void pinAllQuestion_data()
+    {
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("500 rows: no question") << 500 << false;
+        QTest::newRow("501 rows: question") << 501 << true;
+    }
+    void pinAllQuestion()
+    {
+        QFETCH(int, pending);
+        QFETCH(bool, asked);
+        auto c = makeController(1);
+        c->setConfirmFunction(answering(false));
+        const Assets assets = variantAssets(*m_peers, "q", 3, {}, QStringLiteral("delay=100"));
+        // Rows of another fandom count too.
+        for (int k = 0; k < pending - 3; ++k) {
+            Pin pin;
+            pin.nftId = QStringLiteral("variant:elsewhere");
+            pin.assetUrl = m_peers->cdnUrl(QStringLiteral("other/%1.png").arg(k), QStringLiteral("delay=100"));
+            pin.cid = QStringLiteral("bafyother");
+            wait(m_service->repository.upsert(pin));
+        }
+        LOAD(*c, {assets}, pending);
+        // A failed row of the fandom: only Pin All's own enqueue makes it pending again, so the
+        // count (and the question) shows that the enqueue ran first.
+        const Pin failed = c->pins()[pending - 1];
+        QCOMPARE(failed.nftId, QStringLiteral("variant:qv3"));
+        wait(m_service->repository.updateError(failed.nftId, failed.assetUrl, QStringLiteral("boom")));
+        wait(c->refreshPinsTask());
+        QCOMPARE(c->shownErrors(), 1);
+
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await c->pinAllTask();
+            finished = true;
+        };
+        run();
+        if (asked) {
+            QVERIFY(waitUntil([&] { return finished; }, 20000));
+            QCOMPARE(m_questions.size(), 1);
+            QCOMPARE(m_questions[0].title, QStringLiteral("Pin All Images?"));
+            QCOMPARE(m_questions[0].text, QStringLiteral("Would you like to pin all 501 images associated with your "
+                                                         "collectibles? This could take several minutes."));
+            QCOMPARE(m_questions[0].cancel, QStringLiteral("Cancel"));
+            QCOMPARE(m_questions[0].ok, QStringLiteral("Yes, Pin All"));
+            QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
+            // The enqueue had happened; nothing was pinned.
+            const QList<Pin> rows = table();
+            QCOMPARE(rows.size(), 501);
+            QCOMPARE(countStatus(rows, PinStatus::pending), 501);
+        } else {
+            QVERIFY(waitUntil([&] { return c->pinDone() >= 1; }, 20000));
+            QVERIFY(m_questions.isEmpty());
+            QCOMPARE(c->pinTotal(), 500);
+            QCOMPARE(c->inFlightKeys().size(), 500);
+            c->cancelPinAll();
+            QVERIFY(waitUntil([&] { return finished; }, 20000));
+            QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
+            QVERIFY(countStatus(table(), PinStatus::pinned) <= 2);
+        }
+        QCOMPARE(m_toasts.first(), QStringLiteral("Preparing pins…"));
+        QVERIFY(!c->pinningAll());
+        QCOMPARE(c->pinDone(), 0);
+        QCOMPARE(c->pinTotal(), 0);
+        QVERIFY(c->inFlightKeys().isEmpty());
+    }
+
+    void pinAllStopsAtFirstFailure()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "f", 5, {3})}, 5);
+        QSignalSpy changed(c.get(), &DashboardController::changed);
+        c->selectFandom(0);
+        c->dismissErrorBanner();
+        wait(c->pinAllTask());
+        QVERIFY(m_toasts.contains(QStringLiteral("Pinning 3/5…")));
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
+        const QList<Pin> rows = c->pins();
+        QCOMPARE(rows, table());  // the in-memory copy follows every attempt
+        QCOMPARE(countStatus(rows, PinStatus::pinned), 2);
+        QCOMPARE(countStatus(rows, PinStatus::error), 1);
+        QCOMPARE(countStatus(rows, PinStatus::pending), 2);
+        QCOMPARE(rows[2].status, PinStatus::error);
+        QVERIFY(rows[2].errorMessage.value_or(QString()).contains(QStringLiteral("404")));
+        QCOMPARE(c->shownErrors(), 1);
+        QCOMPARE(c->shownPinned(), 2);
+        QCOMPARE(c->percentText(), QStringLiteral("40.0% replicated"));
+        // The banner was dismissed before the run; choosing a fandom brings it back.
+        QVERIFY(!c->showFailedPinsBanner());
+        c->selectFandom(0);
+        QVERIFY(c->showFailedPinsBanner());
+        QVERIFY(!c->pinningAll());
+
+        // The tree follows: expand the set, the item and the failed variant.
+        c->toggleExpansion("s:fs1");
+        c->toggleExpansion("fi1");
+        c->toggleExpansion("v:fv3");
+        auto *tree = c->tree();
+        QStringList kinds;
+        for (int r = 0; r < tree->rowCount(); ++r)
+            kinds << tree->index(r).data(CollectionTreeModel::KindRole).toString();
+        QCOMPARE(kinds, (QStringList{"set", "item", "variant", "variant", "variant", "asset", "variant", "variant"}));
+        QCOMPARE(tree->index(0).data(CollectionTreeModel::StatusLabelRole).toString(), QStringLiteral("Errors"));
+        QCOMPARE(tree->index(5).data(CollectionTreeModel::PinStatusLabelRole).toString(), QStringLiteral("error"));
+        QCOMPARE(tree->index(2).data(CollectionTreeModel::StatusLabelRole).toString(), QStringLiteral("Pinned"));
+    }
+
+    void cancelDuringRun()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "c", 6, {}, QStringLiteral("delay=150"))}, 6);
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await c->pinAllTask();
+            finished = true;
+        };
+        run();
+        QVERIFY(c->pinningAll());
+        QCOMPARE(c->cancelButtonText(), QStringLiteral("Cancel"));
+        QVERIFY(waitUntil([&] { return c->pinDone() >= 1; }, 20000));
+        QCOMPARE(c->cancelButtonText(), QStringLiteral("Cancel (%1/6)").arg(c->pinDone()));
+        c->cancelPinAll();
+        QVERIFY(c->cancelRequested());
+        QVERIFY(waitUntil([&] { return finished; }, 20000));
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
+        const int pinned = countStatus(table(), PinStatus::pinned);
+        QVERIFY2(pinned >= 1 && pinned <= 2, qPrintable(QString::number(pinned)));
+        QCOMPARE(countStatus(table(), PinStatus::pending), 6 - pinned);
+        QVERIFY(c->cancelRequested());  // stays until the next run
+
+        // The next run starts with the flag cleared and pins the rest.
+        auto next = c->pinAllTask();
+        QVERIFY(!c->cancelRequested());
+        wait(std::move(next));
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 6);
+        QCOMPARE(c->shownComplete(), true);
+        QCOMPARE(c->percentText(), QStringLiteral("100.0% replicated"));
+    }
+
+    void selectivePinGoesOnAfterAFailure()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "s", 3, {2})}, 3);
+        const QList<Pin> rows = c->pins();
+        c->pinPins(rows);
+        QCOMPARE(c->inFlightKeys().size(), 3);
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinning…"));
+        QVERIFY(waitUntil([&] { return m_toasts.last() == u"Pinned successfully."; }, 20000));
+        QVERIFY(c->inFlightKeys().isEmpty());
+        const QList<Pin> after = c->pins();
+        QCOMPARE(after[0].status, PinStatus::pinned);
+        QCOMPARE(after[1].status, PinStatus::error);
+        QCOMPARE(after[2].status, PinStatus::pinned);
+        QCOMPARE(after, table());
+    }
+
+    void unpinThenPinAll()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "u", 2)}, 2);
+        wait(c->pinAllTask());
+        QCOMPARE(countStatus(c->pins(), PinStatus::pinned), 2);
+        const Pin first = c->pins()[0];
+        QVERIFY(!first.cid.isEmpty());
+        auto unpin = c->unpinPinTask(first);
+        QCOMPARE(m_toasts.last(), QStringLiteral("Unpinning…"));
+        wait(std::move(unpin));
+        QCOMPARE(m_toasts.last(), QStringLiteral("Unpinned."));
+        QCOMPARE(c->pins()[0].status, PinStatus::pending);
+        QCOMPARE(c->shownPinned(), 1);
+        wait(c->pinAllTask());
+        QCOMPARE(c->pins()[0].status, PinStatus::pinned);
+        QCOMPARE(c->shownPinned(), 2);
+    }
+
+    void unknownRowUpdateChangesNothing()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "n", 2)}, 2);
+        const QList<Pin> before = c->pins();
+        QSignalSpy changed(c->tree(), &QAbstractItemModel::dataChanged);
+        Pin stranger = before[0];
+        stranger.assetUrl += QStringLiteral("?other");
+        stranger.status = PinStatus::pinned;
+        c->applyPinUpdate(stranger);
+        QCOMPARE(c->pins(), before);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(c->shownPinned(), 0);
+    }
+
+    void toasts()
+    {
+        auto c = makeController(1, std::chrono::milliseconds(200));
+        c->showToast("first", true, true);
+        QVERIFY(c->toastVisible());
+        QVERIFY(c->toastSuccess());
+        QVERIFY(waitUntil([&] { return !c->toastVisible(); }, 5000));
+
+        // A sticky toast replacing an auto-dismissed one stays.
+        c->showToast("auto", false, true);
+        c->showToast("sticky", false);
+        QTest::qWait(500);
+        QVERIFY(c->toastVisible());
+        QCOMPARE(c->toastMessage(), QStringLiteral("sticky"));
+
+        // A new auto-dismissed toast restarts the time.
+        QElapsedTimer clock;
+        c->showToast("one", false, true);
+        QTest::qWait(120);
+        clock.start();
+        c->showToast("two", true, true);
+        QVERIFY(waitUntil([&] { return !c->toastVisible(); }, 5000));
+        QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void helpMarker()
+    {
+        auto c = makeController(1);
+        QSignalSpy help(c.get(), &DashboardController::helpRequested);
+        QVERIFY(!QFile::exists(helpMarkerPath()));
+        c->maybeShowHelp();
+        QCOMPARE(help.size(), 1);
+        QFile marker(helpMarkerPath());
+        QVERIFY(marker.exists());
+        QCOMPARE(marker.size(), 0);
+        c->maybeShowHelp();
+        QCOMPARE(help.size(), 1);
+        QVERIFY(QFile::remove(helpMarkerPath()));
+        c->maybeShowHelp();
+        QCOMPARE(help.size(), 2);
+    }
+
+    void helpNotShownWhenMarkerCannotBeWritten()
+    {
+        // HOME below a plain file: the app directory cannot be made, so no marker and no help.
+        QFile blocker(m_home->file("plain-file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ScopedEnv home("HOME", m_home->file("plain-file").toUtf8());
+        auto c = makeController(1);
+        QSignalSpy help(c.get(), &DashboardController::helpRequested);
+        c->maybeShowHelp();
+        QCOMPARE(help.size(), 0);
+    }
+
+    void resetIpfs_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Reset") << true;
+    }
+    void resetIpfs()
+    {
+        QFETCH(bool, answer);
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "r", 2)}, 2);
+        wait(c->pinAllTask());
+        c->setConfirmFunction(answering(answer));
+        wait(c->resetIpfsTask());
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_questions[0].title, QStringLiteral("Reset IPFS?"));
+        QCOMPARE(m_questions[0].text, QStringLiteral("This clears the local database that tracks which images have "
+                                                     "been pinned. Your IPFS node will not be affected."));
+        QCOMPARE(m_questions[0].cancel, QStringLiteral("Cancel"));
+        QCOMPARE(m_questions[0].ok, QStringLiteral("Reset"));
+        const QList<Pin> rows = c->pins();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(countStatus(rows, answer ? PinStatus::pending : PinStatus::pinned), 2);
+        QVERIFY(!rows[0].cid.isEmpty());
+    }
+
+    void questionThroughTheWindow()
+    {
+        auto c = makeController(1);
+        QSignalSpy asked(c.get(), &DashboardController::confirmRequested);
+        LOAD(*c, {variantAssets(*m_peers, "w", 2)}, 2);
+        wait(c->pinAllTask());
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await c->resetIpfsTask();
+            done = true;
+        };
+        run();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0][1].toString(), QStringLiteral("Reset IPFS?"));
+        QCOMPARE(asked[0][4].toString(), QStringLiteral("Reset"));
+        // Closing the dialog without a choice is a no.
+        c->answerConfirm(asked[0][0].toInt(), false);
+        QVERIFY(waitUntil([&] { return done; }));
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 2);
+
+        done = false;
+        run();
+        QCOMPARE(asked.size(), 2);
+        c->answerConfirm(asked[1][0].toInt(), true);
+        QVERIFY(waitUntil([&] { return done; }));
+        QCOMPARE(countStatus(table(), PinStatus::pending), 2);
+    }
+
+    void signOutDuringRun()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "o", 6, {}, QStringLiteral("delay=150"))}, 6);
+        c->pinAll();
+        QVERIFY(waitUntil([&] { return c->pinDone() >= 1; }, 20000));
+        c.reset();
+        // The run ends at its next event without starting another asset and without touching
+        // the destroyed controller.
+        QTest::qWait(1500);
+        const int pinned = countStatus(table(), PinStatus::pinned);
+        QVERIFY2(pinned >= 1 && pinned <= 3, qPrintable(QString::number(pinned)));
+        QTest::qWait(600);
+        QCOMPARE(countStatus(table(), PinStatus::pinned), pinned);
+    }
+
+    void signOutWhileQuestionIsOpen()
+    {
+        auto c = makeController(1);
+        QSignalSpy asked(c.get(), &DashboardController::confirmRequested);
+        LOAD(*c, {variantAssets(*m_peers, "d", 1)}, 1);
+        for (int k = 0; k < 501; ++k) {
+            Pin pin;
+            pin.nftId = QStringLiteral("variant:elsewhere");
+            pin.assetUrl = m_peers->cdnUrl(QStringLiteral("d-other/%1.png").arg(k));
+            pin.cid = QStringLiteral("bafyother");
+            wait(m_service->repository.upsert(pin));
+        }
+        c->pinAll();
+        QVERIFY(waitUntil([&] { return asked.size() == 1; }, 20000));
+        c.reset();
+        QTest::qWait(300);
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 0);
+    }
+
+    void signOutDuringSelectivePin()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "p", 3, {}, QStringLiteral("delay=100"))}, 3);
+        c->pinPins(c->pins());
+        c.reset();
+        // The batch finishes and writes its rows, with nothing drawn.
+        QVERIFY(waitUntil([&] { return countStatus(table(), PinStatus::pinned) == 3; }, 20000));
+    }
+
+    void selectionSearchAndExpansion()
+    {
+        auto c = makeController(2);
+        LOAD(*c, {variantAssets(*m_peers, "x", 1, {1}), variantAssets(*m_peers, "y", 1)}, 2);
+        wait(c->pinAllTask());  // stops at the failing asset of project 0
+        QCOMPARE(c->pinsForFandomIndex(0).errors, 1);
+        c->setSearchQuery("cat");
+        c->toggleExpansion("xi1");
+        c->dismissErrorBanner();
+        QVERIFY(!c->showFailedPinsBanner());
+        c->selectFandom(1);
+        QCOMPARE(c->shownIndex(), 1);
+        QVERIFY(!c->errorBannerDismissed());
+        QCOMPARE(c->searchQuery(), QStringLiteral("cat"));
+        QVERIFY(c->expandedKeys().contains("xi1"));
+        // A stored selection out of range is clamped.
+        c->selectFandom(7);
+        QCOMPARE(c->shownIndex(), 1);
+        c->selectFandom(0);
+        QVERIFY(c->showFailedPinsBanner());
+        // The search expands the card; the item row shows, collapsed or not by its key.
+        QCOMPARE(c->tree()->rowCount(), 3);  // set, item (expanded by its key), its variant
+        c->setSearchQuery({});
+        QCOMPARE(c->tree()->rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestDashboardController)
+#include "test_dashboard_controller.moc"

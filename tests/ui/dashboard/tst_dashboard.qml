@@ -1,0 +1,446 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtTest
+import Kolvex.Ui
+import Kolvex.Dashboard
+
+// The dashboard's screens driven with plain values and small stand-ins for the KuboService and
+// the tree model.
+Item {
+    id: scene
+    width: 1000
+    height: 700
+
+    // Stands in for the KuboService: its properties and the two slots the screens call.
+    component FakeKubo: QtObject {
+        property int status: 0
+        property string errorMessage: ""
+        property var lastExitCode: undefined
+        property int peerCount: 0
+        property string version: ""
+        property int starts: 0
+        property int restarts: 0
+        function startDaemon() { starts++ }
+        function restartDaemon() { restarts++ }
+    }
+
+    Component { id: kuboComponent; FakeKubo {} }
+    Component { id: panelComponent; DaemonPanel { width: 232 } }
+    Component { id: mainAreaComponent; MainArea { width: 736; height: 600 } }
+    Component { id: bannerComponent; ErrorBanner { width: 600 } }
+    Component { id: daemonBannerComponent; DaemonErrorBanner { width: 600 } }
+    Component { id: confirmComponent; ConfirmDialog {} }
+    Component {
+        id: treeComponent
+        CollectionTree { width: 700; height: 600 }
+    }
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function findNamed(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        // a popup is not an item: its content hangs off contentItem
+        if (item.children === undefined)
+            return findNamed(item.contentItem, name)
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findNamed(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    TestCase {
+        name: "DaemonPanel"
+        when: windowShown
+
+        function test_perStatus_data() {
+            return [
+                { tag: "idle", status: 0, label: "IDLE", bg: "#ece9e4", fg: "#8f8aa0", headline: "Daemon idle",
+                  sub: "Click Start to launch the IPFS daemon.", button: "Start daemon", enabled: true,
+                  starts: 1, restarts: 0, stats: false },
+                { tag: "starting", status: 1, label: "STARTING", bg: "#fbe9d9", fg: "#b4530e", headline: "Starting daemon…",
+                  sub: "Spawning Kubo subprocess and binding ports…", button: "Starting…", enabled: false,
+                  starts: 0, restarts: 0, stats: false },
+                { tag: "ready, no version", status: 2, label: "READY", bg: "#e5f5ec", fg: "#0e8c5a", headline: "Daemon ready",
+                  sub: "127.0.0.1:5001", button: "Restart", enabled: true, starts: 0, restarts: 1, stats: true },
+                { tag: "ready, version", status: 2, version: "0.30.0", label: "READY", bg: "#e5f5ec", fg: "#0e8c5a",
+                  headline: "Daemon ready", sub: "127.0.0.1:5001 · Kubo v0.30.0", button: "Restart", enabled: true,
+                  starts: 0, restarts: 1, stats: true },
+                { tag: "error, no text", status: 3, label: "ERROR", bg: "#fbe6e6", fg: "#c72a2a", headline: "Daemon unreachable",
+                  sub: "Could not bind to 127.0.0.1:5001", button: "Retry", enabled: true, starts: 1, restarts: 0, stats: false },
+                { tag: "error, text", status: 3, error: "Kubo exited before it was ready", label: "ERROR", bg: "#fbe6e6",
+                  fg: "#c72a2a", headline: "Daemon unreachable", sub: "Kubo exited before it was ready", button: "Retry",
+                  enabled: true, starts: 1, restarts: 0, stats: false },
+            ]
+        }
+
+        function test_perStatus(data) {
+            const kubo = createTemporaryObject(kuboComponent, scene, {
+                status: data.status, version: data.version || "", errorMessage: data.error || "" })
+            const panel = createTemporaryObject(panelComponent, scene, { kubo: kubo })
+            verify(panel)
+            const pill = findNamed(panel, "daemonPill")
+            compare(pill.label, data.label)
+            compare(String(pill.background), data.bg)
+            compare(String(pill.foreground), data.fg)
+            compare(findNamed(panel, "daemonHeadline").text, data.headline)
+            compare(findNamed(panel, "daemonSubLine").text, data.sub)
+            compare(findNamed(panel, "daemonStats").visible, data.stats)
+
+            const button = findNamed(panel, "daemonActionButton")
+            verify(button)
+            compare(button.text, data.button)
+            compare(button.enabled, data.enabled)
+            mouseClick(button)
+            compare(kubo.starts, data.starts)
+            compare(kubo.restarts, data.restarts)
+        }
+
+        function test_readyCellsAndRedraw() {
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 2, peerCount: 0 })
+            const panel = createTemporaryObject(panelComponent, scene, { kubo: kubo })
+            compare(findNamed(findNamed(panel, "peersStat"), "statValue").text, "0")
+            compare(findNamed(findNamed(panel, "inStat"), "statValue").text, "—")
+            compare(findNamed(findNamed(panel, "outStat"), "statValue").text, "—")
+            // every change of the service redraws the panel
+            kubo.peerCount = 12
+            compare(findNamed(findNamed(panel, "peersStat"), "statValue").text, "12")
+            kubo.status = 3
+            compare(findNamed(panel, "daemonHeadline").text, "Daemon unreachable")
+            compare(findNamed(panel, "daemonStats").visible, false)
+            compare(findNamed(panel, "daemonActionButton").text, "Retry")
+        }
+    }
+
+    TestCase {
+        name: "Toolbar"
+        when: windowShown
+
+        function test_pinAllOnlyWhileReady_data() {
+            return [
+                { tag: "idle", status: 0, enabled: false },
+                { tag: "starting", status: 1, enabled: false },
+                { tag: "ready", status: 2, enabled: true },
+                { tag: "error", status: 3, enabled: false },
+            ]
+        }
+
+        function test_pinAllOnlyWhileReady(data) {
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: data.status })
+            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo, title: "Fandom" })
+            const pinAll = findNamed(area, "pinAllButton")
+            verify(pinAll.visible)
+            compare(pinAll.enabled, data.enabled)
+            const spy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "pinAllRequested" })
+            mouseClick(pinAll)
+            compare(spy.count, data.enabled ? 1 : 0)
+            // the daemon error banner shows only in error
+            compare(findNamed(area, "daemonErrorBanner").visible, data.status === 3)
+        }
+
+        function test_cancelLabel() {
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 2 })
+            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo, pinningAll: true })
+            const cancel = findNamed(area, "cancelButton")
+            verify(cancel.visible)
+            verify(!findNamed(area, "pinAllButton").visible)
+            compare(cancel.text, "Cancel")
+            area.pinDone = 1
+            area.pinTotal = 40
+            compare(cancel.text, "Cancel (1/40)")
+            const spy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "cancelRequested" })
+            mouseClick(cancel)
+            compare(spy.count, 1)
+            area.pinningAll = false
+            verify(!cancel.visible)
+            verify(findNamed(area, "pinAllButton").visible)
+        }
+
+        function test_menuAndHelp() {
+            const area = createTemporaryObject(mainAreaComponent, scene, {})
+            const menu = findNamed(area, "moreButton")
+            const syncSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "syncRequested" })
+            const resetSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "resetRequested" })
+            const helpSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "helpRequested" })
+            const searchSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "searchEdited" })
+
+            mouseClick(menu)
+            const menuObject = findMenu(menu)
+            verify(menuObject)
+            tryCompare(menuObject, "opened", true)
+            compare(menuObject.itemAt(0).text, "Sync")
+            compare(menuObject.itemAt(1).text, "Reset IPFS")
+            menuObject.itemAt(0).triggered()
+            compare(syncSpy.count, 1)
+            menuObject.itemAt(1).triggered()
+            compare(resetSpy.count, 1)
+
+            const help = findNamed(area, "helpButton")
+            compare(help.ToolTip.text, "Help")
+            mouseClick(help)
+            compare(helpSpy.count, 1)
+
+            const search = findNamed(area, "searchField")
+            mouseClick(search)
+            keyClick(Qt.Key_A)
+            compare(searchSpy.count, 1)
+            compare(searchSpy.signalArguments[0][0], "a")
+        }
+
+        function findMenu(button) {
+            for (let i = 0; i < button.data.length; ++i) {
+                if (button.data[i].objectName === "moreMenu")
+                    return button.data[i]
+            }
+            return null
+        }
+    }
+
+    TestCase {
+        name: "Banners"
+        when: windowShown
+
+        function test_failedPinsTitle_data() {
+            return [
+                { tag: "one", count: 1, title: "1 asset failed to pin" },
+                { tag: "two", count: 2, title: "2 assets failed to pin" },
+                { tag: "many", count: 17, title: "17 assets failed to pin" },
+            ]
+        }
+
+        function test_failedPinsTitle(data) {
+            const banner = createTemporaryObject(bannerComponent, scene, { count: data.count })
+            compare(findNamed(banner, "bannerTitle").text, data.title)
+        }
+
+        function test_failedPinsActions() {
+            const banner = createTemporaryObject(bannerComponent, scene, { count: 3 })
+            const retry = createTemporaryObject(spyComponent, scene, { target: banner, signalName: "retryAll" })
+            const dismiss = createTemporaryObject(spyComponent, scene, { target: banner, signalName: "dismiss" })
+            mouseClick(findNamed(banner, "retryAllButton"))
+            compare(retry.count, 1)
+            compare(dismiss.count, 0)
+            mouseClick(findNamed(banner, "dismissButton"))
+            compare(dismiss.count, 1)
+        }
+
+        function test_retryAllWhileDaemonDown() {
+            // "Retry all" stays available when the daemon is not ready
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 1 })
+            const area = createTemporaryObject(mainAreaComponent, scene,
+                                               { kubo: kubo, failedBannerShown: true, failedCount: 2 })
+            const spy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "pinAllRequested" })
+            const banner = findNamed(area, "failedPinsBanner")
+            verify(banner.visible)
+            const retry = findNamed(banner, "retryAllButton")
+            verify(retry.enabled)
+            mouseClick(retry)
+            compare(spy.count, 1)
+        }
+
+        function test_exitCode_data() {
+            return [
+                { tag: "none", code: undefined, text: "—" },
+                { tag: "null", code: null, text: "—" },
+                { tag: "one", code: 1, text: "1" },
+                { tag: "zero", code: 0, text: "0" },
+            ]
+        }
+
+        function test_exitCode(data) {
+            const banner = createTemporaryObject(daemonBannerComponent, scene, { lastExitCode: data.code })
+            compare(findNamed(findNamed(banner, "exitCodeDiag"), "diagValue").text, data.text)
+            compare(findNamed(findNamed(banner, "processDiag"), "diagValue").text, "kubo")
+            compare(findNamed(banner, "bannerTitle").text, "IPFS daemon couldn't start")
+        }
+
+        function test_retryConnectionStartsDaemon() {
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 3, lastExitCode: 1 })
+            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo })
+            const banner = findNamed(area, "daemonErrorBanner")
+            verify(banner.visible)
+            compare(findNamed(findNamed(banner, "exitCodeDiag"), "diagValue").text, "1")
+            mouseClick(findNamed(banner, "retryConnectionButton"))
+            compare(kubo.starts, 1)
+            kubo.status = 2
+            verify(!banner.visible)
+        }
+    }
+
+    TestCase {
+        name: "ConfirmDialog"
+        when: windowShown
+
+        function test_answers() {
+            const dialog = createTemporaryObject(confirmComponent, scene, {})
+            const spy = createTemporaryObject(spyComponent, scene, { target: dialog, signalName: "answered" })
+
+            dialog.ask(7, "Reset IPFS?", "text", "Cancel", "Reset")
+            tryCompare(dialog, "opened", true)
+            mouseClick(findNamed(dialog.contentItem, "confirmOk"))
+            tryCompare(dialog, "visible", false)
+            compare(spy.count, 1)
+            compare(spy.signalArguments[0][0], 7)
+            compare(spy.signalArguments[0][1], true)
+
+            // closing without a choice answers no, once
+            dialog.ask(8, "Pin All Images?", "text", "Cancel", "Yes, Pin All")
+            tryCompare(dialog, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+            compare(spy.count, 2)
+            compare(spy.signalArguments[1][0], 8)
+            compare(spy.signalArguments[1][1], false)
+
+            dialog.ask(9, "Reset IPFS?", "text", "Cancel", "Reset")
+            tryCompare(dialog, "opened", true)
+            mouseClick(findNamed(dialog.contentItem, "confirmCancel"))
+            tryCompare(dialog, "visible", false)
+            compare(spy.count, 3)
+            compare(spy.signalArguments[2][1], false)
+        }
+    }
+
+    ListModel {
+        id: rows
+        ListElement {
+            kind: "set"; title: "Starter Set"; totalCount: 3; counterText: "1/3 pinned"; progress: 0.33; expanded: true
+            hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Errors"
+            statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"; fileName: ""; cid: ""
+            truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
+            inFlight: false; hasUnpinAction: false; errorMessage: ""
+        }
+        ListElement {
+            kind: "item"; title: "A very long item title that cannot possibly fit in the row and must be elided"
+            totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true; hasPinAction: true; anyInFlight: true
+            subtitle: "1 variants · 3 assets"; initials: "AV"; imageUrl: "http://127.0.0.1:9/missing.png"
+            statusLabel: "Errors"; statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"
+            fileName: ""; cid: ""; truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""
+            pinStatusColor: "black"; inFlight: false; hasUnpinAction: false; errorMessage: ""
+        }
+        ListElement {
+            kind: "variant"; title: "Holo"; totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true
+            hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Errors"
+            statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"; fileName: ""; cid: ""
+            truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
+            inFlight: false; hasUnpinAction: false; errorMessage: ""
+        }
+        ListElement {
+            kind: "asset"; title: "front.png"; fileName: "front.png"; imageUrl: ""; totalCount: 0; counterText: ""
+            progress: 0; expanded: false; hasPinAction: false; anyInFlight: false; subtitle: ""; initials: ""
+            statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "pinned"
+            cid: "bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa4s52zy"; truncatedCid: "bafkreig…a4s52zy"
+            gatewayUrl: "http://127.0.0.1:8080/ipfs/bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa4s52zy"
+            pinStatus: "pinned"; pinStatusLabel: "pinned"; pinStatusColor: "#0e8c5a"; inFlight: false
+            hasUnpinAction: true; errorMessage: "No error details recorded."
+        }
+        ListElement {
+            kind: "asset"; title: "back.png"; fileName: "back.png"; imageUrl: ""; totalCount: 0; counterText: ""
+            progress: 0; expanded: false; hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""
+            statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "error"; cid: ""
+            truncatedCid: ""; gatewayUrl: ""; pinStatus: "error"; pinStatusLabel: "error"; pinStatusColor: "#c72a2a"
+            inFlight: false; hasUnpinAction: false; errorMessage: "No error details recorded."
+        }
+    }
+
+    TestCase {
+        name: "CollectionTree"
+        when: windowShown
+
+        function rowItem(tree, index) {
+            tree.positionViewAtIndex(index, ListView.Contain)
+            return tree.itemAtIndex(index)
+        }
+
+        function test_rowsAndActions() {
+            const tree = createTemporaryObject(treeComponent, scene, { model: rows })
+            waitForRendering(tree)
+            const toggled = createTemporaryObject(spyComponent, scene, { target: tree, signalName: "rowToggled" })
+            const pinned = createTemporaryObject(spyComponent, scene, { target: tree, signalName: "rowPinned" })
+            const unpinned = createTemporaryObject(spyComponent, scene, { target: tree, signalName: "rowUnpinned" })
+
+            const header = rowItem(tree, 0)
+            compare(findNamed(header, "setAssets").text, "3 assets")
+            compare(findNamed(header, "setCounter").text, "1/3 pinned")
+            mouseClick(findNamed(header, "setTitle"))
+            compare(toggled.count, 1)
+            compare(toggled.signalArguments[0][0], 0)
+            mouseClick(findNamed(header, "setPin"))
+            compare(pinned.count, 1)
+
+            // a busy pin control ignores the tap, which then toggles the row
+            const item = rowItem(tree, 1)
+            const itemPin = findNamed(item, "itemPin")
+            verify(itemPin.visible)
+            verify(!itemPin.enabled)
+            mouseClick(itemPin)
+            compare(pinned.count, 1)
+            compare(toggled.count, 2)
+            compare(toggled.signalArguments[1][0], 1)
+            // the long title is cut and keeps the controls inside the row
+            const title = findNamed(item, "itemTitle")
+            verify(title.truncated)
+            const pill = findNamed(item, "itemStatus")
+            verify(pill.mapToItem(item, pill.width, 0).x <= item.width)
+            // a broken image keeps the initials box
+            tryVerify(() => findNamed(item, "avatarImage").status === Image.Error, 5000)
+            verify(findNamed(item, "initialsBox").visible)
+
+            const pinnedAsset = rowItem(tree, 3)
+            verify(findNamed(pinnedAsset, "gatewayButton").visible)
+            verify(findNamed(pinnedAsset, "assetUnpin").visible)
+            verify(!findNamed(pinnedAsset, "assetPin").visible)
+            mouseClick(findNamed(pinnedAsset, "assetUnpin"))
+            compare(unpinned.count, 1)
+            compare(unpinned.signalArguments[0][0], 3)
+
+            const failedAsset = rowItem(tree, 4)
+            verify(!findNamed(failedAsset, "cidControl").visible)
+            verify(!findNamed(failedAsset, "gatewayButton").visible)
+            const label = findNamed(failedAsset, "assetStatusLabel")
+            compare(label.text, "error")
+            verify(label.font.underline)
+            mouseClick(findNamed(failedAsset, "assetPin"))
+            compare(pinned.count, 2)
+            compare(pinned.signalArguments[1][0], 4)
+        }
+
+        function test_errorDialog() {
+            const tree = createTemporaryObject(treeComponent, scene, { model: rows })
+            waitForRendering(tree)
+            const failedAsset = rowItem(tree, 4)
+            mouseClick(findNamed(failedAsset, "assetStatusLabel"))
+            const dialog = tree.errorDialog
+            verify(dialog)
+            tryCompare(dialog, "opened", true)
+            compare(findNamed(dialog.contentItem, "pinErrorTitle").text, "Pin error")
+            compare(findNamed(dialog.contentItem, "pinErrorMessage").text, "No error details recorded.")
+            mouseClick(findNamed(dialog.contentItem, "dismissButton"))
+            tryCompare(dialog, "visible", false)
+        }
+
+        function test_copiedFeedback() {
+            const tree = createTemporaryObject(treeComponent, scene, { model: rows })
+            waitForRendering(tree)
+            const asset = rowItem(tree, 3)
+            const cidText = findNamed(asset, "cidText")
+            compare(cidText.text, "bafkreig…a4s52zy")
+            compare(findNamed(asset, "cidGlyph").name, "copy")
+            mouseClick(findNamed(asset, "cidControl"))
+            compare(cidText.text, "copied!")
+            compare(String(cidText.color), "#0e8c5a")
+            compare(findNamed(asset, "cidGlyph").name, "check")
+            // back to the CID after 1400 ms
+            wait(900)
+            compare(cidText.text, "copied!")
+            tryCompare(cidText, "text", "bafkreig…a4s52zy", 3000)
+            compare(String(cidText.color), "#8f8aa0")
+        }
+    }
+}

@@ -1,0 +1,188 @@
+// Renders the dashboard offscreen over stand-ins for the controller and the KuboService
+// (StandInDashboard.qml), checks what the screens show, and writes PNGs to build/screenshots/
+// for people to look at.
+#include <QDir>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+#include "config/app_version.h"
+#include "fonts.h"
+
+Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
+
+class TestDashboardScreens : public QObject {
+    Q_OBJECT
+
+private:
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QObject *m_controller = nullptr;
+    QObject *m_kubo = nullptr;
+
+    // Searches the visual tree: list delegates have no QObject parent.
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (!item)
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *find(const QString &name) const
+    {
+        QQuickItem *found = findIn(m_window->contentItem(), name);
+        if (!found)
+            qWarning().noquote() << "no item named" << name;
+        return found;
+    }
+    static void collect(QQuickItem *item, QList<QQuickItem *> &out)
+    {
+        out.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, out);
+    }
+
+    void shoot(const QString &name)
+    {
+        QTest::qWait(150);  // let pending polish, layout and animations settle
+        const QImage image = m_window->grabWindow();
+        QVERIFY(!image.isNull());
+        const qreal dpr = m_window->effectiveDevicePixelRatio();
+        QCOMPARE(image.size(), QSize(qRound(m_window->width() * dpr), qRound(m_window->height() * dpr)));
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                colours.insert(image.pixel(x, y));
+        QVERIFY2(colours.size() >= 40, qPrintable(QStringLiteral("%1 shows only %2 colours").arg(name).arg(colours.size())));
+        const QString dir = qEnvironmentVariable("KOLVEX_SCREENSHOT_DIR", QDir::currentPath() + QStringLiteral("/screenshots"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    void checkInside(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        QVERIFY2(item->isVisible(), qPrintable(name + QStringLiteral(" is hidden")));
+        const QPointF topLeft = item->mapToScene(QPointF(0, 0));
+        const QPointF bottomRight = item->mapToScene(QPointF(item->width(), item->height()));
+        QVERIFY2(topLeft.x() >= 0 && topLeft.y() >= 0 && bottomRight.x() <= m_window->width() + 0.5
+                     && bottomRight.y() <= m_window->height() + 0.5,
+                 qPrintable(name + QStringLiteral(" lies outside the window")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kolvex::ui::loadFonts();
+        kolvex::initAppVersion();
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&m_engine, QUrl::fromLocalFile(QStringLiteral(KOLVEX_STAND_IN_QML)));
+        QObject *object = component.create();
+        QVERIFY2(object, qPrintable(component.errorString()));
+        m_window.reset(qobject_cast<QQuickWindow *>(object));
+        QVERIFY(m_window);
+        m_controller = m_window->property("controller").value<QObject *>();
+        m_kubo = m_window->property("kubo").value<QObject *>();
+        QVERIFY(m_controller && m_kubo);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void collapsed()
+    {
+        m_controller->setProperty("tree", m_window->property("collapsedModel"));
+        shoot(QStringLiteral("dashboard-collapsed"));
+        QCOMPARE(find(QStringLiteral("fandomCard0"))->property("countsText").toString(), QStringLiteral("3 sets · 3 items"));
+        QCOMPARE(find(QStringLiteral("fandomCard0"))->property("pinnedText").toString(), QStringLiteral("3/7"));
+        QCOMPARE(find(QStringLiteral("heroStrip"))->property("percentText").toString(), QStringLiteral("42.9% replicated"));
+        QVERIFY(find(QStringLiteral("toast"))->isVisible());
+        QVERIFY(find(QStringLiteral("pinAllButton"))->isEnabled());
+    }
+
+    void expandedToAssets()
+    {
+        m_controller->setProperty("tree", m_window->property("expandedModel"));
+        m_controller->setProperty("showFailedPinsBanner", false);
+        m_controller->setProperty("toastSuccess", false);
+        m_controller->setProperty("toastMessage", QStringLiteral("Pinning 3/40…"));
+        m_controller->setProperty("pinningAll", true);
+        m_controller->setProperty("pinDone", 3);
+        m_controller->setProperty("pinTotal", 40);
+        shoot(QStringLiteral("dashboard-expanded"));
+        QCOMPARE(find(QStringLiteral("cancelButton"))->property("text").toString(), QStringLiteral("Cancel (3/40)"));
+        m_controller->setProperty("pinningAll", false);
+    }
+
+    void failedPinsBanner()
+    {
+        m_controller->setProperty("showFailedPinsBanner", true);
+        m_controller->setProperty("toastVisible", false);
+        auto *banner = find(QStringLiteral("failedPinsBanner"));
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->property("title").toString(), QStringLiteral("2 assets failed to pin"));
+        shoot(QStringLiteral("dashboard-failed-pins"));
+    }
+
+    void daemonErrorBanner()
+    {
+        m_kubo->setProperty("errorMessage", QStringLiteral("Kubo exited with code 1 before it was ready"));
+        m_kubo->setProperty("lastExitCode", 1);
+        m_kubo->setProperty("status", 3);
+        auto *banner = find(QStringLiteral("daemonErrorBanner"));
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->property("exitCodeText").toString(), QStringLiteral("1"));
+        QVERIFY(!find(QStringLiteral("pinAllButton"))->isEnabled());
+        QMetaObject::invokeMethod(find(QStringLiteral("collectionTree")), "positionViewAtBeginning");
+        shoot(QStringLiteral("dashboard-daemon-error"));
+    }
+
+    void minimumWindow()
+    {
+        m_window->resize(780, 560);
+        QTest::qWait(100);
+        shoot(QStringLiteral("dashboard-minimum"));
+        for (const char *name : {"pinAllButton", "moreButton", "helpButton", "searchField", "signOutButton",
+                                 "daemonActionButton"})
+            checkInside(QString::fromLatin1(name));
+        auto *tree = find(QStringLiteral("collectionTree"));
+        QVERIFY(tree);
+        QMetaObject::invokeMethod(tree, "positionViewAtEnd");
+        QTest::qWait(100);
+        shoot(QStringLiteral("dashboard-minimum-assets"));
+        // the controls of every row on screen stay inside the window
+        int checked = 0;
+        QList<QQuickItem *> controls;
+        collect(tree, controls);
+        for (QQuickItem *control : controls) {
+            const QString name = control->objectName();
+            if (!control->isVisible()
+                || !(name == QLatin1String("assetPin") || name == QLatin1String("assetUnpin") || name == QLatin1String("itemStatus")
+                     || name == QLatin1String("itemPin") || name == QLatin1String("cidControl")))
+                continue;
+            const QPointF origin = control->mapToItem(tree, QPointF(0, 0));
+            if (origin.y() < 0 || origin.y() > tree->height())
+                continue;  // scrolled out of view
+            QVERIFY2(control->mapToScene(QPointF(control->width(), 0)).x() <= m_window->width(),
+                     qPrintable(name + QStringLiteral(" is pushed out of its row")));
+            ++checked;
+        }
+        QVERIFY(checked > 0);
+    }
+};
+
+QTEST_MAIN(TestDashboardScreens)
+
+#include "tst_dashboard_screens.moc"

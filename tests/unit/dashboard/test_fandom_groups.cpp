@@ -1,0 +1,275 @@
+#include <QtTest>
+
+#include "dashboard/fandom_groups.h"
+#include "dashboard/groups_cache.h"
+#include "dashboard_fixtures.h"
+
+using namespace kolvex;
+using namespace kolvex::test;
+
+namespace {
+
+// Two projects. Project 0: sets "Zeta" (item i1 with variants v1, v2) and "Alpha" (items i2, i3;
+// i3 not owned). Project 1: no prints, one set.
+struct Collection {
+    QList<QString> ids{QStringLiteral("p0"), QStringLiteral("p1")};
+    QList<QList<SetDocument>> sets;
+    QList<QList<OwnedPrint>> prints;
+    QList<Pin> pins;
+
+    Collection()
+    {
+        sets = {{makeSet("sz", "Zeta", {makeItem("i1", "Space Cat")},
+                         {makeVariant("v1", "Gold"), makeVariant("v2", "Silver"), makeVariant("v9", "Unowned")}),
+                 makeSet("sa", "Alpha", {makeItem("i2", "Rumble Pup"), makeItem("i3", "Not Mine")},
+                         {makeVariant("v3", "Holo")})},
+                {makeSet("sx", "Other", {makeItem("i9", "Nobody")}, {makeVariant("v9", "x")})}};
+        prints = {{print("i1", "v1"), print("i1", "v2"), print("i2", "v3"), print("i2", "v3")}, {}};
+        pins = {makePin("item:i1", "http://cdn/i1/b.png", PinStatus::pinned),
+                makePin("item:i1", "http://cdn/i1/a.png"),
+                makePin("variant:v1", "http://cdn/v1/c.png", PinStatus::error),
+                makePin("variant:v2", "http://cdn/v2/d.png", PinStatus::pinned),
+                makePin("set:sz", "http://cdn/sz/set.png", PinStatus::pinned),
+                makePin("variant:v3", "http://cdn/v3/holo.png"),
+                makePin("item:i3", "http://cdn/i3/x.png", PinStatus::pinned),
+                makePin("item:i9", "http://cdn/i9/y.png")};
+    }
+};
+
+QStringList urls(const QList<Pin> &pins)
+{
+    QStringList out;
+    for (const Pin &pin : pins)
+        out << pin.assetUrl;
+    return out;
+}
+
+}  // namespace
+
+class TestFandomGroups : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pinsForRowMergesItemAndVariantRowsByUrl()
+    {
+        Collection c;
+        const PinIndex index(c.pins);
+        QCOMPARE(urls(index.pinsForRow("i1", "v1")),
+                 QStringList({"http://cdn/i1/a.png", "http://cdn/i1/b.png", "http://cdn/v1/c.png"}));
+        QCOMPARE(urls(index.pinsForRow("i1", "v2")),
+                 QStringList({"http://cdn/i1/a.png", "http://cdn/i1/b.png", "http://cdn/v2/d.png"}));
+        QVERIFY(index.pinsForRow("nothing", "none").isEmpty());
+    }
+
+    void groupsFollowOwnershipAndOrder()
+    {
+        Collection c;
+        const auto groups = buildFandomGroups(c.ids, c.sets, c.prints, PinIndex(c.pins), {});
+        // Project 1 has neither a print nor a set group: no fandom group.
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups[0].projectId, QStringLiteral("p0"));
+        const auto &sets = groups[0].setGroups;
+        QCOMPARE(sets.size(), 2);
+        QCOMPARE(sets[0].set.title, QStringLiteral("Alpha"));  // sorted by title
+        QCOMPARE(sets[1].set.title, QStringLiteral("Zeta"));
+        QCOMPARE(sets[0].itemGroups.size(), 1);  // i3 is not owned
+        QCOMPARE(sets[0].itemGroups[0].item.itemId, QStringLiteral("i2"));
+        // Two prints of the same pair make one variant group.
+        QCOMPARE(sets[0].itemGroups[0].variantGroups.size(), 1);
+        const auto &zeta = sets[1].itemGroups[0];
+        QCOMPARE(zeta.variantGroups.size(), 2);  // v9 is not owned
+        QCOMPARE(zeta.variantGroups[0].variant.variantId, QStringLiteral("v1"));
+        QCOMPARE(zeta.variantGroups[1].variant.variantId, QStringLiteral("v2"));
+        // The item's own rows are in every variant group: 3 + 3 rows, the set row nowhere.
+        QCOMPARE(zeta.stats.totalCount, 6);
+        QCOMPARE(zeta.stats.pinnedCount, 3);
+        QCOMPARE(zeta.stats.errorCount, 1);
+        QCOMPARE(sets[1].stats, zeta.stats);
+    }
+
+    void projectWithPrintsButNoMatchingSetStillGetsAGroup()
+    {
+        const QList<QString> ids{"p"};
+        const QList<QList<SetDocument>> sets{{}};
+        const QList<QList<OwnedPrint>> prints{{print("i", "v")}};
+        const auto groups = buildFandomGroups(ids, sets, prints, PinIndex(QList<Pin>{}), {});
+        QCOMPARE(groups.size(), 1);
+        QVERIFY(groups[0].setGroups.isEmpty());
+    }
+
+    void countsIgnoreSetRowsAndCountItemRowsOnce()
+    {
+        Collection c;
+        const PinIndex index(c.pins);
+        // i1: 2 rows, v1: 1, v2: 1, v3: 1; the set row and the unowned i3/i9 rows are not counted,
+        // and the item rows count once although i1 has two variants.
+        QCOMPARE(index.countsFor(c.prints[0]), (FandomCounts{1, 2, 5}));
+        QCOMPARE(index.countsFor(c.prints[1]), (FandomCounts{0, 0, 0}));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("sets");       // titles of the set groups shown
+        QTest::addColumn<QStringList>("itemsOfZeta");  // items of "Zeta" that match
+        QTest::newRow("empty shows everything") << "" << QStringList{"Alpha", "Zeta"} << QStringList{"i1"};
+        QTest::newRow("set title") << "zet" << QStringList{"Zeta"} << QStringList{"i1"};
+        QTest::newRow("item title, any case") << "SPACE" << QStringList{"Zeta"} << QStringList{"i1"};
+        QTest::newRow("variant title") << "holo" << QStringList{"Alpha"} << QStringList{};
+        QTest::newRow("a single space is a search") << " " << QStringList{"Alpha", "Zeta"} << QStringList{"i1"};
+        QTest::newRow("file name matches items, not sets") << "d.png" << QStringList{} << QStringList{"i1"};
+        QTest::newRow("nothing") << "xyz" << QStringList{} << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, sets);
+        QFETCH(QStringList, itemsOfZeta);
+        Collection c;
+        const auto groups = buildFandomGroups(c.ids, c.sets, c.prints, PinIndex(c.pins), {});
+        const auto &setGroups = groups[0].setGroups;
+        QStringList shown;
+        for (int s : filteredSetGroups(setGroups, search))
+            shown << setGroups[s].set.title;
+        QCOMPARE(shown, sets);
+        const SetGroup &zeta = setGroups[1];
+        const QString itemSearch = itemSearchText(zeta, search);
+        QStringList items;
+        for (const ItemGroup &item : zeta.itemGroups) {
+            if (matchesSearch(item, itemSearch))
+                items << item.item.itemId;
+        }
+        QCOMPARE(items, itemsOfZeta);
+    }
+
+    void setTitleMatchShowsAllItems()
+    {
+        SetGroup set;
+        set.set = makeSet("s", "Ocean Set", {}, {});
+        ItemGroup fish;
+        fish.item = makeItem("i1", "Fish");
+        set.itemGroups = {fish};
+        QVERIFY(!matchesSearch(fish, "ocean"));
+        QCOMPARE(itemSearchText(set, "OCEAN"), QString());
+        QCOMPARE(itemSearchText(set, "fish"), QStringLiteral("fish"));
+    }
+
+    void heroFigures()
+    {
+        Collection c;
+        // i1 is listed by a second set document too: it counts twice.
+        c.sets[0].append(makeSet("sb", "Beta", {makeItem("i1", "Space Cat")}, {}));
+        const PinIndex index(c.pins);
+        const auto groups = buildFandomGroups(c.ids, c.sets, c.prints, index, {});
+        const FandomCounts counts = index.countsFor(c.prints[0]);
+        const HeroFigures hero = kolvex::heroFigures(c.sets[0], c.prints[0], &groups[0], counts);
+        QCOMPARE(hero.sets, 3);
+        QCOMPARE(hero.items, 3);     // i1 twice, i2 once; i3 is not owned
+        QCOMPARE(hero.variants, 3);  // v1, v2 under i1; v3 under i2 (Beta has no owned variant)
+        QCOMPARE(hero.pinned, 2);
+        QCOMPARE(hero.total, 5);
+        QCOMPARE(hero.percentText(), QStringLiteral("40.0% replicated"));
+        QVERIFY(!hero.complete());
+        QCOMPARE(distinctItemCount(c.prints[0]), 2);
+    }
+
+    // One replaced row updates the same figures a rebuild would give, and only where it sits.
+    void cacheReplaceMatchesRebuild_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("inFlight");
+        QTest::newRow("item row pinned") << 1 << int(PinStatus::pinned) << true;
+        QTest::newRow("variant row fails") << 5 << int(PinStatus::error) << true;
+        QTest::newRow("error row back to pending") << 2 << int(PinStatus::pending) << false;
+        QTest::newRow("pinned row unpinned") << 0 << int(PinStatus::pending) << true;
+        QTest::newRow("set row") << 4 << int(PinStatus::pending) << false;
+    }
+    void cacheReplaceMatchesRebuild()
+    {
+        QFETCH(int, position);
+        QFETCH(int, status);
+        QFETCH(bool, inFlight);
+        Collection c;
+        GroupsCache cache;
+        cache.setCollection(c.ids, c.sets, c.prints);
+        cache.setPins(c.pins);
+        QVERIFY(cache.ensureBuilt());
+        QSet<QString> keys;
+        for (const Pin &pin : c.pins)
+            keys.insert(pin.pinKey());
+        if (!inFlight)
+            keys.clear();
+        cache.changeInFlightKeys(keys);
+
+        Pin fresh = c.pins[position];
+        fresh.status = PinStatus(status);
+        fresh.cid = QStringLiteral("bafynew");
+        const auto update = cache.replacePin(fresh);
+        QVERIFY(update.applied);
+        QVERIFY(!cache.ensureBuilt());  // no rebuild happened
+
+        GroupsCache rebuilt;
+        QList<Pin> pins = c.pins;
+        pins[position] = fresh;
+        rebuilt.setCollection(c.ids, c.sets, c.prints);
+        rebuilt.setPins(pins);
+        rebuilt.setInFlightKeys(keys);
+        const auto &a = cache.groups()[0].setGroups;
+        const auto &b = rebuilt.groups()[0].setGroups;
+        QCOMPARE(a.size(), b.size());
+        for (int s = 0; s < a.size(); ++s) {
+            QCOMPARE(a[s].stats, b[s].stats);
+            for (int i = 0; i < a[s].itemGroups.size(); ++i) {
+                QCOMPARE(a[s].itemGroups[i].stats, b[s].itemGroups[i].stats);
+                for (int v = 0; v < a[s].itemGroups[i].variantGroups.size(); ++v) {
+                    QCOMPARE(a[s].itemGroups[i].variantGroups[v].stats, b[s].itemGroups[i].variantGroups[v].stats);
+                    QCOMPARE(a[s].itemGroups[i].variantGroups[v].pins, b[s].itemGroups[i].variantGroups[v].pins);
+                }
+            }
+        }
+        QCOMPARE(cache.countsFor(0), rebuilt.countsFor(0));
+        QCOMPARE(cache.pins(), pins);
+        // An item row sits in each variant group of its item; a set row nowhere.
+        const int expectedPlaces = c.pins[position].nftId.startsWith("item:i1") ? 2
+                                   : c.pins[position].nftId.startsWith("set:")  ? 0
+                                                                                : 1;
+        QCOMPARE(update.locations.size(), expectedPlaces);
+    }
+
+    void unknownRowUpdateIsDropped()
+    {
+        Collection c;
+        GroupsCache cache;
+        cache.setCollection(c.ids, c.sets, c.prints);
+        cache.setPins(c.pins);
+        cache.ensureBuilt();
+        const auto update = cache.replacePin(makePin("item:i1", "http://cdn/unknown.png", PinStatus::pinned));
+        QVERIFY(!update.applied);
+        QCOMPARE(cache.pins(), c.pins);
+        QCOMPARE(cache.countsFor(0), (FandomCounts{1, 2, 5}));
+    }
+
+    void inFlightChangeAdjustsGroups()
+    {
+        Collection c;
+        GroupsCache cache;
+        cache.setCollection(c.ids, c.sets, c.prints);
+        cache.setPins(c.pins);
+        cache.ensureBuilt();
+        const QString pending = c.pins[1].pinKey();  // item:i1 a.png, pending, in both variant groups
+        auto update = cache.changeInFlightKeys({pending, c.pins[0].pinKey()});
+        QCOMPARE(update.locations.size(), 4);  // each key in two variant groups
+        const auto &zeta = cache.groups()[0].setGroups[1];
+        QCOMPARE(zeta.stats.inFlightPending, 2);
+        QCOMPARE(zeta.itemGroups[0].variantGroups[0].stats.statusLabel(), QStringLiteral("Errors"));
+        QCOMPARE(zeta.itemGroups[0].variantGroups[1].stats.statusLabel(), QStringLiteral("Pinning"));
+        cache.changeInFlightKeys({});
+        QCOMPARE(cache.groups()[0].setGroups[1].stats.inFlightPending, 0);
+        QCOMPARE(cache.groups()[0].setGroups[1].itemGroups[0].variantGroups[1].stats.statusLabel(),
+                 QStringLiteral("Partial"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFandomGroups)
+#include "test_fandom_groups.moc"
