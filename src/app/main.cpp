@@ -15,6 +15,7 @@
 #include "util/app_error.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
 
 namespace {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Kolvex.Ui
+import Kolvex.Dashboard
 
 // Chooses the screen from the authentication state: a spinner before the first value, the
 // login screen while nobody is signed in, the dashboard while somebody is.
@@ -41,25 +42,11 @@ Item {
 
     Component {
         id: dashboardComponent
-        Rectangle {
-            objectName: "dashboardPlaceholder"
-            color: KolTokens.canvas
-            Column {
-                anchors.centerIn: parent
-                spacing: 16
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.app.userLabel.length > 0 ? "Signed in as " + root.app.userLabel : "Signed in"
-                    color: KolTokens.ink
-                    font.pixelSize: 16
-                }
-                KolButton {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    objectName: "signOutButton"
-                    text: "Sign out"
-                    onClicked: root.app.signOut()
-                }
-            }
+        DashboardScreen {
+            objectName: "dashboardScreen"
+            controller: root.app.dashboard
+            email: root.app.userLabel
+            onSignOutRequested: root.app.signOut()
         }
     }
 }

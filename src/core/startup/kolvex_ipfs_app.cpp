@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 
 #include "account/auth_service.h"
+#include "collection/collection_service.h"
+#include "dashboard/collection_feed.h"
+#include "dashboard/dashboard_controller.h"
 #include "ipfs/kubo_service.h"
 #include "screens/auth_sign_in_actions.h"
 #include "screens/login_controller.h"
@@ -22,6 +25,7 @@ KolvexIpfsApp::KolvexIpfsApp(AppServices services, QObject *parent)
 KolvexIpfsApp::~KolvexIpfsApp()
 {
     m_loginController.reset();
+    m_dashboard.reset();
     if (m_services.kuboService)
         m_services.kuboService->shutdown();
 }
@@ -34,6 +38,7 @@ QString KolvexIpfsApp::userLabel() const
 QObject *KolvexIpfsApp::authServiceObject() const { return m_services.authService.get(); }
 QObject *KolvexIpfsApp::kuboServiceObject() const { return m_services.kuboService.get(); }
 QObject *KolvexIpfsApp::loginControllerObject() const { return m_loginController.get(); }
+QObject *KolvexIpfsApp::dashboardObject() const { return m_dashboard.get(); }
 
 void KolvexIpfsApp::shown()
 {
@@ -69,12 +74,23 @@ void KolvexIpfsApp::route()
     if (next == m_screen)
         return;
     m_screen = next;
-    // A screen is built afresh every time it is shown: a sign-out returns to empty fields.
-    if (next == QLatin1String("login"))
+    // Each screen is built afresh when it is shown: a sign-out returns to empty fields, and the
+    // dashboard of a new sign-in subscribes with that user's id.
+    m_loginController.reset();
+    m_dashboard.reset();
+    if (next == QLatin1String("login")) {
         m_loginController =
             std::make_unique<LoginController>(std::make_unique<AuthSignInActions>(*m_services.authService));
-    else
-        m_loginController.reset();
+    } else if (next == QLatin1String("dashboard")) {
+        std::vector<std::unique_ptr<CollectionFeed>> feeds;
+        for (const auto &service : m_services.collectionServices)
+            feeds.push_back(std::make_unique<CollectionServiceFeed>(service.get()));
+        DashboardOptions options;
+        options.email = userLabel();
+        options.kuboService = m_services.kuboService.get();
+        m_dashboard = std::make_unique<DashboardController>(std::move(feeds), m_services.pinService.get(),
+                                                            auth->uid(), options);
+    }
     emit screenChanged();
 }
 

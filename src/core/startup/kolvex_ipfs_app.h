@@ -12,6 +12,7 @@ namespace kolvex {
 
 class AuthService;
 class KuboService;
+class DashboardController;
 class LoginController;
 
 // The root of the user interface: owns the services for the rest of the run, chooses between the
@@ -23,6 +24,7 @@ class KolvexIpfsApp : public QObject {
     Q_PROPERTY(QObject *authService READ authServiceObject CONSTANT)
     Q_PROPERTY(QObject *kuboService READ kuboServiceObject CONSTANT)
     Q_PROPERTY(QObject *loginController READ loginControllerObject NOTIFY screenChanged)
+    Q_PROPERTY(QObject *dashboard READ dashboardObject NOTIFY screenChanged)
     Q_PROPERTY(QString userLabel READ userLabel NOTIFY userLabelChanged)
 
 public:
@@ -37,6 +39,7 @@ public:
     QObject *authServiceObject() const;
     QObject *kuboServiceObject() const;
     QObject *loginControllerObject() const;
+    QObject *dashboardObject() const;
 
 public slots:
     // The root is on screen: start the daemon without waiting for it.
@@ -53,6 +56,7 @@ private:
     AppServices m_services;
     QString m_screen = QStringLiteral("waiting");
     std::unique_ptr<LoginController> m_loginController;
+    std::unique_ptr<DashboardController> m_dashboard;
     bool m_shown = false;
 };
 

@@ -12,6 +12,7 @@
 #include "test_support.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
 
 using namespace kolvex;
