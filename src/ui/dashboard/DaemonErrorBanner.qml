@@ -107,6 +107,9 @@ Rectangle {
                 Layout.fillWidth: true
                 glyph: "refresh"
                 text: "Retry connection"
+                leftPadding: 8
+                rightPadding: 8
+                font.pixelSize: 13
                 onClicked: root.retryRequested()
             }
             Text {
