@@ -30,6 +30,11 @@ ListView {
         clipboardHelper.copy()
         clipboardHelper.text = ""
     }
+    // Top of the list, header included (positionViewAtBeginning stops at the first row).
+    function scrollToTop() {
+        positionViewAtBeginning()
+        contentY = originY
+    }
     function openGateway(url) {
         if (url && url.length > 0)
             Qt.openUrlExternally(url)  // a URL that cannot be opened is ignored

@@ -54,7 +54,7 @@ Rectangle {
                 objectName: "bannerTitle"
                 Layout.fillWidth: true
                 text: "IPFS daemon couldn't start"
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: KolTokens.danger
                 font.family: KolTokens.textFont
                 font.pixelSize: 15
@@ -99,6 +99,7 @@ Rectangle {
         ColumnLayout {
             Layout.preferredWidth: 160
             Layout.maximumWidth: 160
+            Layout.minimumWidth: 160
             Layout.alignment: Qt.AlignTop
             spacing: 8
 
@@ -107,6 +108,9 @@ Rectangle {
                 Layout.fillWidth: true
                 glyph: "refresh"
                 text: "Retry connection"
+                leftPadding: 6
+                rightPadding: 6
+                font.pixelSize: 12
                 onClicked: root.retryRequested()
             }
             Text {

@@ -68,8 +68,17 @@ Rectangle {
         header: Item {
             width: tree.width
             height: headerColumn.implicitHeight + 40
-            // a banner that comes or goes while the list is at its top keeps the top in view
-            onHeightChanged: if (tree.contentY - tree.originY < 60) Qt.callLater(tree.positionViewAtBeginning)
+            // A banner that comes or goes while the list was at its top keeps the top in view
+            // (the list keeps its first row in place, so the distance grows by the change).
+            property real lastHeight: height
+            onHeightChanged: {
+                const delta = height - lastHeight
+                lastHeight = height
+                Qt.callLater(() => {
+                    if (tree.contentY - tree.originY - delta < 60)
+                        tree.scrollToTop()
+                })
+            }
 
             ColumnLayout {
                 id: headerColumn

@@ -145,7 +145,8 @@ private slots:
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->property("exitCodeText").toString(), QStringLiteral("1"));
         QVERIFY(!find(QStringLiteral("pinAllButton"))->isEnabled());
-        QMetaObject::invokeMethod(find(QStringLiteral("collectionTree")), "positionViewAtBeginning");
+        QTest::qWait(100);
+        checkInside(QStringLiteral("retryConnectionButton"));
         shoot(QStringLiteral("dashboard-daemon-error"));
     }
 
