@@ -157,6 +157,28 @@ void CollectionTreeModel::refreshLocations(const QList<GroupLocation> &locations
         emit dataChanged(index(r), index(r));
 }
 
+bool CollectionTreeModel::rowValid(const Row &row) const
+{
+    // The groups can be rebuilt (a getter of the controller builds them on demand) before this
+    // model is reset; until then a view may still ask for rows that no longer exist.
+    const FandomGroup *group = m_source.group();
+    if (!group || row.set < 0 || row.set >= group->setGroups.size())
+        return false;
+    if (row.kind == Kind::Set)
+        return true;
+    const SetGroup &set = group->setGroups.at(row.set);
+    if (row.item < 0 || row.item >= set.itemGroups.size())
+        return false;
+    if (row.kind == Kind::Item)
+        return true;
+    const ItemGroup &item = set.itemGroups.at(row.item);
+    if (row.variant < 0 || row.variant >= item.variantGroups.size())
+        return false;
+    if (row.kind == Kind::Variant)
+        return true;
+    return row.pin >= 0 && row.pin < item.variantGroups.at(row.variant).pins.size();
+}
+
 const PinStats *CollectionTreeModel::statsOf(const Row &row) const
 {
     const SetGroup &set = m_source.group()->setGroups.at(row.set);
@@ -210,6 +232,8 @@ QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || !m_source.group())
         return {};
     const Row &row = m_rows.at(index.row());
+    if (!rowValid(row))
+        return {};
     const SetGroup &set = m_source.group()->setGroups.at(row.set);
 
     if (row.kind == Kind::Asset) {
@@ -335,7 +359,7 @@ QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
 QList<Pin> CollectionTreeModel::pinnableRows(int r) const
 {
     QList<Pin> rows;
-    if (r < 0 || r >= m_rows.size() || !m_source.group())
+    if (r < 0 || r >= m_rows.size() || !rowValid(m_rows.at(r)))
         return rows;
     const Row &row = m_rows.at(r);
     if (row.kind == Kind::Asset) {
@@ -375,7 +399,7 @@ void CollectionTreeModel::pinRow(int row)
 
 void CollectionTreeModel::unpinRow(int row)
 {
-    if (row < 0 || row >= m_rows.size() || !m_source.group())
+    if (row < 0 || row >= m_rows.size() || !rowValid(m_rows.at(row)))
         return;
     const Pin *pin = pinOf(m_rows.at(row));
     if (pin && pin->status == PinStatus::pinned && onUnpinPin)
@@ -384,7 +408,7 @@ void CollectionTreeModel::unpinRow(int row)
 
 void CollectionTreeModel::toggleRow(int row)
 {
-    if (row < 0 || row >= m_rows.size() || !m_source.group())
+    if (row < 0 || row >= m_rows.size() || !rowValid(m_rows.at(row)))
         return;
     const Row &at = m_rows.at(row);
     if (at.kind != Kind::Asset && onToggle)

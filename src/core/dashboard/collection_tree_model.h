@@ -109,6 +109,7 @@ private:
 
     QList<Row> buildRows(const Source &source) const;
     void indexRows();
+    bool rowValid(const Row &row) const;
     const PinStats *statsOf(const Row &row) const;
     QString expansionKey(const Row &row) const;
     bool isExpanded(const Row &row) const;
