@@ -13,8 +13,11 @@ APT_PACKAGES=(
   libgl-dev libsqlite3-dev nlohmann-json3-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   qtkeychain-qt6-dev fonts-jetbrains-mono
-  nodejs npm openjdk-17-jre-headless
 )
+# Node.js and Java may come from elsewhere than Debian (a vendor's nodejs bundles its own npm and
+# conflicts with Debian's): only a missing command asks for Debian's packages.
+command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
+command -v java >/dev/null 2>&1 || APT_PACKAGES+=(openjdk-17-jre-headless)
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
@@ -24,7 +27,7 @@ if ((${#missing[@]})); then
   echo "[deps] installing: ${missing[*]}"
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
 # The Cloud Firestore emulator comes with the machine image (google-cloud-cli-firestore-emulator).
