@@ -102,7 +102,7 @@ private slots:
         QSignalSpy emailSpy(f->service.get(), &AuthService::emailChanged);
         QSignalSpy stateSpy(f->service.get(), &AuthService::authStateChanged);
         StdoutCapture capture;
-        runTask(f->service->login(QStringLiteral("demo@kolvex.test"), QStringLiteral("kolvex-demo")));
+        wait(f->service->login(QStringLiteral("demo@kolvex.test"), QStringLiteral("kolvex-demo")));
         const QString out = capture.text();
 
         QCOMPARE(f->states, (QStringList{"-", "demo-collector"}));  // the uid the platform minted
@@ -122,7 +122,7 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("[KolvexApi] POST ")), qPrintable(out));
         QVERIFY2(!out.contains(QStringLiteral("kolvex-demo")), "password on stdout");
         QVERIFY2(!out.contains(QStringLiteral("eyJ")), "a token (JWT) on stdout");
-        const auto idToken = runTask(f->auth->getIdToken());
+        const auto idToken = wait(f->auth->getIdToken());
         QVERIFY(idToken && !out.contains(*idToken));
     }
 
@@ -156,7 +156,7 @@ private slots:
         StdoutCapture capture;
         QString got;
         try {
-            runTask(f->service->login(QStringLiteral("demo@kolvex.test"), password));
+            wait(f->service->login(QStringLiteral("demo@kolvex.test"), password));
             got = QStringLiteral("no error");
         } catch (const KolvexApiError &e) {
             got = e.toString();
@@ -176,7 +176,7 @@ private slots:
     {
         auto f = makeFixture(QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
         QVERIFY_THROWS_EXCEPTION(HttpClientError,
-                                 runTask(f->service->login(QStringLiteral("demo@kolvex.test"), QStringLiteral("kolvex-demo"))));
+                                 wait(f->service->login(QStringLiteral("demo@kolvex.test"), QStringLiteral("kolvex-demo"))));
         QVERIFY(!f->service->signedIn());
     }
 
@@ -185,7 +185,7 @@ private slots:
         auto f = makeFixture();
         QCOMPARE(f->googleClientsMade, 0);  // made on first use
         StdoutCapture capture;
-        QVERIFY(runTask(f->service->loginGoogle()));
+        QVERIFY(wait(f->service->loginGoogle()));
         const QString out = capture.text();
         QCOMPARE(f->states, (QStringList{"-", "google-collector"}));
         QVERIFY(!f->service->email().has_value());  // not set by a Google sign-in
@@ -217,7 +217,7 @@ private slots:
         auto f = makeFixture();
         QString got;
         try {
-            got = runTask(f->service->loginGoogle()) ? QStringLiteral("true") : QStringLiteral("false");
+            got = wait(f->service->loginGoogle()) ? QStringLiteral("true") : QStringLiteral("false");
         } catch (const KolvexApiError &e) {
             got = e.toString();
         } catch (const GoogleSignInError &) {
@@ -243,7 +243,7 @@ private slots:
             return std::make_unique<GoogleSignIn>(s);
         });
         QTimer::singleShot(100, &idle, [&idle] { idle.cancelGoogleSignIn(); });
-        QVERIFY(!runTask(idle.loginGoogle()));
+        QVERIFY(!wait(idle.loginGoogle()));
         QCOMPARE(apiRequests().size(), 0u);
         QVERIFY(!f->auth->currentUser());
         QCOMPARE(f->states, QStringList{"-"});
@@ -252,13 +252,13 @@ private slots:
     void logoutKeepsEmail()
     {
         auto f = makeFixture();
-        runTask(f->service->login(QStringLiteral("collector@kolvex.test"), QStringLiteral("pins-and-sets")));
+        wait(f->service->login(QStringLiteral("collector@kolvex.test"), QStringLiteral("pins-and-sets")));
         QCOMPARE(f->service->uid(), QStringLiteral("collector-0002"));
-        runTask(f->service->logout());
+        wait(f->service->logout());
         QVERIFY(!f->service->signedIn());
         QCOMPARE(f->service->email(), QStringLiteral("collector@kolvex.test"));
         QCOMPARE(f->googleClientsMade, 1);  // logout signs out of Google too, creating the client
-        QVERIFY(runTask(f->service->loginGoogle()));
+        QVERIFY(wait(f->service->loginGoogle()));
         QCOMPARE(f->service->uid(), QStringLiteral("google-collector"));
         QCOMPARE(f->service->email(), QStringLiteral("collector@kolvex.test"));
         QCOMPARE(f->googleClientsMade, 1);

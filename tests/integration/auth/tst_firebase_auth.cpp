@@ -82,7 +82,7 @@ private slots:
 
         const QString uid = uniqueUid("stream");
         StdoutCapture capture;
-        runTask(auth->signInWithCustomToken(unsignedCustomToken(uid)));
+        wait(auth->signInWithCustomToken(unsignedCustomToken(uid)));
         QCOMPARE(auth->currentUser()->uid, uid);
         QCOMPARE(early.values, (QStringList{"-", uid}));
 
@@ -95,9 +95,9 @@ private slots:
         const auto secret = nlohmann::json::parse(store->secrets().at(auth->storeKey()).toStdString());
         QCOMPARE(QString::fromStdString(secret["uid"]), uid);
         const QString refreshToken = QString::fromStdString(secret["refreshToken"]);
-        const QString idToken = *runTask(auth->getIdToken());
+        const QString idToken = *wait(auth->getIdToken());
 
-        runTask(auth->signOut());
+        wait(auth->signOut());
         const QString out = capture.text();
         QVERIFY(!out.contains(refreshToken));
         QVERIFY(!out.contains(idToken));
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(early.values, (QStringList{"-", uid, "-"}));
         QVERIFY(!auth->currentUser());
         QVERIFY(store->secrets().empty());  // sign-out forgets it
-        QVERIFY(!runTask(auth->getIdToken()).has_value());
+        QVERIFY(!wait(auth->getIdToken()).has_value());
     }
 
     void refusedCustomToken()
@@ -115,7 +115,7 @@ private slots:
         StateLog log;
         log.attach(*auth, &context);
         try {
-            runTask(auth->signInWithCustomToken(QStringLiteral("not-a-token")));
+            wait(auth->signInWithCustomToken(QStringLiteral("not-a-token")));
             QFAIL("accepted");
         } catch (const FirebaseAuthException &e) {
             QCOMPARE(e.code(), QStringLiteral("invalid-custom-token"));
@@ -129,14 +129,14 @@ private slots:
     {
         auto auth = makeAuth(std::make_shared<InMemoryAuthTokenStore>());
         const QString uid = uniqueUid("cached");
-        runTask(auth->signInWithCustomToken(unsignedCustomToken(uid)));
-        const auto token = runTask(auth->getIdToken());
+        wait(auth->signInWithCustomToken(unsignedCustomToken(uid)));
+        const auto token = wait(auth->getIdToken());
         QVERIFY(token.has_value());
         QCOMPARE(QString::fromStdString((*decodeJwtClaims(*token))["user_id"]), uid);
         deleteAccount(*token);
         // An hour from expiry: no refresh, so the revoked account goes unnoticed and the token is the same.
-        QCOMPARE(runTask(auth->getIdToken()), token);
-        QCOMPARE(runTask(auth->idTokenProvider()()), token);
+        QCOMPARE(wait(auth->getIdToken()), token);
+        QCOMPARE(wait(auth->idTokenProvider()()), token);
         QVERIFY(auth->currentUser().has_value());
     }
 
@@ -147,10 +147,10 @@ private slots:
         auto store = std::make_shared<InMemoryAuthTokenStore>();
         auto auth = makeAuth(store, settings);
         const QString uid = uniqueUid("refresh");
-        runTask(auth->signInWithCustomToken(unsignedCustomToken(uid)));
+        wait(auth->signInWithCustomToken(unsignedCustomToken(uid)));
 
         // The refreshed token is valid and names the user.
-        const auto token = runTask(auth->getIdToken());
+        const auto token = wait(auth->getIdToken());
         QCOMPARE(QString::fromStdString((*decodeJwtClaims(*token))["user_id"]), uid);
         const nlohmann::json lookup = {{"idToken", token->toStdString()}};
         const auto answer = httpPostJson(auth->identityToolkitBase() + "/accounts:lookup?key=k", lookup);
@@ -163,7 +163,7 @@ private slots:
         QObject context;
         StateLog log;
         log.attach(*auth, &context);
-        QVERIFY_THROWS_EXCEPTION(FirebaseAuthException, runTask(auth->getIdToken()));
+        QVERIFY_THROWS_EXCEPTION(FirebaseAuthException, wait(auth->getIdToken()));
         QVERIFY(!auth->currentUser());
         QCOMPARE(log.values, (QStringList{uid, "-"}));
         QVERIFY(store->secrets().empty());
@@ -172,10 +172,10 @@ private slots:
     void forcedRefresh()
     {
         auto auth = makeAuth(std::make_shared<InMemoryAuthTokenStore>());
-        runTask(auth->signInWithCustomToken(unsignedCustomToken(uniqueUid("forced"))));
-        const auto token = runTask(auth->getIdToken());
+        wait(auth->signInWithCustomToken(unsignedCustomToken(uniqueUid("forced"))));
+        const auto token = wait(auth->getIdToken());
         deleteAccount(*token);
-        QVERIFY_THROWS_EXCEPTION(FirebaseAuthException, runTask(auth->getIdToken(true)));
+        QVERIFY_THROWS_EXCEPTION(FirebaseAuthException, wait(auth->getIdToken(true)));
         QVERIFY(!auth->currentUser());
     }
 
@@ -185,7 +185,7 @@ private slots:
         const QString uid = uniqueUid("restore");
         {
             auto first = makeAuth(store);
-            runTask(first->signInWithCustomToken(unsignedCustomToken(uid)));
+            wait(first->signInWithCustomToken(unsignedCustomToken(uid)));
         }
         FirebaseAuth second(kOptions, QStringLiteral("[DEFAULT]"), store);
         QVERIFY(!second.authStateKnown());
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(log.values.isEmpty());  // nothing before the restore is done
         QVERIFY(waitUntil([&] { return second.authStateKnown(); }, 15000));
         QCOMPARE(log.values, QStringList{uid});
-        const auto token = runTask(second.getIdToken());
+        const auto token = wait(second.getIdToken());
         QCOMPARE(QString::fromStdString((*decodeJwtClaims(*token))["user_id"]), uid);
     }
 
@@ -215,9 +215,9 @@ private slots:
         {
             auto first = makeAuth(store);
             key = first->storeKey();
-            runTask(first->signInWithCustomToken(unsignedCustomToken(uid)));
+            wait(first->signInWithCustomToken(unsignedCustomToken(uid)));
             if (revoke)
-                deleteAccount(*runTask(first->getIdToken()));
+                deleteAccount(*wait(first->getIdToken()));
         }
         if (!revoke) {
             const nlohmann::json secret = {{"uid", uid.toStdString()}, {"refreshToken", "not-a-refresh-token"}};
@@ -238,14 +238,14 @@ private slots:
         const QString uid = uniqueUid("offline");
         {
             auto first = makeAuth(store);
-            runTask(first->signInWithCustomToken(unsignedCustomToken(uid)));
+            wait(first->signInWithCustomToken(unsignedCustomToken(uid)));
         }
         FirebaseAuthSettings offline;
         offline.emulatorHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
         auto second = makeAuth(store, offline);
         QCOMPARE(second->currentUser()->uid, uid);
         QCOMPARE(store->secrets().size(), size_t(1));
-        QVERIFY_THROWS_EXCEPTION(FirebaseAuthException, runTask(second->getIdToken()));
+        QVERIFY_THROWS_EXCEPTION(FirebaseAuthException, wait(second->getIdToken()));
         QVERIFY(second->currentUser().has_value());  // no answer is not a refusal
     }
 
@@ -258,11 +258,11 @@ private slots:
         QVERIFY(auth->authStateKnown());
         QVERIFY(!auth->currentUser());
         const QString uid = uniqueUid("nokeychain");
-        runTask(auth->signInWithCustomToken(unsignedCustomToken(uid)));
+        wait(auth->signInWithCustomToken(unsignedCustomToken(uid)));
         QCOMPARE(auth->currentUser()->uid, uid);
-        QVERIFY(!runTask(keychain->read(auth->storeKey())).has_value());
-        runTask(auth->signOut());
-        QVERIFY(!runTask(keychain->write(QStringLiteral("probe"), QStringLiteral("x"))));
+        QVERIFY(!wait(keychain->read(auth->storeKey())).has_value());
+        wait(auth->signOut());
+        QVERIFY(!wait(keychain->write(QStringLiteral("probe"), QStringLiteral("x"))));
 
         auto again = makeAuth(keychain);
         QVERIFY(!again->currentUser());

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "await_result.h"
+#include "test_support.h"
 #include "pinning/pin_service.h"
 #include "pinning_peers.h"
 #include "support/test_support.h"
@@ -34,7 +34,7 @@ QCoro::Task<QList<PinProgress>> listen(PinService &service, std::function<bool()
 QList<PinProgress> run(PinService &service, std::function<bool()> shouldCancel = [] { return false; },
                        int stopAfter = -1)
 {
-    return awaitResult(listen(service, std::move(shouldCancel), stopAfter));
+    return wait(listen(service, std::move(shouldCancel), stopAfter));
 }
 
 void addPending(PinService &service, const QStringList &urls)
@@ -43,14 +43,14 @@ void addPending(PinService &service, const QStringList &urls)
         Pin pin;
         pin.nftId = QStringLiteral("item:") + url.section(u'/', -1);
         pin.assetUrl = url;
-        awaitResult(service.repository.upsert(pin));
+        wait(service.repository.upsert(pin));
     }
 }
 
 QList<PinStatus> statuses(PinService &service)
 {
     QList<PinStatus> out;
-    for (const Pin &p : awaitResult(service.repository.getAll()))
+    for (const Pin &p : wait(service.repository.getAll()))
         out << p.status;
     return out;
 }
@@ -71,8 +71,8 @@ private slots:
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
         // Rows that are not pending are not part of the run.
         addPending(service, {cdn.url("/pinned.png"), cdn.url("/failed.png")});
-        awaitResult(service.repository.updateStatus("item:pinned.png", cdn.url("/pinned.png"), PinStatus::pinned));
-        awaitResult(service.repository.updateError("item:failed.png", cdn.url("/failed.png"), "old"));
+        wait(service.repository.updateStatus("item:pinned.png", cdn.url("/pinned.png"), PinStatus::pinned));
+        wait(service.repository.updateError("item:failed.png", cdn.url("/failed.png"), "old"));
 
         const auto events = run(service);
         QCOMPARE(events.size(), 3);

@@ -2,7 +2,7 @@
 
 #include <QJsonObject>
 
-#include "await_result.h"
+#include "test_support.h"
 #include "pinning/pin_service.h"
 #include "pinning_peers.h"
 #include "support/test_support.h"
@@ -26,9 +26,9 @@ Pin pendingRow(const QString &url, const QString &cid)
 
 Pin pinOne(PinService &service, const QString &url, const QString &expectedCid)
 {
-    awaitResult(service.repository.upsert(pendingRow(url, expectedCid)));
-    awaitResult(service.pinAsset(kOwner, url, expectedCid));
-    return *awaitResult(service.repository.getOne(kOwner, url));
+    wait(service.repository.upsert(pendingRow(url, expectedCid)));
+    wait(service.pinAsset(kOwner, url, expectedCid));
+    return *wait(service.repository.getOne(kOwner, url));
 }
 
 QString field(const QJsonValue &request, const char *key)
@@ -270,15 +270,15 @@ private slots:
         // Without a CID only the row changes.
         Pin noCid = b;
         noCid.cid.clear();
-        awaitResult(service.unpinAsset(noCid));
-        const auto bAfter = awaitResult(service.repository.getOne(b.nftId, b.assetUrl));
+        wait(service.unpinAsset(noCid));
+        const auto bAfter = wait(service.repository.getOne(b.nftId, b.assetUrl));
         QCOMPARE(bAfter->status, PinStatus::pending);
         QVERIFY(!bAfter->pinnedAt && !bAfter->errorMessage);
         QCOMPARE(bAfter->cid, b.cid);
 
         // With a CID the daemon drops the pin; the call does not wait for that.
-        awaitResult(service.unpinAsset(a));
-        QCOMPARE(awaitResult(service.repository.getOne(a.nftId, a.assetUrl))->status, PinStatus::pending);
+        wait(service.unpinAsset(a));
+        QCOMPARE(wait(service.repository.getOne(a.nftId, a.assetUrl))->status, PinStatus::pending);
         QVERIFY(waitUntil([&] { return !kubo.pins().contains(a.cid); }, 10000));
         QVERIFY(kubo.pins().contains(b.cid));
         int removals = 0;
@@ -292,8 +292,8 @@ private slots:
 
         // A failed removal is never seen: the daemon is gone, the row still becomes pending.
         PinService offline(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
-        awaitResult(offline.unpinAsset(b));
-        QCOMPARE(awaitResult(service.repository.getOne(b.nftId, b.assetUrl))->status, PinStatus::pending);
+        wait(offline.unpinAsset(b));
+        QCOMPARE(wait(service.repository.getOne(b.nftId, b.assetUrl))->status, PinStatus::pending);
     }
 };
 

@@ -23,39 +23,6 @@
 
 namespace kolvex::test {
 
-// Runs the event loop until the task finishes and rethrows its exception. (QCoro 0.8's waitFor
-// drops the exception and never returns when the task throws.)
-template <typename T>
-T runTask(QCoro::Task<T> &&task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, int, T>> result;
-    auto runner = [](QCoro::Task<T> task, QEventLoop &loop, bool &done, std::exception_ptr &error,
-                     auto &result) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result.emplace(0);
-            } else {
-                result.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner(std::move(task), loop, done, error, result);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
-
 // A Node peer from tests/peers/ on an ephemeral port.
 class NodePeer {
 public:
@@ -95,12 +62,12 @@ inline QCoro::Task<HttpAnswer> httpRequestTask(QByteArray method, QString url, Q
 
 inline HttpAnswer httpGet(const QString &url)
 {
-    return runTask(httpRequestTask("GET", url, {}, {}));
+    return wait(httpRequestTask("GET", url, {}, {}));
 }
 
 inline HttpAnswer httpPostJson(const QString &url, const nlohmann::json &body)
 {
-    return runTask(httpRequestTask("POST", url, QByteArray::fromStdString(body.dump()), "application/json"));
+    return wait(httpRequestTask("POST", url, QByteArray::fromStdString(body.dump()), "application/json"));
 }
 
 inline nlohmann::json jsonOf(const HttpAnswer &answer)

@@ -70,7 +70,7 @@ private slots:
         const int tokenRequestsBefore = stats()["tokenRequests"];
         FakeBrowser browser;
         GoogleSignIn google(settings(browser.opener()));
-        const auto account = runTask(google.signIn());
+        const auto account = wait(google.signIn());
         QVERIFY(account.has_value());
         QVERIFY(account->authentication.idToken.has_value());
         QCOMPARE(account->id, QStringLiteral("100000000000000000001"));
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(browser.finalStatus, 200);
         QVERIFY(browser.finalPage.contains(QStringLiteral("Signed in")));
 
-        runTask(google.signOut());
+        wait(google.signOut());
         QVERIFY(!google.currentAccount().has_value());
     }
 
@@ -100,7 +100,7 @@ private slots:
         const int tokenRequestsBefore = stats()["tokenRequests"];
         FakeBrowser browser;
         GoogleSignIn google(settings(browser.opener()));
-        QVERIFY(!runTask(google.signIn()).has_value());
+        QVERIFY(!wait(google.signIn()).has_value());
         QCOMPARE(int(stats()["tokenRequests"]), tokenRequestsBefore);
         QVERIFY(!google.currentAccount().has_value());
     }
@@ -110,7 +110,7 @@ private slots:
         setMode("no_id_token");
         FakeBrowser browser;
         GoogleSignIn google(settings(browser.opener()));
-        const auto account = runTask(google.signIn());
+        const auto account = wait(google.signIn());
         QVERIFY(account.has_value());
         QVERIFY(!account->authentication.idToken.has_value());
     }
@@ -121,7 +121,7 @@ private slots:
         const int tokenRequestsBefore = stats()["tokenRequests"];
         FakeBrowser browser;
         GoogleSignIn google(settings(browser.opener()));
-        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, runTask(google.signIn()));
+        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, wait(google.signIn()));
         QCOMPARE(int(stats()["tokenRequests"]), tokenRequestsBefore);  // the code was not exchanged
         QVERIFY(waitUntil([&] { return browser.finalStatus != 0; }));
         QCOMPARE(browser.finalStatus, 400);
@@ -132,7 +132,7 @@ private slots:
         int opened = 0;
         GoogleSignIn google(settings([&](const QUrl &) { return ++opened, true; }));
         QTimer::singleShot(50, &google, [&] { google.cancel(); });
-        QVERIFY(!runTask(google.signIn()).has_value());
+        QVERIFY(!wait(google.signIn()).has_value());
         QCOMPARE(opened, 1);
     }
 
@@ -141,7 +141,7 @@ private slots:
         auto s = settings([](const QUrl &) { return true; });
         s.answerTimeout = std::chrono::milliseconds(300);
         GoogleSignIn google(s);
-        QVERIFY(!runTask(google.signIn()).has_value());
+        QVERIFY(!wait(google.signIn()).has_value());
     }
 
     void strayRequestsDoNotEndTheFlow()
@@ -157,14 +157,14 @@ private slots:
             QObject::connect(probe, &QNetworkReply::finished, probe, [=] { realOpener(url); probe->deleteLater(); });
             return true;
         }));
-        const auto account = runTask(google.signIn());
+        const auto account = wait(google.signIn());
         QVERIFY(account && account->authentication.idToken);
     }
 
     void browserThatCannotOpenFails()
     {
         GoogleSignIn google(settings([](const QUrl &) { return false; }));
-        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, runTask(google.signIn()));
+        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, wait(google.signIn()));
     }
 
     void refusedCodeExchangeFails()
@@ -174,7 +174,7 @@ private slots:
         auto s = settings(browser.opener());
         s.tokenEndpoint = QStringLiteral("http://127.0.0.1:%1/token").arg(freePort());
         GoogleSignIn google(s);
-        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, runTask(google.signIn()));
+        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, wait(google.signIn()));
     }
 };
 

@@ -68,7 +68,7 @@ private slots:
         KolvexApiService api(std::nullopt, m_peer->baseUrl());
         const nlohmann::json request = {{"email", "a@b.test"}};
         try {
-            const nlohmann::json reply = runTask(api.post(QStringLiteral("/auth/login"), request));
+            const nlohmann::json reply = wait(api.post(QStringLiteral("/auth/login"), request));
             QCOMPARE(QStringLiteral("ok:") + QString::fromStdString(reply.dump()), outcome);
         } catch (const KolvexApiError &e) {
             QCOMPARE(QStringLiteral("api:") + e.toString(), outcome);
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(api.fandom(), QStringLiteral("kolvex-prod-4b6e"));
         StdoutCapture capture;
         const nlohmann::json request = {{"email", "demo@kolvex.test"}, {"password", "kolvex-demo"}};
-        const nlohmann::json reply = runTask(api.post(QStringLiteral("/auth/login"), request));
+        const nlohmann::json reply = wait(api.post(QStringLiteral("/auth/login"), request));
         const QString out = capture.text();
 
         QVERIFY(reply.contains("token"));
@@ -111,7 +111,7 @@ private slots:
     {
         KolvexApiService api(QStringLiteral("whimsy-prod"), m_peer->baseUrl());
         StdoutCapture capture;
-        QVERIFY_THROWS_EXCEPTION(KolvexApiError, runTask(api.post(QStringLiteral("/auth/login"), nlohmann::json::object())));
+        QVERIFY_THROWS_EXCEPTION(KolvexApiError, wait(api.post(QStringLiteral("/auth/login"), nlohmann::json::object())));
         QVERIFY(capture.text().startsWith(QStringLiteral("[KolvexApi] POST %1/auth/login  fandom=whimsy-prod\n").arg(m_peer->baseUrl())));
         QCOMPARE(recorded()[0]["fandom"], "whimsy-prod");
     }
@@ -128,7 +128,7 @@ private slots:
         KolvexApiService api(std::nullopt, QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
         StdoutCapture capture;
         try {
-            runTask(api.post(QStringLiteral("/auth/login"), nlohmann::json::object()));
+            wait(api.post(QStringLiteral("/auth/login"), nlohmann::json::object()));
             QFAIL("no error");
         } catch (const KolvexApiError &) {
             QFAIL("a request without reply must not become a KolvexApiError");
@@ -148,7 +148,7 @@ private slots:
         KolvexApiService api(std::nullopt, base.toString());
         StdoutCapture capture;
         script(200, "{}");
-        runTask(api.post(QStringLiteral("/auth/login"), nlohmann::json::object()));
+        wait(api.post(QStringLiteral("/auth/login"), nlohmann::json::object()));
         QVERIFY(!capture.text().contains(QStringLiteral("s3cret-pw")));
     }
 

@@ -2,7 +2,7 @@
 
 #include "pinning/asset_extraction.h"
 #include "pinning/pin_service.h"
-#include "await_result.h"
+#include "test_support.h"
 #include "support/test_support.h"
 
 using namespace kolvex;
@@ -202,7 +202,7 @@ private slots:
         s.items = {item("i", {front("https://cdn/f.png", "cF")},
                         json("{'aCid':'cA','aUrl':'https://cdn/a.png','listCids':['c1',2],'listUrls':['https://cdn/1.png','https://cdn/2.png']}")),
                    item("later", {front("https://cdn/later.png", "cL")})};
-        QVERIFY_THROWS_EXCEPTION(AssetTypeError, awaitResult(service.enqueueAll({print("i"), print("later")}, {s})));
+        QVERIFY_THROWS_EXCEPTION(AssetTypeError, wait(service.enqueueAll({print("i"), print("later")}, {s})));
         const QStringList expected{"set:s|https://cdn/set.png|cSet|pending", "item:i|https://cdn/f.png|cF|pending"};
         QCOMPARE(rowsOf(wait(service.repository.getAll())), expected);
     }
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         PinService service;
-        QVERIFY_THROWS_EXCEPTION(std::exception, awaitResult(service.enqueueAll({print("i")}, {fullSet()})));
+        QVERIFY_THROWS_EXCEPTION(std::exception, wait(service.enqueueAll({print("i")}, {fullSet()})));
     }
 };
 
