@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Seeds the Firestore emulator with a demo collection over several fandoms.
 
-   seed_demo.py --firestore 127.0.0.1:PORT --cdn http://127.0.0.1:PORT --owner UID
+   seed_demo.py --firestore 127.0.0.1:PORT --cdn http://127.0.0.1:PORT --owner UID [--broken-image]
 
 Each fandom gets sets with cover images, items with front and back images (nested
 contentBack maps, Cids/Urls lists) and several variants; the owner holds prints of some
-items. Every image URL points at the CDN peer. Projects are cleared first.
+items. Every image URL points at the CDN peer. Projects are cleared first. With --broken-image,
+the back image of the first owned item of the second fandom answers 404, so that fandom cannot
+reach 100%.
 """
 import argparse
 import hashlib
@@ -62,7 +64,7 @@ def image(cdn, *parts, size=None):
     return url + (f"?size={size}" if size else "")
 
 
-def seed(firestore, cdn, owner):
+def seed(firestore, cdn, owner, broken_image=False):
     total_assets = 0
     for project, set_titles in FANDOMS.items():
         base = f"http://{firestore}/v1/projects/{project}/databases/(default)/documents"
@@ -82,6 +84,8 @@ def seed(firestore, cdn, owner):
                 front = image(cdn, project, set_id, item_id, "front")
                 background = image(cdn, project, set_id, item_id, "background")
                 back = image(cdn, project, set_id, item_id, "back")
+                if broken_image and project == list(FANDOMS)[1] and s == 0 and i == 0:
+                    back += "?status=404"
                 glow = image(cdn, project, set_id, item_id, "glow")
                 frames = [image(cdn, project, set_id, item_id, f"frame-{k}") for k in range(2)]
                 items.append({
@@ -123,5 +127,6 @@ if __name__ == "__main__":
     parser.add_argument("--firestore", required=True)
     parser.add_argument("--cdn", required=True)
     parser.add_argument("--owner", required=True)
+    parser.add_argument("--broken-image", action="store_true")
     args = parser.parse_args()
-    seed(args.firestore, args.cdn.rstrip("/"), args.owner)
+    seed(args.firestore, args.cdn.rstrip("/"), args.owner, args.broken_image)

@@ -4,36 +4,13 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <QCoroTask>
-
-#include <cstdio>
-
 #include "config/app_version.h"
 #include "fonts.h"
 #include "startup/kolvex_ipfs_app.h"
-#include "startup/startup.h"
-#include "util/app_error.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
-
-namespace {
-
-QCoro::Task<> start(QObject *window)
-{
-    try {
-        auto services = co_await kolvex::initServices();
-        auto *root = new kolvex::KolvexIpfsApp(std::move(services), window);
-        window->setProperty("app", QVariant::fromValue<QObject *>(root));
-    } catch (...) {
-        std::printf("[Startup] failed: %s\n", qPrintable(kolvex::errorText(std::current_exception())));
-        std::fflush(stdout);
-        window->setProperty("errorReport", kolvex::failureReport(std::current_exception()));
-    }
-}
-
-}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -50,6 +27,6 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    start(engine.rootObjects().constFirst());
+    kolvex::startAppRoot(engine.rootObjects().constFirst());
     return app.exec();
 }

@@ -572,6 +572,8 @@ QCoro::Task<> DashboardController::pinAllTask()
             DashboardController *self = this;
             std::function<bool()> shouldCancel = [alive, self] { return !*alive || self->m_cancelRequested; };
             auto run = service->pinAllPendingWithProgress(std::move(shouldCancel));
+            // The run stops at an asset that fails; that is not a success to report.
+            std::optional<QString> failure;
             auto it = co_await run.begin();
             while (it != run.end()) {
                 if (!*alive)
@@ -583,6 +585,8 @@ QCoro::Task<> DashboardController::pinAllTask()
                 m_toastVisible = true;
                 m_toastSuccess = false;
                 m_toastMessage = QStringLiteral("Pinning %1/%2…").arg(progress.completed).arg(progress.total);
+                if (progress.pin.status == PinStatus::error)
+                    failure = progress.pin.errorMessage.value_or(QString());
                 applyPinUpdate(progress.pin);
                 emit toastChanged();
                 emit changed();
@@ -592,7 +596,7 @@ QCoro::Task<> DashboardController::pinAllTask()
                 if (m_cancelRequested)
                     showToast(QStringLiteral("Pinning cancelled."), false, true);
                 else
-                    showToast(QStringLiteral("Pinned successfully."), true, true);
+                    showBatchEndToast(failure);
             }
         }
     } catch (...) {
@@ -628,10 +632,13 @@ QCoro::Task<> DashboardController::pinPinsTask(QList<Pin> pins)
     showToast(QStringLiteral("Pinning…"), false);
 
     try {
+        std::optional<QString> failure;
         for (const Pin &row : std::as_const(pins)) {
             // Goes on after a failed asset and after the screen has gone away.
             co_await service->pinAsset(row.nftId, row.assetUrl, row.cid);
             const std::optional<Pin> fresh = co_await service->repository.getOne(row.nftId, row.assetUrl);
+            if (fresh && fresh->status == PinStatus::error && !failure)
+                failure = fresh->errorMessage.value_or(QString());
             if (fresh && *alive) {
                 applyPinUpdate(*fresh);
                 QSet<QString> keys = m_cache.inFlightKeys();
@@ -641,7 +648,7 @@ QCoro::Task<> DashboardController::pinPinsTask(QList<Pin> pins)
             }
         }
         if (*alive)
-            showToast(QStringLiteral("Pinned successfully."), true, true);
+            showBatchEndToast(failure);
     } catch (...) {
         const QString error = errorText(std::current_exception());
         if (*alive)
@@ -651,6 +658,14 @@ QCoro::Task<> DashboardController::pinPinsTask(QList<Pin> pins)
         setInFlight(m_cache.inFlightKeys() - own);
         emit changed();
     }
+}
+
+void DashboardController::showBatchEndToast(const std::optional<QString> &failure)
+{
+    if (failure)
+        showToast(QStringLiteral("Pin failed: ") + *failure, false, true);
+    else
+        showToast(QStringLiteral("Pinned successfully."), true, true);
 }
 
 void DashboardController::unpinPin(Pin pin)

@@ -1,6 +1,9 @@
 #include "startup/kolvex_ipfs_app.h"
 
 #include <QCoreApplication>
+#include <QVariant>
+
+#include <cstdio>
 
 #include "account/auth_service.h"
 #include "collection/collection_service.h"
@@ -9,6 +12,7 @@
 #include "ipfs/kubo_service.h"
 #include "screens/auth_sign_in_actions.h"
 #include "screens/login_controller.h"
+#include "util/app_error.h"
 
 namespace kolvex {
 
@@ -92,6 +96,19 @@ void KolvexIpfsApp::route()
                                                             auth->uid(), options);
     }
     emit screenChanged();
+}
+
+QCoro::Task<> startAppRoot(QObject *window, ServiceOptions options)
+{
+    try {
+        auto services = co_await initServices(&FirebaseApp::initializeApp, std::move(options));
+        auto *root = new KolvexIpfsApp(std::move(services), window);
+        window->setProperty("app", QVariant::fromValue<QObject *>(root));
+    } catch (...) {
+        std::printf("[Startup] failed: %s\n", qPrintable(errorText(std::current_exception())));
+        std::fflush(stdout);
+        window->setProperty("errorReport", failureReport(std::current_exception()));
+    }
 }
 
 }  // namespace kolvex

@@ -60,4 +60,8 @@ private:
     bool m_shown = false;
 };
 
+// Builds the services and hands the window (the host's main window) either the app root, as its
+// "app" property, or the failure report of start-up, as its "errorReport" property.
+QCoro::Task<> startAppRoot(QObject *window, ServiceOptions options = {});
+
 }  // namespace kolvex

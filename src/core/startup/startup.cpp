@@ -28,7 +28,7 @@ AppServices::~AppServices() = default;
 AppServices::AppServices(AppServices &&) noexcept = default;
 AppServices &AppServices::operator=(AppServices &&) noexcept = default;
 
-QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp)
+QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp, ServiceOptions options)
 {
     initializeIgnoringDuplicate(initializeApp, primaryProject().options, std::nullopt);
     for (const auto &project : secondaryProjects())
@@ -38,9 +38,12 @@ QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp)
     services.database = co_await openAppDatabase();
 
     const auto defaultProject = resolveDefaultProject();
-    services.api = defaultProject
-                       ? std::make_unique<KolvexApiService>(defaultProject->projectId, defaultProject->apiBaseUrl)
-                       : std::make_unique<KolvexApiService>();
+    if (defaultProject) {
+        services.api = std::make_unique<KolvexApiService>(defaultProject->projectId,
+                                                          options.apiBaseUrl.value_or(defaultProject->apiBaseUrl));
+    } else {
+        services.api = std::make_unique<KolvexApiService>(std::nullopt, options.apiBaseUrl);
+    }
 
     FirebaseApp *defaultApp = FirebaseApp::app();
     FirebaseAuth *auth = FirebaseAuth::instanceFor(defaultApp);
@@ -55,8 +58,12 @@ QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp)
     }
 
     services.authService = std::make_unique<AuthService>(auth, services.api.get());
-    services.pinService = std::make_unique<PinService>();
-    services.kuboService = std::make_unique<KuboService>();
+    QUrl daemonApi;
+    daemonApi.setScheme(QStringLiteral("http"));
+    daemonApi.setHost(options.kubo.apiHost);
+    daemonApi.setPort(options.kubo.apiPort);
+    services.pinService = std::make_unique<PinService>(daemonApi);
+    services.kuboService = std::make_unique<KuboService>(std::move(options.kubo));
     co_return services;
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/project_registry.h"
 #include "firebase/firebase_app.h"
+#include "ipfs/kubo_service.h"
 
 namespace kolvex {
 
@@ -35,12 +36,22 @@ struct AppServices {
     std::unique_ptr<KuboService> kuboService;
 };
 
+// Where the services reach their peers. The defaults are the deployment's; tests move them to
+// loopback ports of their own.
+struct ServiceOptions {
+    // The daemon's ports; the pin pipeline talks to the same API address.
+    KuboServiceOptions kubo;
+    // Replaces the registry's platform API address when set.
+    std::optional<QString> apiBaseUrl;
+};
+
 using InitializeAppFn = std::function<FirebaseApp *(const FirebaseOptions &, const std::optional<QString> &)>;
 
 // The wiring: one Firebase app per registry project, strictly in order (primary as the default
 // app; an existing app with the same name, "duplicate-app", is used as it is), then the database,
 // then the services. Any other failure propagates and nothing after it runs.
-QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp = &FirebaseApp::initializeApp);
+QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp = &FirebaseApp::initializeApp,
+                                      ServiceOptions options = {});
 
 // The registry row whose project id is the default Firebase app's; none when there is no
 // default app or no row matches.

@@ -66,6 +66,7 @@ class TestDashboardController : public QObject {
     std::unique_ptr<PinService> m_service;
     QList<ListFeed *> m_feeds;
     QStringList m_toasts;  // every toast shown, in order
+    QList<bool> m_toastSuccess;  // and whether each was a success
     struct Question {
         QString title, text, cancel, ok;
     };
@@ -86,8 +87,10 @@ class TestDashboardController : public QObject {
                                                                 QStringLiteral("uid-1"), options);
         DashboardController *raw = controller.get();
         connect(raw, &DashboardController::toastChanged, this, [this, raw] {
-            if (raw->toastVisible())
+            if (raw->toastVisible()) {
                 m_toasts << raw->toastMessage();
+                m_toastSuccess << raw->toastSuccess();
+            }
         });
         return controller;
     }
@@ -137,6 +140,7 @@ private slots:
         // Start-up opens the database before any screen exists; two first opens at once race.
         table();
         m_toasts.clear();
+        m_toastSuccess.clear();
         m_questions.clear();
     }
 
@@ -298,8 +302,10 @@ private slots:
         c->dismissErrorBanner();
         wait(c->pinAllTask());
         QVERIFY(m_toasts.contains(QStringLiteral("Pinning 3/5…")));
-        QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
         const QList<Pin> rows = c->pins();
+        // The stop is reported as the failure it is, with the failed asset's text.
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pin failed: ") + rows[2].errorMessage.value_or(QString()));
+        QVERIFY(!m_toastSuccess.last());
         QCOMPARE(rows, table());  // the in-memory copy follows every attempt
         QCOMPARE(countStatus(rows, PinStatus::pinned), 2);
         QCOMPARE(countStatus(rows, PinStatus::error), 1);
@@ -370,13 +376,15 @@ private slots:
         c->pinPins(rows);
         QCOMPARE(c->inFlightKeys().size(), 3);
         QCOMPARE(m_toasts.last(), QStringLiteral("Pinning…"));
-        QVERIFY(waitUntil([&] { return m_toasts.last() == u"Pinned successfully."; }, 20000));
-        QVERIFY(c->inFlightKeys().isEmpty());
+        QVERIFY(waitUntil([&] { return c->inFlightKeys().isEmpty(); }, 20000));
         const QList<Pin> after = c->pins();
         QCOMPARE(after[0].status, PinStatus::pinned);
         QCOMPARE(after[1].status, PinStatus::error);
         QCOMPARE(after[2].status, PinStatus::pinned);
         QCOMPARE(after, table());
+        // The batch went on to the end, and its end names the failure instead of a success.
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pin failed: ") + after[1].errorMessage.value_or(QString()));
+        QVERIFY(!m_toastSuccess.last());
     }
 
     void unpinThenPinAll()

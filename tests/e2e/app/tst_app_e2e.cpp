@@ -1,0 +1,527 @@
+// The whole app against the local stack: the Firestore and Auth emulators, the platform API peer,
+// the CDN peer and fake-kubo found on PATH as `kubo`. The app is the real one (its QML window, its
+// start-up and its services), rendered offscreen and driven through mouse and keyboard events.
+//
+// signInPinAllAndRestart runs the first session in this process, then starts this same executable
+// again with only restartedAppKeepsPins, which is the second session in a new process on the same
+// HOME (a restart, not a rebuilt object graph). Screenshots go to KOLVEX_SCREENSHOT_DIR.
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "config/app_version.h"
+#include "dashboard/dashboard_controller.h"
+#include "fonts.h"
+#include "ipfs/kubo_service.h"
+#include "pinning/pin_service.h"
+#include "startup/kolvex_ipfs_app.h"
+#include "test_support.h"
+
+Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
+
+using namespace kolvex;
+using namespace kolvex::test;
+
+namespace {
+
+const QString kEmail = QStringLiteral("demo@kolvex.test");
+const QString kPassword = QStringLiteral("kolvex-demo");
+const QString kOwner = QStringLiteral("demo-collector");
+// The seeded fandoms, in registry order; the second has one image the CDN answers 404 for.
+const QStringList kFandoms = {QStringLiteral("kolvex-prod-4b6e"), QStringLiteral("rumblepup-prod-91c2"),
+                              QStringLiteral("whimsy-prod"), QStringLiteral("glimmers-prod-2f58")};
+const char *kChildVar = "KOLVEX_E2E_RESTARTED";
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+{
+    if (!item)
+        return;
+    if (item->objectName() == name)
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectItems(child, name, out);
+}
+
+// A non-visual object (a popup, say) owned by some item of the window.
+QObject *findObject(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (QObject *own = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return own;
+    for (QQuickItem *child : item->childItems()) {
+        if (QObject *found = findObject(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The visible items with this objectName, top to bottom.
+QList<QQuickItem *> visibleItems(QQuickWindow *window, const QString &name)
+{
+    QList<QQuickItem *> all;
+    collectItems(window->contentItem(), name, all);
+    QList<QQuickItem *> shown;
+    for (QQuickItem *item : std::as_const(all)) {
+        if (item->isVisible() && item->width() > 0 && item->height() > 0)
+            shown.append(item);
+    }
+    std::sort(shown.begin(), shown.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    return shown;
+}
+
+QQuickItem *visibleItem(QQuickWindow *window, const QString &name)
+{
+    const auto items = visibleItems(window, name);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+// Qt 6.4 has keyClicks only for widgets.
+void typeText(QQuickWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// Lets the window draw a frame, so that what a click lands on is what the user would see.
+void settle(QQuickWindow *window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    swapped.wait(2000);
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    settle(window);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// POST /api/v0/pin/ls of the daemon: the set of pinned CIDs; empty when the daemon does not answer.
+QSet<QString> daemonPins(quint16 apiPort)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/v0/pin/ls").arg(apiPort)));
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray()));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const auto keys = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("Keys")).toObject();
+    QSet<QString> cids;
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        cids.insert(it.key());
+    return cids;
+}
+
+void saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KOLVEX_SCREENSHOT_DIR", QDir::currentPath() + QStringLiteral("/screenshots"));
+    QDir().mkpath(dir);
+    const QImage image = window->grabWindow();
+    QVERIFY2(!image.isNull(), "the window could not be grabbed");
+    QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// The stack's addresses, handed from the first process to the restarted one through the environment.
+struct Stack {
+    quint16 apiPort = 0;
+    quint16 gatewayPort = 0;
+    quint16 swarmPort = 0;
+    QString platformApiUrl;
+
+    ServiceOptions serviceOptions() const
+    {
+        ServiceOptions options;
+        options.kubo.apiPort = apiPort;
+        options.kubo.gatewayPort = gatewayPort;
+        options.kubo.swarmPort = swarmPort;
+        options.apiBaseUrl = platformApiUrl;
+        return options;
+    }
+};
+
+// One run of the app: its window, loaded as the host loads it, and the root start-up hands it.
+class RunningApp {
+public:
+    explicit RunningApp(const ServiceOptions &options)
+    {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
+        if (m_engine->rootObjects().isEmpty())
+            qFatal("the app window did not load");
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        startAppRoot(m_window, options);
+    }
+
+    // Closing the engine destroys the window and with it the app root, as quitting the app does.
+    ~RunningApp() { m_engine.reset(); }
+
+    QQuickWindow *window() const { return m_window; }
+    KolvexIpfsApp *app() const { return qobject_cast<KolvexIpfsApp *>(m_window->property("app").value<QObject *>()); }
+    DashboardController *dashboard() const
+    {
+        return app() ? qobject_cast<DashboardController *>(app()->dashboardObject()) : nullptr;
+    }
+    KuboService *kubo() const { return app() ? app()->services().kuboService.get() : nullptr; }
+    QString startupError() const { return m_window->property("errorReport").toString(); }
+
+    QList<Pin> pinRows() const { return wait(app()->services().pinService->repository.getAll()); }
+
+    QQuickItem *item(const QString &name) const { return visibleItem(m_window, name); }
+    bool has(const QString &name) const { return item(name) != nullptr; }
+    bool clickItem(const QString &name) const
+    {
+        QQuickItem *target = item(name);
+        if (!target)
+            return false;
+        click(m_window, target);
+        return true;
+    }
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+};
+
+QList<Pin> rowsOf(const QList<Pin> &rows, const QString &projectId)
+{
+    QList<Pin> out;
+    const QString marker = QStringLiteral("/img/") + projectId + u'/';
+    for (const Pin &pin : rows) {
+        if (pin.assetUrl.contains(marker))
+            out.append(pin);
+    }
+    return out;
+}
+
+QVariantMap cardOf(DashboardController *dashboard, const QString &projectId)
+{
+    for (const QVariant &card : dashboard->fandomCards()) {
+        if (card.toMap().value(QStringLiteral("projectId")).toString() == projectId)
+            return card.toMap();
+    }
+    return {};
+}
+
+}  // namespace
+
+class AppE2E : public QObject {
+    Q_OBJECT
+
+private:
+    bool restarted() const { return qEnvironmentVariableIsSet(kChildVar); }
+
+    // Signs in through the login screen unless a remembered sign-in already shows the dashboard.
+    void signIn(RunningApp &run)
+    {
+        QVERIFY2(waitUntil([&] { return run.app() || !run.startupError().isEmpty(); }, 30000), "start-up did not finish");
+        QVERIFY2(run.startupError().isEmpty(), qPrintable(run.startupError()));
+        QVERIFY(waitUntil([&] { return run.app()->screen() != u"waiting"; }, 20000));
+        if (run.app()->screen() == u"dashboard")
+            return;
+        QVERIFY(waitUntil([&] { return run.has(QStringLiteral("emailField")); }));
+        QVERIFY(run.clickItem(QStringLiteral("emailField")));
+        typeText(run.window(), kEmail);
+        QVERIFY(run.clickItem(QStringLiteral("passwordField")));
+        typeText(run.window(), kPassword);
+        if (!restarted())
+            saveScreenshot(run.window(), QStringLiteral("app-login-filled"));
+        QVERIFY(run.clickItem(QStringLiteral("signInButton")));
+        QVERIFY2(waitUntil([&] { return run.app()->screen() == u"dashboard"; }, 30000),
+                 qPrintable(QStringLiteral("still on %1; login message: %2")
+                                .arg(run.app()->screen(),
+                                     run.item(QStringLiteral("messageText"))
+                                         ? run.item(QStringLiteral("messageText"))->property("text").toString()
+                                         : QString())));
+    }
+
+    // The dashboard of the seeded collection with a ready daemon: every fandom loaded and enqueued.
+    void waitForCollection(RunningApp &run)
+    {
+        QVERIFY(waitUntil([&] { return run.dashboard() && run.dashboard()->view() == u"dashboard"; }, 30000));
+        QVERIFY2(waitUntil([&] {
+                     for (const QString &id : kFandoms) {
+                         if (cardOf(run.dashboard(), id).value(QStringLiteral("total")).toInt() == 0)
+                             return false;
+                     }
+                     return true;
+                 }, 30000),
+                 "the four seeded fandoms did not all show their assets");
+        QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::ready; }, 60000),
+                 qPrintable(run.kubo()->errorMessage()));
+    }
+
+    // The fandom's card is complete, every row of the fandom (set covers included) is pinned, and
+    // the daemon holds each row's CID.
+    void verifyFandomPinned(RunningApp &run, const QString &projectId)
+    {
+        const QList<Pin> rows = rowsOf(run.pinRows(), projectId);
+        QVERIFY(!rows.isEmpty());
+        const QVariantMap card = cardOf(run.dashboard(), projectId);
+        QVERIFY(card.value(QStringLiteral("total")).toInt() > 0);
+        QCOMPARE(card.value(QStringLiteral("pinned")), card.value(QStringLiteral("total")));
+        const QSet<QString> pinned = daemonPins(m_stack.apiPort);
+        for (const Pin &pin : rows) {
+            QVERIFY2(pin.status == PinStatus::pinned, qPrintable(pin.assetUrl));
+            QVERIFY2(pinned.contains(pin.cid), qPrintable(pin.cid + QStringLiteral(" is not pinned in the daemon")));
+        }
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_bin;
+    Stack m_stack;
+    std::unique_ptr<ChildProcess> m_platformApi;
+    std::unique_ptr<ChildProcess> m_cdn;
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+
+private slots:
+    void initTestCase()
+    {
+        QGuiApplication::setApplicationName(QStringLiteral("Kolvex IPFS"));
+        initAppVersion();
+        ui::loadFonts();
+        if (restarted()) {
+            const QStringList ports = qEnvironmentVariable("KOLVEX_E2E_KUBO_PORTS").split(u',');
+            QCOMPARE(ports.size(), 3);
+            m_stack = {ports[0].toUShort(), ports[1].toUShort(), ports[2].toUShort(),
+                       qEnvironmentVariable("KOLVEX_E2E_PLATFORM_API")};
+            return;
+        }
+
+        QVERIFY(m_home.isValid() && m_bin.isValid());
+        const QString source = qEnvironmentVariable("KOLVEX_SOURCE_DIR");
+        const QString firestoreHost = readFile(qEnvironmentVariable("KOLVEX_FIRESTORE_EMULATOR_STATE") + QStringLiteral("/host"));
+        const QString authHost = readFile(qEnvironmentVariable("KOLVEX_AUTH_EMULATOR_FILE"));
+
+        const auto deployment = QJsonDocument::fromJson(
+            [&] {
+                QFile f(source + QStringLiteral("/config/deployment.default.json"));
+                f.open(QIODevice::ReadOnly);
+                return f.readAll();
+            }());
+        const QString clientId = deployment[QStringLiteral("googleOAuth")][QStringLiteral("clientId")].toString();
+        m_platformApi = std::make_unique<ChildProcess>(
+            QStringLiteral("node"),
+            QStringList{source + QStringLiteral("/tests/peers/platform_api/platform_api_peer.mjs"), QStringLiteral("--port"),
+                        QStringLiteral("0"), QStringLiteral("--google-client-id"), clientId});
+        QVERIFY2(m_platformApi->waitForOutput(QStringLiteral("listening on 127.0.0.1:"), 20000), qPrintable(m_platformApi->output()));
+        const QString apiPort = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"))
+                                    .match(m_platformApi->output()).captured(1);
+
+        m_cdn = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-cdn")),
+                                               QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                                                           QStringLiteral("--port"), QStringLiteral("0")});
+        QVERIFY2(m_cdn->waitForOutput(QStringLiteral("listening on")), qPrintable(m_cdn->output()));
+        const QString cdnPort = QRegularExpression(QStringLiteral("listening on [0-9.]+:(\\d+)")).match(m_cdn->output()).captured(1);
+
+        QProcess seed;
+        seed.setProcessChannelMode(QProcess::MergedChannels);
+        seed.start(QStringLiteral("python3"),
+                   {source + QStringLiteral("/scripts/seed_demo.py"), QStringLiteral("--firestore"), firestoreHost,
+                    QStringLiteral("--cdn"), QStringLiteral("http://127.0.0.1:") + cdnPort, QStringLiteral("--owner"), kOwner,
+                    QStringLiteral("--broken-image")});
+        QVERIFY(seed.waitForFinished(120000));
+        QVERIFY2(seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0, seed.readAll().constData());
+
+        // The app finds its daemon on PATH under the name a user's install has.
+        QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bin.filePath(QStringLiteral("kubo"))));
+
+        m_stack = {freePort(), freePort(), freePort(), QStringLiteral("http://127.0.0.1:") + apiPort};
+        QVERIFY(m_stack.apiPort != m_stack.gatewayPort);
+
+        auto set = [this](const char *name, const QString &value) {
+            m_env.push_back(std::make_unique<ScopedEnv>(name, value.toUtf8()));
+        };
+        set("HOME", m_home.path());
+        set("PATH", m_bin.path() + u':' + qEnvironmentVariable("PATH"));
+        set("FIRESTORE_EMULATOR_HOST", firestoreHost);
+        set("FIREBASE_AUTH_EMULATOR_HOST", authHost);
+        // No keychain: the sign-in is not remembered, and the user's own keyring is never touched.
+        set("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=/nonexistent/kolvex-e2e-bus"));
+        m_env.push_back(std::make_unique<ScopedEnv>("USERPROFILE", std::nullopt));
+    }
+
+    void signInPinAllAndRestart()
+    {
+        if (restarted())
+            QSKIP("the first session runs in the first process");
+        pid_t daemonPid = 0;
+        {
+            RunningApp run(m_stack.serviceOptions());
+            signIn(run);
+            waitForCollection(run);
+            auto *dashboard = run.dashboard();
+
+            // First run on this HOME: the help comes up once over the dashboard.
+            QVERIFY(waitUntil([&] { return run.has(QStringLiteral("gotItButton")); }));
+            QVERIFY(run.clickItem(QStringLiteral("gotItButton")));
+            // Closed, and its closing transition over (until then the modal dimmer takes the clicks).
+            QVERIFY(waitUntil([&] { return !run.has(QStringLiteral("gotItButton")); }));
+
+            QCOMPARE(dashboard->shownProjectId(), kFandoms[0]);
+            // A run stops at an asset that fails and says so; the next press goes on past it.
+            QStringList runEnds;
+            while (runEnds.isEmpty() || runEnds.last() != u"Pinned successfully.") {
+                QVERIFY2(runEnds.size() < 2, qPrintable(runEnds.join(u'\n')));
+                QVERIFY(waitUntil([&] { return dashboard->pinAllEnabled(); }));
+                QVERIFY(run.clickItem(QStringLiteral("pinAllButton")));
+                QVERIFY(dashboard->pinningAll());
+                QVERIFY(waitUntil([&] { return !dashboard->pinningAll(); }, 120000));
+                runEnds << dashboard->toastMessage();
+            }
+            QCOMPARE(runEnds.size(), 2);
+            QVERIFY2(runEnds.first().startsWith(u"Pin failed: ") && runEnds.first().contains(u"404"),
+                     qPrintable(runEnds.first()));
+            QVERIFY(waitUntil([&] {
+                auto *percent = run.item(QStringLiteral("percentText"));
+                return percent && percent->property("text").toString() == u"100.0% replicated";
+            }));
+            verifyFandomPinned(run, kFandoms[0]);
+            QVERIFY(!QTest::currentTestFailed());
+            saveScreenshot(run.window(), QStringLiteral("app-dashboard-collapsed"));
+            daemonPid = pid_t(readFile(m_home.filePath(QStringLiteral(".ipfs/fake-kubo.pid"))).toLongLong());
+
+            // One set opened down to its assets.
+            for (const char *chevron : {"setChevron", "itemChevron", "variantChevron"}) {
+                const int before = int(visibleItems(run.window(), QStringLiteral("assetFileName")).size())
+                                 + int(visibleItems(run.window(), QStringLiteral("variantTitle")).size())
+                                 + int(visibleItems(run.window(), QStringLiteral("itemTitle")).size());
+                QVERIFY2(run.clickItem(QString::fromLatin1(chevron)), chevron);
+                QVERIFY2(waitUntil([&] {
+                             return int(visibleItems(run.window(), QStringLiteral("assetFileName")).size())
+                                      + int(visibleItems(run.window(), QStringLiteral("variantTitle")).size())
+                                      + int(visibleItems(run.window(), QStringLiteral("itemTitle")).size())
+                                  > before;
+                         }),
+                         chevron);
+            }
+            QVERIFY(waitUntil([&] { return run.has(QStringLiteral("cidText")); }));
+            QTest::qWait(300);  // thumbnails arrive from the CDN peer
+            saveScreenshot(run.window(), QStringLiteral("app-dashboard-expanded"));
+
+            // The fandom with the broken image: everything else pinned, one failure in the banner.
+            QVERIFY(run.clickItem(QStringLiteral("fandomCard1")));
+            QVERIFY(waitUntil([&] { return dashboard->shownProjectId() == kFandoms[1]; }));
+            QVERIFY(waitUntil([&] { return run.has(QStringLiteral("failedPinsBanner")); }));
+            QCOMPARE(dashboard->shownErrors(), 1);
+            QCOMPARE(dashboard->shownPinned(), dashboard->shownTotal() - 1);
+            const auto broken = rowsOf(run.pinRows(), kFandoms[1]);
+            const auto failed = std::count_if(broken.begin(), broken.end(), [](const Pin &p) {
+                return p.status == PinStatus::error && p.errorMessage.value_or(QString()).contains(u"404");
+            });
+            QCOMPARE(failed, 1);
+            saveScreenshot(run.window(), QStringLiteral("app-dashboard-failed-pins"));
+        }
+
+        // Closing the app stopped the daemon it had launched.
+        QVERIFY(daemonPid > 0);
+        QVERIFY2(waitUntil([&] { return ::kill(daemonPid, 0) != 0; }, 10000), "the daemon outlived the app");
+        QVERIFY(daemonPins(m_stack.apiPort).isEmpty());
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVar), QStringLiteral("1"));
+        env.insert(QStringLiteral("KOLVEX_E2E_KUBO_PORTS"),
+                   QStringLiteral("%1,%2,%3").arg(m_stack.apiPort).arg(m_stack.gatewayPort).arg(m_stack.swarmPort));
+        env.insert(QStringLiteral("KOLVEX_E2E_PLATFORM_API"), m_stack.platformApiUrl);
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("restartedAppKeepsPins")});
+        QVERIFY(second.waitForStarted());
+        const bool finished = second.waitForFinished(240000);
+        const QByteArray output = second.readAll();
+        if (!finished)
+            second.kill();
+        const bool passed = finished && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0
+                         && output.contains("PASS   : AppE2E::restartedAppKeepsPins()");
+        if (!passed) {
+            std::fputs("---- the restarted process:\n", stdout);
+            std::fputs(output.constData(), stdout);
+            std::fputs("---- end of the restarted process\n", stdout);
+        }
+        QVERIFY2(passed, "the restarted app failed; its output is above");
+    }
+
+    void restartedAppKeepsPins()
+    {
+        if (!restarted())
+            QSKIP("runs in the restarted process that signInPinAllAndRestart starts");
+        RunningApp run(m_stack.serviceOptions());
+        signIn(run);
+        waitForCollection(run);
+        auto *dashboard = run.dashboard();
+
+        // The table kept every outcome: no Pin All, and the first fandom reads complete.
+        QCOMPARE(dashboard->shownProjectId(), kFandoms[0]);
+        QVERIFY(waitUntil([&] {
+            auto *percent = run.item(QStringLiteral("percentText"));
+            return percent && percent->property("text").toString() == u"100.0% replicated";
+        }));
+        QVERIFY(!dashboard->pinningAll());
+        QVERIFY(!run.has(QStringLiteral("gotItButton")));
+        verifyFandomPinned(run, kFandoms[0]);
+        QVERIFY(!QTest::currentTestFailed());
+        // Start-up queues the failed image again (only pinned rows are left as they are); the rest
+        // of its fandom stays pinned.
+        const QList<Pin> second = rowsOf(run.pinRows(), kFandoms[1]);
+        const auto notPinned = std::count_if(second.begin(), second.end(), [](const Pin &p) {
+            return p.status != PinStatus::pinned;
+        });
+        QCOMPARE(notPinned, 1);
+
+        // The daemon dies under the app: it reads as stopped, with its exit code kept.
+        const pid_t daemonPid = pid_t(readFile(QDir::homePath() + QStringLiteral("/.ipfs/fake-kubo.pid")).toLongLong());
+        QVERIFY(daemonPid > 0);
+        QCOMPARE(::kill(daemonPid, SIGKILL), 0);
+        QVERIFY(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::idle; }));
+        QCOMPARE(run.kubo()->lastExitCodeValue(), QVariant(-SIGKILL));
+        QVERIFY(waitUntil([&] { return !dashboard->pinAllEnabled(); }));
+
+        // Another program takes the API port before the user starts the daemon again: the start
+        // fails, and the error banner says so.
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), m_stack.apiPort));
+        QVERIFY(run.clickItem(QStringLiteral("daemonActionButton")));
+        QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::error; }, 30000),
+                 qPrintable(run.kubo()->errorMessage()));
+        QVERIFY2(run.kubo()->errorMessage().contains(u"daemon exited before becoming ready (code 1)"),
+                 qPrintable(run.kubo()->errorMessage()));
+        QVERIFY(waitUntil([&] { return run.has(QStringLiteral("daemonErrorBanner")); }));
+        QVERIFY(!dashboard->pinAllEnabled());
+        saveScreenshot(run.window(), QStringLiteral("app-dashboard-daemon-error"));
+    }
+};
+
+QTEST_MAIN(AppE2E)
+#include "tst_app_e2e.moc"
