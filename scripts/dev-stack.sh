@@ -6,7 +6,8 @@
 #   scripts/dev-stack.sh --no-app   start the stack only; print its environment and wait (Ctrl-C stops it)
 #
 # Services: the Cloud Firestore emulator, the Firebase Auth emulator, the platform API peer
-# (port 18787, the default deployment profile's API), the Google OAuth peer (18789), the CDN peer.
+# (port 18787, the default deployment profile's API), the Google OAuth peer (18789), the CDN peer
+# (drawing real pictures, so thumbnails show).
 # IPFS: the app finds and starts its daemon itself: a real Kubo on PATH if there is one, else the
 # fake-kubo peer, offered to it as `kubo`. The app runs with HOME=.dev-stack/home, so the stack
 # never touches your own ~/.ipfs or ~/.kolvex-ipfs.
@@ -77,7 +78,7 @@ start_peer "platform API peer" "$state/logs/platform-api.log" \
   node "$root/tests/peers/platform_api/platform_api_peer.mjs" --port "$api_port" --google-client-id "$client_id"
 start_peer "Google OAuth peer" "$state/logs/google-oauth.log" \
   node "$root/tests/peers/google_oauth/google_oauth_peer.mjs" --port "$oauth_port" --client-id "$client_id"
-start_peer "CDN peer" "$state/logs/cdn.log" "$bin/fake-cdn" --host 127.0.0.1 --port 0
+start_peer "CDN peer" "$state/logs/cdn.log" "$bin/fake-cdn" --host 127.0.0.1 --port 0 --pictures
 cdn_port=$(grep -o 'listening on [0-9.]*:[0-9]*' "$state/logs/cdn.log" | head -n1 | sed 's/.*://')
 
 log "seeding the demo collection"

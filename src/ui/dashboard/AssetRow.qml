@@ -65,6 +65,7 @@ CardSlice {
                 objectName: "assetThumbnail"
                 imageUrl: root.imageUrl
                 size: 26
+                cornerColor: KolTokens.brandWash
                 onTapped: if (root.gatewayUrl.length > 0) root.openGateway(root.gatewayUrl)
             }
             Text {

@@ -1,5 +1,6 @@
 import QtQuick
 import Kolvex.Ui
+import Kolvex.Dashboard
 
 // A small tile with the image from its URL: empty while loading, a file glyph when it fails.
 Rectangle {
@@ -7,6 +8,8 @@ Rectangle {
 
     property string imageUrl: ""
     property real size: 30
+    // The flat fill the tile sits on; it paints the picture's corners away.
+    property color cornerColor: KolTokens.surface
 
     signal tapped()
 
@@ -27,6 +30,15 @@ Rectangle {
         sourceSize.height: root.size * 2
         smooth: true
         visible: status === Image.Ready
+    }
+
+    // Masked rather than clipped: the software scene graph has no layer effects to clip with.
+    CornerMask {
+        objectName: "thumbnailCorners"
+        anchors.fill: parent
+        visible: image.visible
+        radius: root.radius
+        color: root.cornerColor
     }
 
     DashGlyph {

@@ -61,17 +61,49 @@ Rectangle {
                 font.weight: Font.Bold
             }
 
-            Text {
+            // Word by word, so the address can sit in its chip and the sentence still wraps.
+            Flow {
+                id: sentence
                 objectName: "bannerSentence"
+
+                readonly property string address: "127.0.0.1:5001"
+                readonly property string rest: "is already in use by another process. Pin All is disabled until the daemon is reachable."
+                readonly property string text: "Port " + address + " " + rest
+
                 Layout.fillWidth: true
-                textFormat: Text.StyledText
-                wrapMode: Text.Wrap
-                text: "Port <font face=\"" + KolTokens.monoFont + "\" color=\"#C72A2A\">&nbsp;127.0.0.1:5001&nbsp;</font>"
-                      + " is already in use by another process. Pin All is disabled until the daemon is reachable."
-                color: root.bodyColor
-                font.family: KolTokens.textFont
-                font.pixelSize: 13
-                lineHeight: 1.25
+                spacing: wordMetrics.advanceWidth(" ")
+
+                FontMetrics {
+                    id: wordMetrics
+                    font.family: KolTokens.textFont
+                    font.pixelSize: 13
+                }
+
+                Text {
+                    height: chip.height
+                    verticalAlignment: Text.AlignVCenter
+                    text: "Port"
+                    color: root.bodyColor
+                    font: wordMetrics.font
+                }
+                CodeChip {
+                    id: chip
+                    objectName: "addressChip"
+                    text: sentence.address
+                    textColor: root.bodyColor
+                    border.color: "#FFF2C9C9"
+                }
+                Repeater {
+                    model: sentence.rest.split(" ")
+                    Text {
+                        required property string modelData
+                        height: chip.height
+                        verticalAlignment: Text.AlignVCenter
+                        text: modelData
+                        color: root.bodyColor
+                        font: wordMetrics.font
+                    }
+                }
             }
 
             Rectangle {

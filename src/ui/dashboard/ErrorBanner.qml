@@ -20,11 +20,18 @@ Rectangle {
     border.color: "#FFF2C9C9"
     clip: true
 
-    Rectangle {
+    // The stripe follows the banner's rounded left corners: a rounded box cut to the stripe's width.
+    Item {
         objectName: "dangerStripe"
         width: 4
         height: parent.height
-        color: KolTokens.danger
+        clip: true
+        Rectangle {
+            width: parent.width + 2 * root.radius
+            height: parent.height
+            radius: root.radius
+            color: KolTokens.danger
+        }
     }
 
     RowLayout {

@@ -25,13 +25,18 @@ Rectangle {
     border.color: KolTokens.border
     clip: true
 
-    Rectangle {
+    // The stripe follows the card's rounded left corners: a rounded box cut to the stripe's width.
+    Item {
         objectName: "accentStripe"
-        x: 1
-        y: 1
         width: 5
-        height: parent.height - 2
-        color: root.accent
+        height: parent.height
+        clip: true
+        Rectangle {
+            width: parent.width + 2 * root.radius
+            height: parent.height
+            radius: root.radius
+            color: root.accent
+        }
     }
 
     ColumnLayout {

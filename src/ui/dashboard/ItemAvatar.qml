@@ -1,5 +1,6 @@
 import QtQuick
 import Kolvex.Ui
+import Kolvex.Dashboard
 
 // An item's picture; the initials box stands in while it loads and when it fails.
 Item {
@@ -8,6 +9,8 @@ Item {
     property string imageUrl: ""
     property string initials: ""
     property real size: 34
+    // The flat fill the avatar sits on; it paints the picture's corners away.
+    property color cornerColor: KolTokens.surface
 
     readonly property bool imageShown: image.status === Image.Ready
 
@@ -45,8 +48,17 @@ Item {
         visible: root.imageShown
     }
 
+    // Masked rather than clipped: the software scene graph has no layer effects to clip with.
+    CornerMask {
+        objectName: "avatarCorners"
+        anchors.fill: parent
+        visible: root.imageShown
+        radius: KolTokens.radiusMd
+        color: root.cornerColor
+    }
+
     Rectangle {
-        // soft corners over the picture
+        // a faint rim keeps light pictures apart from the row
         anchors.fill: parent
         visible: root.imageShown
         radius: KolTokens.radiusMd

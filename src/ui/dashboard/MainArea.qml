@@ -75,6 +75,8 @@ Rectangle {
                 const delta = height - lastHeight
                 lastHeight = height
                 Qt.callLater(() => {
+                    if (!tree)
+                        return  // the area went away before the call
                     if (tree.contentY - tree.originY - delta < 60)
                         tree.scrollToTop()
                 })

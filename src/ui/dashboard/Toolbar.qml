@@ -73,7 +73,7 @@ Rectangle {
         TextField {
             id: search
             objectName: "searchField"
-            Layout.preferredWidth: Math.max(96, Math.min(220, root.width - 560))
+            Layout.preferredWidth: Math.max(80, Math.min(220, root.width - 560))
             implicitHeight: 36
             placeholderText: "Search"
             placeholderTextColor: KolTokens.inkFaint

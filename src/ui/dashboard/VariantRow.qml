@@ -55,6 +55,7 @@ CardSlice {
                 visible: root.imageUrl.length > 0
                 imageUrl: root.imageUrl
                 size: 28
+                cornerColor: KolTokens.surfaceMuted
                 onTapped: root.toggled()
             }
             Text {

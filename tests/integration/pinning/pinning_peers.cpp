@@ -77,12 +77,12 @@ QJsonArray KuboPeer::requests() const
     return out;
 }
 
-CdnPeer::CdnPeer(const QStringList &extraEnv)
+CdnPeer::CdnPeer(const QStringList &extraEnv, const QStringList &extraArgs)
 {
     QStringList env = extraEnv;
     env << QStringLiteral("FAKE_CDN_REQUEST_LOG=") + m_dir.filePath("requests.log");
     m_process = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-cdn")),
-                                               QStringList{"--port", "0"}, env);
+                                               QStringList{"--port", "0"} + extraArgs, env);
     if (!m_process->waitForOutput(QStringLiteral("listening on"), 20000))
         return;
     const QString line = m_process->output().section(u'\n', 0, 0).trimmed();

@@ -34,10 +34,10 @@ private:
     bool m_ready = false;
 };
 
-// fake-cdn on a free port; requests are logged.
+// fake-cdn on a free port; requests are logged. extraArgs follow "--port 0" ("--pictures").
 class CdnPeer {
 public:
-    explicit CdnPeer(const QStringList &extraEnv = {});
+    explicit CdnPeer(const QStringList &extraEnv = {}, const QStringList &extraArgs = {});
     bool ready() const { return m_port != 0; }
     QString url(const QString &pathAndQuery) const;
     // "METHOD target" per request received.

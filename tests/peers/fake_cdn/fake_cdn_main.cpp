@@ -1,14 +1,17 @@
 // fake-cdn: a stand-in for the image CDN of the collection documents.
 //
-//   fake-cdn [--host 127.0.0.1] [--port 0]    prints "listening on <host>:<port>" once it serves
+//   fake-cdn [--host 127.0.0.1] [--port 0] [--pictures]
+//                                           prints "listening on <host>:<port>" once it serves
 //
-// GET (or HEAD) of any path answers 200 with image bytes generated from the path alone: a PNG
-// signature followed by pseudo-random bytes seeded by the path, so the same path always gives the
-// same bytes (and so the same CID) and different paths give different ones. The length is 4096
-// bytes unless the query says otherwise.
+// GET (or HEAD) of any path answers 200 with image bytes generated from the path alone, so the
+// same path always gives the same bytes (and so the same CID) and different paths give different
+// ones. By default the bytes are a PNG signature followed by pseudo-random bytes seeded by the
+// path (they never decode), 4096 of them unless the query says otherwise. With --pictures (or
+// FAKE_CDN_PICTURES=1) every answer is a real 256x256 PNG instead: a soft gradient with a simple
+// shape, its colours drawn from a hash of the path; size= is then ignored.
 //
 // Query switches (per request; the query is not part of the seed):
-//   size=<bytes>        length of the image (at least 8, the signature)
+//   size=<bytes>        length of the image (at least 8, the signature); not in pictures mode
 //   status=<code>       answer with this status: 206 sends the whole image with a Content-Range,
 //                       other codes send a short text body
 //   delay=<ms>          send nothing for <ms> (slow server; the connection stays open)
@@ -27,12 +30,15 @@
 #include <cstdio>
 
 #include "http_server.h"
+#include "picture.h"
 
 using kolvex::peer::HttpRequest;
 using kolvex::peer::HttpResponse;
 using kolvex::peer::HttpServer;
 
 namespace {
+
+bool g_pictures = false;
 
 QByteArray imageBytes(const QByteArray &seedText, qint64 size)
 {
@@ -82,13 +88,16 @@ HttpResponse answer(const HttpRequest &r)
     if (setting(r, QStringLiteral("drop"), "FAKE_CDN_DROP", 0) == 1)
         return HttpResponse::dropConnection();
 
-    const qint64 size = setting(r, QStringLiteral("size"), "FAKE_CDN_SIZE", 4096);
     const int status = int(setting(r, QStringLiteral("status"), "FAKE_CDN_STATUS", 200));
     if (r.hasQueryItem(QStringLiteral("redirect"))) {
         response = HttpResponse::text("moved\n", 302);
         response.header("Location", r.queryValue(QStringLiteral("redirect")).toUtf8());
     } else if (status == 200 || status == 206) {
-        response = HttpResponse::bytes(imageBytes(r.path.toUtf8(), size), "image/png", status);
+        const QByteArray body = g_pictures
+                                    ? kolvex::peer::seededPng(r.path.toUtf8())
+                                    : imageBytes(r.path.toUtf8(), setting(r, QStringLiteral("size"), "FAKE_CDN_SIZE", 4096));
+        const qint64 size = body.size();
+        response = HttpResponse::bytes(body, "image/png", status);
         if (status == 206)
             response.header("Content-Range", QByteArray("bytes 0-%1/%2")
                                                  .replace("%1", QByteArray::number(size - 1))
@@ -112,12 +121,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 0;
+    g_pictures = qEnvironmentVariable("FAKE_CDN_PICTURES") == u"1";
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--host")
-            host = args[i + 1];
-        else if (args[i] == u"--port")
-            port = quint16(args[i + 1].toUInt());
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--pictures")
+            g_pictures = true;
+        else if (args[i] == u"--host" && i + 1 < args.size())
+            host = args[++i];
+        else if (args[i] == u"--port" && i + 1 < args.size())
+            port = quint16(args[++i].toUInt());
     }
 
     HttpServer server;

@@ -260,6 +260,31 @@ Item {
             compare(findNamed(banner, "bannerTitle").text, "IPFS daemon couldn't start")
         }
 
+        function test_addressChipInTheSentence() {
+            const banner = createTemporaryObject(daemonBannerComponent, scene, {})
+            const sentence = findNamed(banner, "bannerSentence")
+            compare(sentence.text, "Port 127.0.0.1:5001 is already in use by another process. "
+                    + "Pin All is disabled until the daemon is reachable.")
+            const chip = findNamed(sentence, "addressChip")
+            const chipText = findNamed(chip, "codeChipText")
+            compare(chipText.text, "127.0.0.1:5001")
+            compare(chipText.font.family, KolTokens.monoFont)
+            compare(chipText.color, Qt.color("#FF7C2222"))
+            verify(chip.radius > 0 && chip.border.width > 0)
+            // "Port" comes first on the first line, the chip right after it
+            const first = sentence.children[0]
+            compare(first.text, "Port")
+            compare(chip.y, first.y)
+            verify(chip.x > first.x + first.width)
+            // the sentence wraps inside the banner's text column
+            tryVerify(() => sentence.height > 1.5 * chip.height)
+            for (let i = 0; i < sentence.children.length; ++i) {
+                const word = sentence.children[i]
+                if (word.visible)
+                    verify(word.x + word.width <= sentence.width + 0.5, "word " + i + " sticks out")
+            }
+        }
+
         function test_retryConnectionStartsDaemon() {
             const kubo = createTemporaryObject(kuboComponent, scene, { status: 3, lastExitCode: 1 })
             const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo })

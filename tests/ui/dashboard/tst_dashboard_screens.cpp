@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -15,6 +16,7 @@
 
 #include "config/app_version.h"
 #include "fonts.h"
+#include "picture.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
@@ -27,6 +29,7 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     QObject *m_controller = nullptr;
     QObject *m_kubo = nullptr;
+    QTemporaryDir m_pictures;
 
     // Searches the visual tree: list delegates have no QObject parent.
     static QQuickItem *findIn(QQuickItem *item, const QString &name)
@@ -69,6 +72,22 @@ private:
         const QString dir = qEnvironmentVariable("KOLVEX_SCREENSHOT_DIR", QDir::currentPath() + QStringLiteral("/screenshots"));
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    // A picture file drawn like fake-cdn's pictures mode; returns its URL.
+    QString pictureUrl(const QByteArray &seed)
+    {
+        const QString path = m_pictures.filePath(QString::fromLatin1(seed.toHex()) + QStringLiteral(".png"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(kolvex::peer::seededPng(seed)) <= 0)
+            return {};
+        return QUrl::fromLocalFile(path).toString();
+    }
+
+    static bool near(QRgb a, QRgb b)
+    {
+        return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6
+               && std::abs(qBlue(a) - qBlue(b)) <= 6;
     }
 
     void checkInside(const QString &name)
@@ -124,6 +143,49 @@ private slots:
         shoot(QStringLiteral("dashboard-expanded"));
         QCOMPARE(find(QStringLiteral("cancelButton"))->property("text").toString(), QStringLiteral("Cancel (3/40)"));
         m_controller->setProperty("pinningAll", false);
+    }
+
+    // The pictures of the avatar and the thumbnails show rounded corners: the pixel in each
+    // corner is the fill the row paints, the middle is the picture's own.
+    void picturesHaveRoundedCorners()
+    {
+        QObject *rows = m_window->property("expandedModel").value<QObject *>();
+        QVERIFY(rows);
+        const QList<QPair<int, QByteArray>> pictures{{1, "/items/avatar.png"}, {2, "/variants/holo.png"},
+                                                     {3, "/assets/front.png"}, {4, "/assets/back.png"}};
+        for (const auto &[row, seed] : pictures) {
+            const QString url = pictureUrl(seed);
+            QVERIFY(!url.isEmpty());
+            QVERIFY(QMetaObject::invokeMethod(rows, "setProperty", Q_ARG(int, row), Q_ARG(QString, QStringLiteral("imageUrl")),
+                                              Q_ARG(QVariant, url)));
+        }
+        QTRY_VERIFY(find(QStringLiteral("itemAvatar")) && find(QStringLiteral("itemAvatar"))->property("imageShown").toBool());
+        QList<QQuickItem *> all;
+        collect(m_window->contentItem(), all);
+        QList<QQuickItem *> masks;
+        for (QQuickItem *item : all)
+            if (item->objectName() == u"avatarCorners" || item->objectName() == u"thumbnailCorners")
+                masks.append(item);
+        QCOMPARE(masks.size(), 4);
+        QTRY_VERIFY(std::all_of(masks.begin(), masks.end(), [](QQuickItem *m) { return m->isVisible(); }));
+        shoot(QStringLiteral("dashboard-pictures"));
+
+        const QImage image = m_window->grabWindow();
+        for (QQuickItem *mask : masks) {
+            const QRgb fill = mask->property("color").value<QColor>().rgb();
+            const QPointF origin = mask->mapToScene(QPointF(0, 0));
+            // Whole pixels inside the item's first two: wholly outside a radius of 6 or more.
+            const int left = int(std::ceil(origin.x())), top = int(std::ceil(origin.y()));
+            const int right = int(std::floor(origin.x() + mask->width())) - 1;
+            const int bottom = int(std::floor(origin.y() + mask->height())) - 1;
+            for (const QPoint corner : {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)})
+                QVERIFY2(near(image.pixel(corner), fill),
+                         qPrintable(QStringLiteral("%1: corner %2,%3 is #%4, not the row's #%5")
+                                        .arg(mask->objectName()).arg(corner.x()).arg(corner.y())
+                                        .arg(image.pixel(corner), 8, 16).arg(fill, 8, 16)));
+            const QPoint middle((left + right) / 2, top + 2);
+            QVERIFY2(!near(image.pixel(middle), fill), qPrintable(mask->objectName() + QStringLiteral(": no picture under the mask")));
+        }
     }
 
     void failedPinsBanner()
