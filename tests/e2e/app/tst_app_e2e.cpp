@@ -341,7 +341,8 @@ private slots:
 
         m_cdn = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-cdn")),
                                                QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                                                           QStringLiteral("--port"), QStringLiteral("0")});
+                                                           QStringLiteral("--port"), QStringLiteral("0"),
+                                                           QStringLiteral("--pictures")});
         QVERIFY2(m_cdn->waitForOutput(QStringLiteral("listening on")), qPrintable(m_cdn->output()));
         const QString cdnPort = QRegularExpression(QStringLiteral("listening on [0-9.]+:(\\d+)")).match(m_cdn->output()).captured(1);
 
