@@ -1,7 +1,12 @@
 // Pin All of 500 assets of 100 KiB from fake-cdn into fake-kubo on loopback, beside a baseline in
-// the same run: a minimal client that does only the same GET + add sequence, one asset at a time,
-// on persistent connections (same Qt HTTP stack, same multipart body), without any table work.
-// Every asset has a URL of its own, so each add does fresh work.
+// the same run: the same GET + add sequence, one asset at a time, through the app's own HTTP client
+// (same manager, keep-alive connections, timers, multipart body and reply handling), without any
+// table work. Every asset has a URL of its own, so each add does fresh work.
+//
+// Qt's HTTP sockets keep Nagle on and upload in 16 KiB writes, so the tail of an add body can wait
+// for the daemon's delayed ACK (about 40 ms). Whether that happens depends on timing alone, and it
+// outweighs everything else an asset costs; the per-asset medians and the share of such stalls are
+// printed beside the totals so the table work can be read apart from it.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,17 +15,18 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include <QCoroNetworkReply>
 #include <QCoroTask>
 
+#include <algorithm>
+#include <iterator>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "pinning/pin_http_client.h"
 #include "pinning/pin_service.h"
@@ -131,22 +137,44 @@ struct Peers {
     QUrl addUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/v0/add?cid-version=1").arg(apiPort)); }
 };
 
+// Milliseconds per asset of one side of the comparison.
+struct Costs {
+    std::vector<double> perAsset;
+
+    // Longer than this, an asset has waited for a delayed ACK: the work itself takes a few ms.
+    static constexpr double kStallMs = 30;
+
+    double stalledShare() const
+    {
+        const auto stalled = std::count_if(perAsset.begin(), perAsset.end(), [](double ms) { return ms >= kStallMs; });
+        return double(stalled) / double(perAsset.size());
+    }
+    // The median of the assets that did not stall: what the work itself costs.
+    double unstalledMedian() const
+    {
+        std::vector<double> v;
+        std::copy_if(perAsset.begin(), perAsset.end(), std::back_inserter(v), [](double ms) { return ms < kStallMs; });
+        if (v.empty())
+            return 0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
+};
+
 // The baseline: GET, then add, nothing else. Returns how many assets got a CID back.
-QCoro::Task<int> baseline(QNetworkAccessManager &nam, const Peers &peers, QString run, int count = kAssets)
+QCoro::Task<int> baseline(PinHttpClient &client, const Peers &peers, QString run, int count, Costs *costs)
 {
     int ok = 0;
+    QElapsedTimer t;
     for (int i = 0; i < count; ++i) {
+        t.start();
         const QUrl url(peers.assetUrl(run, i));
-        std::unique_ptr<QNetworkReply> get(nam.get(QNetworkRequest(url)));
-        co_await get.get();
-        const QByteArray bytes = get->readAll();
-        const MultipartFile part = multipartFileBody(url.fileName(), bytes);
-        QNetworkRequest request(peers.addUrl());
-        request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + part.boundary);
-        std::unique_ptr<QNetworkReply> add(nam.post(request, part.body));
-        co_await add.get();
-        if (add->readAll().contains("\"Hash\""))
+        const HttpAnswer download = co_await client.get(url);
+        const HttpAnswer add = co_await client.postFile(peers.addUrl(), url.fileName(), download.body);
+        if (add.body.contains("\"Hash\""))
             ++ok;
+        if (costs)
+            costs->perAsset.push_back(t.nsecsElapsed() / 1e6);
     }
     co_return ok;
 }
@@ -161,11 +189,29 @@ QCoro::Task<> seed(PinService &service, const Peers &peers, QString run)
     }
 }
 
-QCoro::Task<int> pipeline(PinService &service)
+// The table work of a run without the network: per asset the pipeline's write and read-back.
+QCoro::Task<> tableWork(PinService &service, const Peers &peers, QString run)
+{
+    for (int i = 0; i < kAssets; ++i) {
+        const QString nftId = QStringLiteral("item:%1-%2").arg(run).arg(i);
+        const QString url = peers.assetUrl(run, i);
+        co_await service.repository.updateStatus(nftId, url, PinStatus::pinned);
+        const std::optional<Pin> after = co_await service.repository.getOne(nftId, url);
+        if (!after)
+            die(QStringLiteral("row %1 went missing").arg(nftId));
+    }
+}
+
+// Per-asset costs are the times between progress events (the first includes reading the table).
+QCoro::Task<int> pipeline(PinService &service, Costs &costs)
 {
     int pinned = 0;
+    QElapsedTimer t;
+    t.start();
     auto stream = service.pinAllPendingWithProgress([] { return false; });
     for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+        costs.perAsset.push_back(t.nsecsElapsed() / 1e6);
+        t.start();
         if ((*it).pin.status == PinStatus::pinned)
             ++pinned;
     }
@@ -184,28 +230,35 @@ int main(int argc, char **argv)
     Peers peers;
     peers.start(QCoreApplication::applicationDirPath());
     PinService service(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(peers.apiPort)));
-    QNetworkAccessManager nam;
+    // A client of its own, set up as the service's: neither side reuses the other's connections.
+    PinHttpClient client(std::chrono::seconds(10), std::chrono::seconds(120));
     QCoro::waitFor(openAppDatabase());
 
     // Warm-up: connections, the database file, page cache.
-    QCoro::waitFor(baseline(nam, peers, "warm", 50));
+    QCoro::waitFor(baseline(client, peers, "warm", 50, nullptr));
 
     // The baseline runs half before and half after the Pin All run, so a load that drifts
     // during the run (the machine is shared) weighs on both sides alike.
+    Costs baselineCosts;
+    Costs pipelineCosts;
     QElapsedTimer t;
     t.start();
-    int ok = QCoro::waitFor(baseline(nam, peers, QStringLiteral("b1"), kAssets / 2));
+    int ok = QCoro::waitFor(baseline(client, peers, QStringLiteral("b1"), kAssets / 2, &baselineCosts));
     double baselineSeconds = t.nsecsElapsed() / 1e9;
 
     // Pending rows are written before the clock starts: only the Pin All run is timed.
     QCoro::waitFor(seed(service, peers, QStringLiteral("p")));
     t.restart();
-    const int pinned = QCoro::waitFor(pipeline(service));
+    const int pinned = QCoro::waitFor(pipeline(service, pipelineCosts));
     const double pipelineSeconds = t.nsecsElapsed() / 1e9;
 
     t.restart();
-    ok += QCoro::waitFor(baseline(nam, peers, QStringLiteral("b2"), kAssets - kAssets / 2));
+    ok += QCoro::waitFor(baseline(client, peers, QStringLiteral("b2"), kAssets - kAssets / 2, &baselineCosts));
     baselineSeconds += t.nsecsElapsed() / 1e9;
+    // The same rows again, pinned once more: the table work the pipeline adds, on its own.
+    t.restart();
+    QCoro::waitFor(tableWork(service, peers, QStringLiteral("p")));
+    const double tableSeconds = t.nsecsElapsed() / 1e9;
     if (ok != kAssets)
         die(QStringLiteral("baseline: %1 of %2 added").arg(ok).arg(kAssets));
     if (pinned != kAssets)
@@ -215,9 +268,15 @@ int main(int argc, char **argv)
     std::printf("  baseline GET + add only     %8.1f assets/s  (%.3f s)\n", kAssets / baselineSeconds, baselineSeconds);
     std::printf("  pinAllPendingWithProgress   %8.1f assets/s  (%.3f s)\n", kAssets / pipelineSeconds, pipelineSeconds);
     std::printf("  ratio pipeline / baseline   %8.3f   (target >= 0.9)\n", baselineSeconds / pipelineSeconds);
-    std::printf("  per asset: baseline %.2f ms, pipeline %.2f ms; the difference is the table work "
-                "(getAll once, then per asset one update and one getOne, each a hop to the database thread)\n",
-                baselineSeconds / kAssets * 1e3, pipelineSeconds / kAssets * 1e3);
+    std::printf("  assets of 30 ms or more         baseline %5.1f %%    pipeline %5.1f %%   (add upload waiting "
+                "for a delayed ACK)\n",
+                baselineCosts.stalledShare() * 100, pipelineCosts.stalledShare() * 100);
+    const double baselineWork = baselineCosts.unstalledMedian();
+    const double pipelineWork = pipelineCosts.unstalledMedian();
+    std::printf("  other assets, median            baseline %6.2f ms   pipeline %6.2f ms   ratio %.3f\n",
+                baselineWork, pipelineWork, pipelineWork > 0 ? baselineWork / pipelineWork : 0.0);
+    std::printf("  table work alone                %6.2f ms per asset (one update, one read back)\n",
+                tableSeconds / kAssets * 1e3);
     closeAppDatabaseForTesting();
     return 0;
 }
