@@ -4,9 +4,9 @@
 
 #include "dashboard/dashboard_controller.h"
 #include "list_feed.h"
-#include "pin_peers.h"
 #include "pinning/pin_service.h"
 #include "config/app_paths.h"
+#include "pin_peers.h"
 #include "test_support.h"
 
 using namespace kolvex;

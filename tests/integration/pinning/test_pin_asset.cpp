@@ -4,7 +4,7 @@
 
 #include "test_support.h"
 #include "pinning/pin_service.h"
-#include "pinning_peers.h"
+#include "support/pin_peers.h"
 #include "support/test_support.h"
 
 using namespace kolvex;

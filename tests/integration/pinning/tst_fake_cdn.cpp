@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "pinning_peers.h"
+#include "support/pin_peers.h"
 #include "support/test_support.h"
 
 using namespace kolvex::test;

@@ -1,4 +1,4 @@
-#include "pinning_peers.h"
+#include "pin_peers.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -26,12 +26,17 @@ KuboPeer::KuboPeer(const QStringList &extraEnv)
         processEnv.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
     init.setProcessEnvironment(processEnv);
     init.start(binPath(QStringLiteral("fake-kubo")), {QStringLiteral("init")});
-    if (!init.waitForFinished(20000) || init.exitCode() != 0)
+    if (!init.waitForFinished(20000) || init.exitCode() != 0) {
+        m_failure = QStringLiteral("fake-kubo init failed: ") + QString::fromUtf8(init.readAllStandardError());
         return;
+    }
 
+    // Free ports instead of the fixed ones a user's daemon may hold.
     QFile configFile(m_home.filePath(".ipfs/config"));
-    if (!configFile.open(QIODevice::ReadOnly))
+    if (!configFile.open(QIODevice::ReadOnly)) {
+        m_failure = QStringLiteral("no fake-kubo config");
         return;
+    }
     QJsonObject config = QJsonDocument::fromJson(configFile.readAll()).object();
     configFile.close();
     m_apiPort = freePort();
@@ -40,13 +45,17 @@ KuboPeer::KuboPeer(const QStringList &extraEnv)
     addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(freePort());
     addresses["Swarm"] = QJsonArray{};
     config["Addresses"] = addresses;
-    if (!configFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!configFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_failure = QStringLiteral("cannot write fake-kubo config");
         return;
+    }
     configFile.write(QJsonDocument(config).toJson());
     configFile.close();
 
     m_daemon = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-kubo")), QStringList{"daemon"}, env);
     m_ready = m_daemon->waitForOutput(QStringLiteral("Daemon is ready"), 20000);
+    if (!m_ready)
+        m_failure = QStringLiteral("fake-kubo not ready: ") + m_daemon->output();
 }
 
 QUrl KuboPeer::apiUrl() const
@@ -83,8 +92,10 @@ CdnPeer::CdnPeer(const QStringList &extraEnv, const QStringList &extraArgs)
     env << QStringLiteral("FAKE_CDN_REQUEST_LOG=") + m_dir.filePath("requests.log");
     m_process = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-cdn")),
                                                QStringList{"--port", "0"} + extraArgs, env);
-    if (!m_process->waitForOutput(QStringLiteral("listening on"), 20000))
+    if (!m_process->waitForOutput(QStringLiteral("listening on"), 20000)) {
+        m_failure = QStringLiteral("fake-cdn not listening: ") + m_process->output();
         return;
+    }
     const QString line = m_process->output().section(u'\n', 0, 0).trimmed();
     m_port = quint16(line.section(u':', -1).toUInt());
 }
@@ -92,6 +103,11 @@ CdnPeer::CdnPeer(const QStringList &extraEnv, const QStringList &extraArgs)
 QString CdnPeer::url(const QString &pathAndQuery) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery);
+}
+
+QString PinPeers::cdnUrl(const QString &path, const QString &query) const
+{
+    return m_cdn.url(u'/' + path + (query.isEmpty() ? QString() : u'?' + query));
 }
 
 QStringList CdnPeer::requests() const

@@ -10,9 +10,11 @@
 
 #include <memory>
 
-#include "support/test_support.h"
+#include "test_support.h"
 
 namespace kolvex::test {
+
+// The test doubles of the pinning path, each a child process that dies with its object.
 
 // fake-kubo with a repository of its own (own HOME), API and gateway on free ports.
 // extraEnv holds fault switches ("FAKE_KUBO_ADD_MODE=no-hash", ...). Requests are logged.
@@ -20,6 +22,8 @@ class KuboPeer {
 public:
     explicit KuboPeer(const QStringList &extraEnv = {});
     bool ready() const { return m_ready; }
+    // Why it is not ready; empty when it is.
+    QString failure() const { return m_failure; }
     QUrl apiUrl() const;
     // CIDs pinned now, read with /api/v0/pin/ls.
     QSet<QString> pins() const;
@@ -32,6 +36,7 @@ private:
     quint16 m_apiPort = 0;
     std::unique_ptr<ChildProcess> m_daemon;
     bool m_ready = false;
+    QString m_failure;
 };
 
 // fake-cdn on a free port; requests are logged. extraArgs follow "--port 0" ("--pictures").
@@ -39,6 +44,7 @@ class CdnPeer {
 public:
     explicit CdnPeer(const QStringList &extraEnv = {}, const QStringList &extraArgs = {});
     bool ready() const { return m_port != 0; }
+    QString failure() const { return m_failure; }
     QString url(const QString &pathAndQuery) const;
     // "METHOD target" per request received.
     QStringList requests() const;
@@ -47,6 +53,25 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<ChildProcess> m_process;
     quint16 m_port = 0;
+    QString m_failure;
+};
+
+// Both peers in their default modes, for tests that only need a working daemon and CDN.
+class PinPeers {
+public:
+    explicit PinPeers(const QStringList &cdnArgs = {}) : m_cdn({}, cdnArgs) {}
+    bool ok() const { return m_kubo.ready() && m_cdn.ready(); }
+    QString failure() const { return m_kubo.ready() ? m_cdn.failure() : m_kubo.failure(); }
+    QUrl apiUrl() const { return m_kubo.apiUrl(); }
+    // An image URL on the CDN; query switches (status=404, delay=...) go in query.
+    QString cdnUrl(const QString &path, const QString &query = {}) const;
+    QSet<QString> pins() const { return m_kubo.pins(); }
+    KuboPeer &kubo() { return m_kubo; }
+    CdnPeer &cdn() { return m_cdn; }
+
+private:
+    KuboPeer m_kubo;
+    CdnPeer m_cdn;
 };
 
 // A listening socket whose accept queue is full: connecting to it hangs.
