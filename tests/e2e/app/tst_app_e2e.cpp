@@ -391,6 +391,11 @@ private slots:
             QVERIFY(waitUntil([&] { return !run.has(QStringLiteral("gotItButton")); }));
 
             QCOMPARE(dashboard->shownProjectId(), kFandoms[0]);
+            // The broken image is queued before the first press, so the first run meets it.
+            QVERIFY(waitUntil([&] {
+                const auto rows = rowsOf(run.pinRows(), kFandoms[1]);
+                return std::any_of(rows.begin(), rows.end(), [](const Pin &p) { return p.assetUrl.endsWith(u"?status=404"); });
+            }));
             // A run stops at an asset that fails and says so; the next press goes on past it.
             QStringList runEnds;
             while (runEnds.isEmpty() || runEnds.last() != u"Pinned successfully.") {

@@ -12,21 +12,12 @@ cmd=${1:?start|stop}
 state_dir=${2:?state dir}
 project=kolvex-prod-4b6e
 
-free_port() {
-  node -e 'const s=require("net").createServer();s.listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close();})'
-}
+# shellcheck source=../../support/process_group.sh
+source "$(dirname "$0")/../../support/process_group.sh"
 
 stop() {
-  [ -f "$state_dir/pgid" ] || return 0
-  local pgid
-  pgid=$(cat "$state_dir/pgid")
-  rm -f "$state_dir/pgid" "$state_dir/host"
-  kill -TERM -- "-$pgid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do
-    kill -0 -- "-$pgid" 2>/dev/null || return 0
-    sleep 0.2
-  done
-  kill -KILL -- "-$pgid" 2>/dev/null || true
+  stop_group "$state_dir/pgid" 'firebase|emulators:start|java'
+  rm -f "$state_dir/host"
 }
 
 case "$cmd" in

@@ -25,24 +25,11 @@ find_emulator() {
   echo "$path"
 }
 
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
-}
+# shellcheck source=../../support/process_group.sh
+source "$(dirname "$0")/../../support/process_group.sh"
 
 stop() {
-  [ -f "$state/pgid" ] || return 0
-  local pgid
-  pgid=$(cat "$state/pgid")
-  rm -f "$state/pgid"
-  # A stale file from an earlier run may name a group id that is now someone else's.
-  ps -o comm=,args= -g "$pgid" 2>/dev/null \
-    | grep -qE '^(cloud_firestore|java .*emulator\.firestore\.CloudFirestore)' || return 0
-  kill -TERM -- "-$pgid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do
-    kill -0 -- "-$pgid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL -- "-$pgid" 2>/dev/null || true
+  stop_group "$state/pgid" '^(cloud_firestore|java .*emulator\.firestore\.CloudFirestore)'
 }
 
 case "$cmd" in

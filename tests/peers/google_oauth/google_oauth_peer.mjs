@@ -20,19 +20,15 @@
 import crypto from 'node:crypto';
 import http from 'node:http';
 
-const args = process.argv.slice(2);
-const opt = (name, fallback) => {
-  const i = args.indexOf(`--${name}`);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
-const port = Number(opt('port', '0'));
-const clientId = opt('client-id', '000000000000-devlocal.apps.googleusercontent.com');
-let mode = opt('mode', 'approve');
+import { b64url, option } from '../common/peer_options.mjs';
+
+const port = Number(option('port', '0'));
+const clientId = option('client-id', '000000000000-devlocal.apps.googleusercontent.com');
+let mode = option('mode', 'approve');
 
 const codes = new Map();  // code -> {challenge, redirectUri, clientId, mode}
 const stats = { authorizations: 0, tokenRequests: 0, lastAuthorization: null };
 
-const b64url = (obj) => Buffer.from(JSON.stringify(obj)).toString('base64url');
 
 function idToken() {
   const now = Math.floor(Date.now() / 1000);

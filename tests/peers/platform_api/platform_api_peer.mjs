@@ -19,14 +19,11 @@
 //   POST /_control/reset    forget scripted answers and recorded requests
 import http from 'node:http';
 
-const args = process.argv.slice(2);
-const opt = (name, fallback) => {
-  const i = args.indexOf(`--${name}`);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
-const port = Number(opt('port', '0'));
-const project = opt('project', 'kolvex-prod-4b6e');
-const googleClientId = opt('google-client-id', '');
+import { b64url, option } from '../common/peer_options.mjs';
+
+const port = Number(option('port', '0'));
+const project = option('project', 'kolvex-prod-4b6e');
+const googleClientId = option('google-client-id', '');
 
 const accounts = new Map([
   ['demo@kolvex.test', { password: 'kolvex-demo', uid: 'demo-collector' }],
@@ -37,7 +34,6 @@ const googleAccounts = new Map([['100000000000000000001', 'google-collector']]);
 const scripted = [];
 let requests = [];
 
-const b64url = (obj) => Buffer.from(JSON.stringify(obj)).toString('base64url');
 
 function customToken(uid) {
   const now = Math.floor(Date.now() / 1000);
