@@ -1,6 +1,7 @@
 #include "pin_http_client.h"
 
 #include "pinning/failure_text.h"
+#include "pinning/loopback_nodelay.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -65,7 +66,11 @@ QCoro::Task<HttpAnswer> PinHttpClient::postFile(QUrl url, QString fileName, QByt
     const MultipartFile part = multipartFileBody(fileName, content);
     QNetworkRequest request(url);
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + part.boundary);
-    return send(request, part.body, true);
+    HttpAnswer answer = co_await send(std::move(request), part.body, true);
+    // The connection stays open for the next upload; without Nagle that one is not held back.
+    if (url.port() > 0)
+        disableNagleOnLoopback(quint16(url.port()));
+    co_return answer;
 }
 
 void PinHttpClient::postDetached(const QUrl &url)
