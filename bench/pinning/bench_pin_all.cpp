@@ -4,9 +4,9 @@
 // table work. Every asset has a URL of its own, so each add does fresh work.
 //
 // Qt's HTTP sockets keep Nagle on and upload in 16 KiB writes, so the tail of an add body can wait
-// for the daemon's delayed ACK (about 40 ms). Whether that happens depends on timing alone, and it
-// outweighs everything else an asset costs; the per-asset medians and the share of such stalls are
-// printed beside the totals so the table work can be read apart from it.
+// for the daemon's delayed ACK (about 40 ms). The client turns Nagle off on its kept-alive
+// connections to the daemon after each add; the share of assets that still took 30 ms or more is
+// printed beside the totals, with the per-asset medians, so a return of the stall shows at once.
 
 #include <QCoreApplication>
 #include <QDir>
