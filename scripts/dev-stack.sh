@@ -38,6 +38,7 @@ mkdir -p "$state"/{home,logs,bin}
 pgids=()
 cleanup() {
   set +e
+  kill $(jobs -p) 2>/dev/null
   for pgid in "${pgids[@]}"; do kill -TERM -- "-$pgid" 2>/dev/null; done
   bash "$root/tests/integration/auth/auth_emulator.sh" stop "$state/auth" >/dev/null 2>&1
   bash "$root/tests/integration/firestore/firestore_emulator.sh" stop "$state/firestore" >/dev/null 2>&1
@@ -109,5 +110,7 @@ if [ "$with_app" = 1 ]; then
   env "${env_lines[@]}" "$bin/kolvex-ipfs"
 else
   log "stack ready; Ctrl-C stops it"
-  while true; do sleep 3600; done
+  # In the background and waited for, so a TERM runs the clean-up at once (bash holds traps
+  # while a foreground command runs).
+  while true; do sleep 3600 & wait $!; done
 fi

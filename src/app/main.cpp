@@ -7,6 +7,7 @@
 #include "config/app_version.h"
 #include "fonts.h"
 #include "startup/kolvex_ipfs_app.h"
+#include "util/quit_on_signals.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Kolvex IPFS"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KOLVEX_VERSION));
     kolvex::initAppVersion();
+    kolvex::quitOnTerminationSignals();
     kolvex::ui::loadFonts();
 
     QQmlApplicationEngine engine;

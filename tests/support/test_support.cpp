@@ -1,5 +1,11 @@
 #include "test_support.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+
+#include <csignal>
+#endif
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpServer>
@@ -82,6 +88,10 @@ ChildProcess::ChildProcess(const QString &program, const QStringList &args, cons
     }
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_LINUX
+    // A test that crashes or ends in qFatal runs no destructor; the peer must not outlive it.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     QObject::connect(m_process.get(), &QProcess::readyRead, [this] {
         m_output += QString::fromUtf8(m_process->readAll());
     });
