@@ -23,6 +23,8 @@ Popup {
     modal: true
     dim: true
     padding: 0
+    // Takes the keyboard while open, so Escape reaches it whatever had focus before.
+    focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
     background: Rectangle {

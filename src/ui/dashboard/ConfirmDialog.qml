@@ -43,6 +43,8 @@ Popup {
     modal: true
     dim: true
     padding: 22
+    // Takes the keyboard while open, so Escape reaches it whatever had focus before.
+    focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
     onClosed: answer(false)

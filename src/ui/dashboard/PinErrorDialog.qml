@@ -22,6 +22,8 @@ Popup {
     modal: true
     dim: true
     padding: 22
+    // Takes the keyboard while open, so Escape reaches it whatever had focus before.
+    focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0.1, 0.055, 0.23, 0.35) }

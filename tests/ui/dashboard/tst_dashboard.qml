@@ -30,6 +30,7 @@ Item {
     Component { id: bannerComponent; ErrorBanner { width: 600 } }
     Component { id: daemonBannerComponent; DaemonErrorBanner { width: 600 } }
     Component { id: confirmComponent; ConfirmDialog {} }
+    Component { id: helpComponent; HelpDialog {} }
     Component {
         id: treeComponent
         CollectionTree { width: 700; height: 600 }
@@ -329,6 +330,19 @@ Item {
             tryCompare(dialog, "visible", false)
             compare(spy.count, 3)
             compare(spy.signalArguments[2][1], false)
+        }
+    }
+
+    TestCase {
+        name: "HelpDialog"
+        when: windowShown
+
+        function test_escapeCloses() {
+            const dialog = createTemporaryObject(helpComponent, scene, {})
+            dialog.open()
+            tryCompare(dialog, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
         }
     }
 
