@@ -65,7 +65,12 @@ QUrl KuboPeer::apiUrl() const
 
 QSet<QString> KuboPeer::pins() const
 {
-    const QByteArray body = postAndWait(QUrl(apiUrl().toString() + "/api/v0/pin/ls"));
+    return pinnedCids(apiUrl());
+}
+
+QSet<QString> pinnedCids(const QUrl &daemonApi)
+{
+    const QByteArray body = postAndWait(QUrl(daemonApi.toString() + "/api/v0/pin/ls"));
     QSet<QString> out;
     const QJsonObject keys = QJsonDocument::fromJson(body).object().value("Keys").toObject();
     for (auto it = keys.begin(); it != keys.end(); ++it)

@@ -87,6 +87,9 @@ private:
     quint16 m_port = 0;
 };
 
+// The CIDs a daemon holds pinned, read with /api/v0/pin/ls of its API; empty when it does not answer.
+QSet<QString> pinnedCids(const QUrl &daemonApi);
+
 // One POST to a URL, answered body (empty on failure); spins the event loop.
 QByteArray postAndWait(const QUrl &url, int timeoutMs = 10000);
 

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 
@@ -109,6 +110,25 @@ ChildProcess::~ChildProcess()
 bool ChildProcess::waitForOutput(const QString &text, int timeoutMs)
 {
     return waitUntil([&] { return m_output.contains(text); }, timeoutMs);
+}
+
+NodePeer::NodePeer(const QString &script, const QStringList &extraArgs)
+{
+    const QString path = qEnvironmentVariable("KOLVEX_SOURCE_DIR") + QStringLiteral("/tests/peers/") + script;
+    m_process = std::make_unique<ChildProcess>(QStringLiteral("node"),
+                                               QStringList{path, QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+    if (!m_process->waitForOutput(QStringLiteral("listening on 127.0.0.1:"), 20000))
+        qFatal("peer %s did not start: %s", qPrintable(script), qPrintable(m_process->output()));
+    const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")).match(m_process->output());
+    m_port = match.captured(1).toUShort();
+}
+
+QByteArray vectorBytes(qsizetype length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        bytes[i] = char((quint64(i) * 31 + 7) % 251);
+    return bytes;
 }
 
 }  // namespace kolvex::test

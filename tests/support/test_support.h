@@ -103,4 +103,20 @@ private:
     QString m_output;
 };
 
+// A Node peer from tests/peers/ (script relative to that folder) on an ephemeral port; a peer
+// that does not start ends the test run.
+class NodePeer {
+public:
+    explicit NodePeer(const QString &script, const QStringList &extraArgs = {});
+    quint16 port() const { return m_port; }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+    quint16 m_port = 0;
+};
+
+// The byte pattern of the shared CID vectors: byte i is (i * 31 + 7) mod 251.
+QByteArray vectorBytes(qsizetype length);
+
 }  // namespace kolvex::test

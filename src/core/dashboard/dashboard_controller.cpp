@@ -600,9 +600,8 @@ QCoro::Task<> DashboardController::pinAllTask()
             }
         }
     } catch (...) {
-        const QString error = errorText(std::current_exception());
         if (*alive)
-            showToast(QStringLiteral("Pin failed: ") + error, false, true);
+            showBatchEndToast(errorText(std::current_exception()));
     }
     if (*alive) {
         m_pinningAll = false;
@@ -650,9 +649,8 @@ QCoro::Task<> DashboardController::pinPinsTask(QList<Pin> pins)
         if (*alive)
             showBatchEndToast(failure);
     } catch (...) {
-        const QString error = errorText(std::current_exception());
         if (*alive)
-            showToast(QStringLiteral("Pin failed: ") + error, false, true);
+            showBatchEndToast(errorText(std::current_exception()));
     }
     if (*alive) {
         setInFlight(m_cache.inFlightKeys() - own);

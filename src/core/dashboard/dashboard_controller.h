@@ -154,8 +154,8 @@ public:
     // Replaces the row with the same nftId and assetUrl; an unknown row is dropped.
     void applyPinUpdate(const Pin &pin);
     void showToast(const QString &message, bool success, bool autoDismiss = false);
-    // The end of a pin run or batch: a success only when none of its assets failed; otherwise
-    // the first failure's text.
+    // The end of a pin run or batch: a success only when none of its assets failed and nothing
+    // was raised; otherwise "Pin failed: " with the failure's text.
     void showBatchEndToast(const std::optional<QString> &failure);
 
 public slots:

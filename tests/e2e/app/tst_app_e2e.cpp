@@ -6,16 +6,10 @@
 // again with only restartedAppKeepsPins, which is the second session in a new process on the same
 // HOME (a restart, not a rebuilt object graph). Screenshots go to KOLVEX_SCREENSHOT_DIR.
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -27,11 +21,13 @@
 #include <memory>
 
 #include "config/app_version.h"
+#include "config/deployment_settings.h"
 #include "dashboard/dashboard_controller.h"
 #include "fonts.h"
 #include "ipfs/kubo_service.h"
 #include "pinning/pin_service.h"
 #include "startup/kolvex_ipfs_app.h"
+#include "pin_peers.h"
 #include "test_support.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
@@ -127,22 +123,6 @@ void click(QQuickWindow *window, QQuickItem *item)
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
-// POST /api/v0/pin/ls of the daemon: the set of pinned CIDs; empty when the daemon does not answer.
-QSet<QString> daemonPins(quint16 apiPort)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/v0/pin/ls").arg(apiPort)));
-    std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray()));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const auto keys = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("Keys")).toObject();
-    QSet<QString> cids;
-    for (auto it = keys.begin(); it != keys.end(); ++it)
-        cids.insert(it.key());
-    return cids;
-}
-
 void saveScreenshot(QQuickWindow *window, const QString &name)
 {
     const QString dir = qEnvironmentVariable("KOLVEX_SCREENSHOT_DIR", QDir::currentPath() + QStringLiteral("/screenshots"));
@@ -158,6 +138,8 @@ struct Stack {
     quint16 gatewayPort = 0;
     quint16 swarmPort = 0;
     QString platformApiUrl;
+
+    QUrl daemonApi() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(apiPort)); }
 
     ServiceOptions serviceOptions() const
     {
@@ -291,7 +273,7 @@ private:
         const QVariantMap card = cardOf(run.dashboard(), projectId);
         QVERIFY(card.value(QStringLiteral("total")).toInt() > 0);
         QCOMPARE(card.value(QStringLiteral("pinned")), card.value(QStringLiteral("total")));
-        const QSet<QString> pinned = daemonPins(m_stack.apiPort);
+        const QSet<QString> pinned = pinnedCids(m_stack.daemonApi());
         for (const Pin &pin : rows) {
             QVERIFY2(pin.status == PinStatus::pinned, qPrintable(pin.assetUrl));
             QVERIFY2(pinned.contains(pin.cid), qPrintable(pin.cid + QStringLiteral(" is not pinned in the daemon")));
@@ -301,8 +283,8 @@ private:
     QTemporaryDir m_home;
     QTemporaryDir m_bin;
     Stack m_stack;
-    std::unique_ptr<ChildProcess> m_platformApi;
-    std::unique_ptr<ChildProcess> m_cdn;
+    std::unique_ptr<NodePeer> m_platformApi;
+    std::unique_ptr<CdnPeer> m_cdn;
     std::vector<std::unique_ptr<ScopedEnv>> m_env;
 
 private slots:
@@ -324,33 +306,16 @@ private slots:
         const QString firestoreHost = readFile(qEnvironmentVariable("KOLVEX_FIRESTORE_EMULATOR_STATE") + QStringLiteral("/host"));
         const QString authHost = readFile(qEnvironmentVariable("KOLVEX_AUTH_EMULATOR_FILE"));
 
-        const auto deployment = QJsonDocument::fromJson(
-            [&] {
-                QFile f(source + QStringLiteral("/config/deployment.default.json"));
-                f.open(QIODevice::ReadOnly);
-                return f.readAll();
-            }());
-        const QString clientId = deployment[QStringLiteral("googleOAuth")][QStringLiteral("clientId")].toString();
-        m_platformApi = std::make_unique<ChildProcess>(
-            QStringLiteral("node"),
-            QStringList{source + QStringLiteral("/tests/peers/platform_api/platform_api_peer.mjs"), QStringLiteral("--port"),
-                        QStringLiteral("0"), QStringLiteral("--google-client-id"), clientId});
-        QVERIFY2(m_platformApi->waitForOutput(QStringLiteral("listening on 127.0.0.1:"), 20000), qPrintable(m_platformApi->output()));
-        const QString apiPort = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"))
-                                    .match(m_platformApi->output()).captured(1);
-
-        m_cdn = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-cdn")),
-                                               QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                                                           QStringLiteral("--port"), QStringLiteral("0"),
-                                                           QStringLiteral("--pictures")});
-        QVERIFY2(m_cdn->waitForOutput(QStringLiteral("listening on")), qPrintable(m_cdn->output()));
-        const QString cdnPort = QRegularExpression(QStringLiteral("listening on [0-9.]+:(\\d+)")).match(m_cdn->output()).captured(1);
+        m_platformApi = std::make_unique<NodePeer>(QStringLiteral("platform_api/platform_api_peer.mjs"),
+                                                   QStringList{QStringLiteral("--google-client-id"), config::deploymentSettings().googleOAuth.clientId});
+        m_cdn = std::make_unique<CdnPeer>(QStringList{}, QStringList{QStringLiteral("--pictures")});
+        QVERIFY2(m_cdn->ready(), qPrintable(m_cdn->failure()));
 
         QProcess seed;
         seed.setProcessChannelMode(QProcess::MergedChannels);
         seed.start(QStringLiteral("python3"),
                    {source + QStringLiteral("/scripts/seed_demo.py"), QStringLiteral("--firestore"), firestoreHost,
-                    QStringLiteral("--cdn"), QStringLiteral("http://127.0.0.1:") + cdnPort, QStringLiteral("--owner"), kOwner,
+                    QStringLiteral("--cdn"), m_cdn->url({}), QStringLiteral("--owner"), kOwner,
                     QStringLiteral("--broken-image")});
         QVERIFY(seed.waitForFinished(120000));
         QVERIFY2(seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0, seed.readAll().constData());
@@ -358,7 +323,7 @@ private slots:
         // The app finds its daemon on PATH under the name a user's install has.
         QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bin.filePath(QStringLiteral("kubo"))));
 
-        m_stack = {freePort(), freePort(), freePort(), QStringLiteral("http://127.0.0.1:") + apiPort};
+        m_stack = {freePort(), freePort(), freePort(), m_platformApi->baseUrl()};
         QVERIFY(m_stack.apiPort != m_stack.gatewayPort);
 
         auto set = [this](const char *name, const QString &value) {
@@ -453,7 +418,7 @@ private slots:
         // Closing the app stopped the daemon it had launched.
         QVERIFY(daemonPid > 0);
         QVERIFY2(waitUntil([&] { return ::kill(daemonPid, 0) != 0; }, 10000), "the daemon outlived the app");
-        QVERIFY(daemonPins(m_stack.apiPort).isEmpty());
+        QVERIFY(pinnedCids(m_stack.daemonApi()).isEmpty());
 
         QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -18,14 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray vectorBytes(qsizetype length)
-{
-    QByteArray bytes(length, Qt::Uninitialized);
-    for (qsizetype i = 0; i < length; ++i)
-        bytes[i] = char((quint64(i) * 31 + 7) % 251);
-    return bytes;
-}
-
 const RpcLimits kLimits{5000ms, 10000ms};
 
 }  // namespace

@@ -23,26 +23,6 @@
 
 namespace kolvex::test {
 
-// A Node peer from tests/peers/ on an ephemeral port.
-class NodePeer {
-public:
-    NodePeer(const QString &script, const QStringList &extraArgs = {})
-    {
-        const QString path = qEnvironmentVariable("KOLVEX_SOURCE_DIR") + QStringLiteral("/tests/peers/") + script;
-        m_process = std::make_unique<ChildProcess>(QStringLiteral("node"), QStringList{path, QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
-        if (!m_process->waitForOutput(QStringLiteral("listening on 127.0.0.1:"), 20000))
-            qFatal("peer %s did not start: %s", qPrintable(script), qPrintable(m_process->output()));
-        const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")).match(m_process->output());
-        m_port = match.captured(1).toUShort();
-    }
-    quint16 port() const { return m_port; }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-
-private:
-    std::unique_ptr<ChildProcess> m_process;
-    quint16 m_port = 0;
-};
-
 struct HttpAnswer {
     int status = 0;
     QByteArray body;

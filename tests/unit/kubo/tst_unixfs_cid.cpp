@@ -5,21 +5,11 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "test_support.h"
 #include "unixfs_cid.h"
 
 using namespace kolvex::fakekubo;
-
-namespace {
-
-QByteArray vectorBytes(qsizetype length)
-{
-    QByteArray bytes(length, Qt::Uninitialized);
-    for (qsizetype i = 0; i < length; ++i)
-        bytes[i] = char((quint64(i) * 31 + 7) % 251);
-    return bytes;
-}
-
-}  // namespace
+using kolvex::test::vectorBytes;
 
 class TestUnixfsCid : public QObject {
     Q_OBJECT

@@ -223,28 +223,21 @@ QCoro::Task<nlohmann::json> FirebaseAuth::finish(QNetworkReply *rawReply)
     throw FirebaseAuthException(refusal ? errorCodeOf(message) : QStringLiteral("internal-error"), message, refusal);
 }
 
-QCoro::Task<nlohmann::json> FirebaseAuth::postJson(QString url, nlohmann::json body)
+QCoro::Task<nlohmann::json> FirebaseAuth::post(QString url, QByteArray contentType, QByteArray body)
 {
     QUrl target(url);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("key"), m_options.apiKey);
     target.setQuery(query);
     QNetworkRequest request(target);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(static_cast<int>(m_settings.requestTimeout.count()));
-    co_return co_await finish(m_network->post(request, QByteArray::fromStdString(body.dump())));
+    co_return co_await finish(m_network->post(request, body));
 }
 
-QCoro::Task<nlohmann::json> FirebaseAuth::postForm(QString url, QByteArray form)
+QCoro::Task<nlohmann::json> FirebaseAuth::postJson(QString url, nlohmann::json body)
 {
-    QUrl target(url);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("key"), m_options.apiKey);
-    target.setQuery(query);
-    QNetworkRequest request(target);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(static_cast<int>(m_settings.requestTimeout.count()));
-    co_return co_await finish(m_network->post(request, form));
+    return post(std::move(url), QByteArrayLiteral("application/json"), QByteArray::fromStdString(body.dump()));
 }
 
 QCoro::Task<FirebaseUser> FirebaseAuth::userFromIdToken(QString idToken)
@@ -272,7 +265,8 @@ QCoro::Task<FirebaseAuth::Session> FirebaseAuth::refreshSession(QString refreshT
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     form.addQueryItem(QStringLiteral("refresh_token"), QString::fromLatin1(QUrl::toPercentEncoding(refreshToken)));
-    const auto answer = co_await postForm(m_secureTokenUrl, form.query(QUrl::FullyEncoded).toUtf8());
+    const auto answer = co_await post(m_secureTokenUrl, QByteArrayLiteral("application/x-www-form-urlencoded"),
+                                   form.query(QUrl::FullyEncoded).toUtf8());
     const auto idToken = textEntry(answer, "id_token");
     if (!idToken)
         throw FirebaseAuthException(QStringLiteral("internal-error"), QStringLiteral("Token refresh gave no ID token"), false);

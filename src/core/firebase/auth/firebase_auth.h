@@ -102,8 +102,9 @@ private:
     };
 
     QCoro::Task<> restore();
+    // POST with the API key in the query; the answer's JSON, or the failure thrown.
+    QCoro::Task<nlohmann::json> post(QString url, QByteArray contentType, QByteArray body);
     QCoro::Task<nlohmann::json> postJson(QString url, nlohmann::json body);
-    QCoro::Task<nlohmann::json> postForm(QString url, QByteArray form);
     QCoro::Task<nlohmann::json> finish(QNetworkReply *reply);
     QCoro::Task<Session> refreshSession(QString refreshToken);
     QCoro::Task<FirebaseUser> userFromIdToken(QString idToken);
