@@ -70,7 +70,8 @@ QSet<QString> KuboPeer::pins() const
 
 QSet<QString> pinnedCids(const QUrl &daemonApi)
 {
-    const QByteArray body = postAndWait(QUrl(daemonApi.toString() + "/api/v0/pin/ls"));
+    // Only the roots: the blocks below them are listed as indirect pins by default.
+    const QByteArray body = postAndWait(QUrl(daemonApi.toString() + "/api/v0/pin/ls?type=recursive"));
     QSet<QString> out;
     const QJsonObject keys = QJsonDocument::fromJson(body).object().value("Keys").toObject();
     for (auto it = keys.begin(); it != keys.end(); ++it)
@@ -153,6 +154,7 @@ QByteArray postAndWait(const QUrl &url, int timeoutMs)
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kTestUserAgent));
     QNetworkReply *reply = manager.post(request, QByteArray());
     waitUntil([reply] { return reply->isFinished(); }, timeoutMs + 1000);
     const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();

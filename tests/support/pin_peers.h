@@ -87,10 +87,11 @@ private:
     quint16 m_port = 0;
 };
 
-// The CIDs a daemon holds pinned, read with /api/v0/pin/ls of its API; empty when it does not answer.
+// The CIDs a daemon holds pinned recursively, read with /api/v0/pin/ls?type=recursive of its API;
+// empty when it does not answer.
 QSet<QString> pinnedCids(const QUrl &daemonApi);
 
-// One POST to a URL, answered body (empty on failure); spins the event loop.
+// One POST to a URL with the tests' User-Agent, answered body (empty on failure); spins the event loop.
 QByteArray postAndWait(const QUrl &url, int timeoutMs = 10000);
 
 }  // namespace kolvex::test
