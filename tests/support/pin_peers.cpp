@@ -1,5 +1,7 @@
 #include "pin_peers.h"
 
+#include "unixfs_cid.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,12 +151,30 @@ StuckListener::~StuckListener()
         ::close(m_listener);
 }
 
+QString jsIpfsCommand()
+{
+    return qEnvironmentVariable("KOLVEX_SOURCE_DIR") + QStringLiteral("/tests/peers/js_ipfs/ipfs");
+}
+
+bool jsIpfsInstalled()
+{
+    return QFile::exists(qEnvironmentVariable("KOLVEX_SOURCE_DIR") +
+                         QStringLiteral("/tools/ipfs-node/node_modules/ipfs/src/cli.js"));
+}
+
+bool sameCid(const QString &a, const QString &b)
+{
+    const auto left = fakekubo::cidFromString(a);
+    return left && left == fakekubo::cidFromString(b);
+}
+
 QByteArray postAndWait(const QUrl &url, int timeoutMs)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kTestUserAgent));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     QNetworkReply *reply = manager.post(request, QByteArray());
     waitUntil([reply] { return reply->isFinished(); }, timeoutMs + 1000);
     const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();

@@ -91,6 +91,16 @@ private:
 // empty when it does not answer.
 QSet<QString> pinnedCids(const QUrl &daemonApi);
 
+// The Kubo-like `ipfs` command over the js-ipfs node (tests/peers/js_ipfs/ipfs), for tests that
+// run the app's daemon supervisor on an IPFS implementation nobody here wrote.
+QString jsIpfsCommand();
+// Whether the node itself is installed (scripts/install-deps.sh puts it in tools/ipfs-node).
+bool jsIpfsInstalled();
+
+// Whether two CID texts name the same CID, whatever their multibase (base32 "b...",
+// base58btc "z..."); false when either is not a CIDv1.
+bool sameCid(const QString &a, const QString &b);
+
 // One POST to a URL with the tests' User-Agent, answered body (empty on failure); spins the event loop.
 QByteArray postAndWait(const QUrl &url, int timeoutMs = 10000);
 
