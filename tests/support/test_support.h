@@ -54,6 +54,9 @@ private:
 // A TCP port on 127.0.0.1 that was free a moment ago.
 quint16 freePort();
 
+// The process listening on this TCP port of this machine (Linux /proc), 0 when none is found.
+qint64 listeningPid(quint16 port);
+
 // Runs the event loop until the task finishes and returns its value; rethrows its exception.
 // (QCoro::waitFor never returns when the task throws.)
 template <typename T>
