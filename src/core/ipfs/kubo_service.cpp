@@ -13,6 +13,13 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <unistd.h>
+#endif
+
 #include "config/app_paths.h"
 #include "ipfs/async_latch.h"
 #include "ipfs/kubo_config.h"
@@ -82,6 +89,22 @@ QCoro::Task<ProcessRun> runToCompletion(const QString &program, const QStringLis
     run.standardOutput = process.readAllStandardOutput();
     run.standardError = process.readAllStandardError();
     co_return run;
+}
+
+// A daemon this app launched must not outlive it, even when the app is killed or crashes and runs
+// no stop: the kernel sends the child SIGTERM, on which the daemon shuts down, when we die.
+// (Strictly when the starting thread ends: the UI thread, which lives as long as the app.)
+void dieWithThisProcess([[maybe_unused]] QProcess &process)
+{
+#ifdef Q_OS_LINUX
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // Dead between fork and prctl: no signal will come, so do not start at all.
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+#endif
 }
 
 QString secondsText(std::chrono::milliseconds ms)
@@ -199,6 +222,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         auto *process = new QProcess(this);
         process->setProgram(program);
         process->setArguments({QStringLiteral("daemon")});
+        dieWithThisProcess(*process);
         connect(process, &QProcess::readyReadStandardOutput, this, [launch, process] {
             launch->stdoutBuffer += process->readAllStandardOutput();
             for (const auto &line : takeLines(launch->stdoutBuffer, false)) {
