@@ -122,6 +122,11 @@ int exitCodeOf(int code, QProcess::ExitStatus status)
 
 }  // namespace
 
+struct KuboService::Stopping {
+    QPointer<QProcess> process;
+    std::shared_ptr<AsyncLatch> done = std::make_shared<AsyncLatch>();
+};
+
 struct KuboService::Launch {
     std::shared_ptr<AsyncLatch> ready = std::make_shared<AsyncLatch>();
     QStringList stderrLines;
@@ -155,7 +160,15 @@ QCoro::Task<> KuboService::start()
     auto run = std::make_shared<AsyncLatch>();
     m_startRun = run;
     const auto generation = m_generation;
-    co_await _startSequence(generation);
+    // A daemon still being stopped holds the API port and the repository: adopting it or
+    // launching beside it would both go wrong, so its stop ends first.
+    if (m_stopping) {
+        auto stopping = m_stopping->done;
+        co_await stopping->wait();
+    }
+    // A stop requested meanwhile cancelled this start.
+    if (self && m_generation == generation)
+        co_await _startSequence(generation);
     if (self && m_startRun == run)
         m_startRun.reset();
     run->complete();
@@ -324,14 +337,37 @@ QCoro::Task<> KuboService::stop()
     QPointer<KuboService> self(this);
     _cancelStart();
     m_statsTimer->stop();
+    const auto generation = m_generation;
     QPointer<QProcess> process = m_process;
     m_process = nullptr;
-    if (process && process->state() != QProcess::NotRunning)
+    std::shared_ptr<Stopping> stopping;
+    if (m_stopping) {
+        // Another stop is ending the daemon: this one takes over as the stop that later starts
+        // wait for, and ends after it.
+        auto previous = m_stopping;
+        stopping = std::make_shared<Stopping>();
+        stopping->process = previous->process;
+        m_stopping = stopping;
+        co_await previous->done->wait();
+    } else if (process && process->state() != QProcess::NotRunning) {
+        // The status reads `ready` until the daemon is gone; starts wait for that.
+        stopping = std::make_shared<Stopping>();
+        stopping->process = process;
+        m_stopping = stopping;
         co_await _terminate(process);
-    if (!self || m_shuttingDown)
+    }
+    if (!self)
         co_return;
-    m_peerCount = 0;
-    _setStatus(KuboStatus::idle);
+    // Only the last stop sets the status, and before any start waiting on it resumes.
+    if (!m_shuttingDown && m_generation == generation) {
+        m_peerCount = 0;
+        _setStatus(KuboStatus::idle);
+    }
+    if (stopping) {
+        if (m_stopping == stopping)
+            m_stopping.reset();
+        stopping->done->complete();
+    }
 }
 
 QCoro::Task<> KuboService::restart()
@@ -365,6 +401,9 @@ void KuboService::shutdown()
     m_statsTimer->stop();
     QProcess *process = m_process;
     m_process = nullptr;
+    // A stop in progress would finish on an event loop that is ending: finish it here.
+    if (!process && m_stopping)
+        process = m_stopping->process;
     if (!process || process->state() == QProcess::NotRunning)
         return;
     logLine(QStringLiteral("stopping the daemon"));
@@ -401,6 +440,8 @@ QCoro::Task<> KuboService::_terminate(QPointer<QProcess> process)
     if (!done && process && process->state() != QProcess::NotRunning) {
         logLine(QStringLiteral("daemon ignored SIGTERM; sending SIGKILL"));
         process->kill();
+        // Gone, not just signalled: what follows may reuse its port and repository.
+        co_await exited->wait(std::chrono::milliseconds(3000));
     }
 }
 

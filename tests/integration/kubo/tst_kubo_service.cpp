@@ -470,6 +470,69 @@ private slots:
         QVERIFY(waitUntil([&] { return !alive(pid); }, 5000));
     }
 
+    // Requests made while a stop waits for a daemon that ignores SIGTERM: each start waits for
+    // that daemon to be gone (never adopting it nor launching beside it), and the status ends as
+    // the last request says.
+    void requestsDuringAStop_data()
+    {
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QStringList>("statuses");  // after the first stop was requested
+        QTest::addColumn<bool>("relaunched");
+        QTest::newRow("start") << QStringList{"start"} << QStringList{"idle", "starting", "ready"} << true;
+        QTest::newRow("restart") << QStringList{"restart"} << QStringList{"idle", "starting", "ready"} << true;
+        QTest::newRow("start, stop") << QStringList{"start", "stop"} << QStringList{"idle"} << false;
+        QTest::newRow("stop") << QStringList{"stop"} << QStringList{"idle"} << false;
+        QTest::newRow("stop, start") << QStringList{"stop", "start"} << QStringList{"idle", "starting", "ready"} << true;
+    }
+
+    void requestsDuringAStop()
+    {
+        QFETCH(QStringList, requests);
+        QFETCH(QStringList, statuses);
+        QFETCH(bool, relaunched);
+        installBundled();
+        env("FAKE_KUBO_IGNORE_SIGTERM", "1");
+        auto o = options();
+        o.killWait = 1500ms;
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        const auto first = daemonPid();
+        env("FAKE_KUBO_IGNORE_SIGTERM", std::nullopt);  // a later launch stops at once
+
+        QStringList seen{"ready"};
+        QObject listening;  // ends the connection with this function
+        connect(&s, &KuboService::changed, &listening, [&] {
+            const QString name = QString::fromLatin1(QMetaEnum::fromType<KuboStatus>().valueToKey(int(s.status())));
+            if (seen.last() != name)
+                seen << name;
+        });
+        std::vector<QCoro::Task<>> tasks;
+        tasks.push_back(s.stop());
+        // The daemon is still there: the status keeps reading ready while the stop waits.
+        QVERIFY(s.isStopping());
+        QCOMPARE(s.status(), KuboStatus::ready);
+        for (const QString &request : requests) {
+            QTest::qWait(100);
+            tasks.push_back(request == u"start" ? s.start() : request == u"stop" ? s.stop() : s.restart());
+            QVERIFY(alive(first));
+            QCOMPARE(s.status(), KuboStatus::ready);
+        }
+        for (auto &task : tasks)
+            wait(std::move(task));
+        QTest::qWait(200);  // nothing left to change it
+        QCOMPARE(seen, QStringList{"ready"} + statuses);
+        QVERIFY(!s.isStopping());
+        QVERIFY(!alive(first));
+        QCOMPARE(s.lastExitCode(), std::optional<int>(-SIGKILL));
+        const auto now = daemonPid();
+        if (relaunched) {
+            QVERIFY(now != first && alive(now));
+        } else {
+            QCOMPARE(now, first);  // its pid file stays: SIGKILL left it no time to clean up
+        }
+    }
+
     void shutdownStopsLaunchedDaemon()
     {
         installBundled();
