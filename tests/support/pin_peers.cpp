@@ -1,9 +1,10 @@
 #include "pin_peers.h"
 
+#include "net/http.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 
@@ -150,14 +151,11 @@ StuckListener::~StuckListener()
 
 QByteArray postAndWait(const QUrl &url, int timeoutMs)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply = manager.post(request, QByteArray());
-    waitUntil([reply] { return reply->isFinished(); }, timeoutMs + 1000);
-    const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();
-    delete reply;
-    return body;
+    // Through the app's own HTTP layer: a real daemon refuses Qt's default User-Agent.
+    const std::chrono::milliseconds limit(timeoutMs);
+    const net::Response response =
+        wait(net::send(net::Request::post(url, "application/octet-stream", {}).withLimits({limit, limit, limit})));
+    return response.answered() ? response.body : QByteArray();
 }
 
 }  // namespace kolvex::test

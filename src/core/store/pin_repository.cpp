@@ -146,4 +146,31 @@ QCoro::Task<qint64> PinRepository::countByStatus(PinStatus status)
     co_return co_await db->run(std::move(work));
 }
 
+QCoro::Task<int> PinRepository::returnMissingToPending(std::function<bool(const QString &cid)> stillHeld)
+{
+    auto *db = co_await openAppDatabase();
+    auto work = [stillHeld = std::move(stillHeld)](sqlite3 *c) -> int {
+        Transaction transaction(c);
+        QList<std::pair<QString, QString>> missing;
+        {
+            auto s = Statement::cached(c, "SELECT nft_id, asset_url, cid FROM pins WHERE status = 'pinned'");
+            while (s.step()) {
+                if (!stillHeld(s.columnText(2)))
+                    missing.append({s.columnText(0), s.columnText(1)});
+            }
+        }
+        auto update = Statement::cached(c,
+                         "UPDATE pins SET status = 'pending', pinned_at = NULL, error_message = NULL "
+                         "WHERE nft_id = ? AND asset_url = ? AND status = 'pinned'");
+        for (const auto &[nftId, assetUrl] : missing) {
+            update.bind(1, nftId).bind(2, assetUrl);
+            update.run();
+            update.reset();
+        }
+        transaction.commit();
+        return int(missing.size());
+    };
+    co_return co_await db->run(std::move(work));
+}
+
 }  // namespace kolvex

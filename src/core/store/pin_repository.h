@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 #include "store/pin.h"
@@ -23,6 +24,9 @@ public:
     QCoro::Task<> updateError(QString nftId, QString assetUrl, QString message);
     QCoro::Task<> resetAll();
     QCoro::Task<qint64> countByStatus(PinStatus status);
+    // Sets every `pinned` row whose CID stillHeld rejects back to `pending`, in one transaction
+    // (stillHeld runs on the database worker); returns how many rows changed.
+    QCoro::Task<int> returnMissingToPending(std::function<bool(const QString &cid)> stillHeld);
 };
 
 }  // namespace kolvex

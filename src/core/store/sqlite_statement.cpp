@@ -133,4 +133,21 @@ void exec(sqlite3 *db, const char *sql)
     }
 }
 
+Transaction::Transaction(sqlite3 *db) : m_db(db)
+{
+    exec(db, "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    exec(m_db, "COMMIT");
+    m_open = false;
+}
+
 }  // namespace kolvex

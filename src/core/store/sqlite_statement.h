@@ -54,4 +54,18 @@ void clearStatementCache(sqlite3 *db);
 // Runs SQL without results or bound values (fixed statements only).
 void exec(sqlite3 *db, const char *sql);
 
+// BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless commit() ran.
+class Transaction {
+public:
+    explicit Transaction(sqlite3 *db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    sqlite3 *m_db;
+    bool m_open = true;
+};
+
 }  // namespace kolvex

@@ -33,6 +33,8 @@ Rectangle {
     readonly property string subLine: statusName === "starting" ? "Spawning Kubo subprocess and binding ports…"
                                     : statusName === "ready" ? "127.0.0.1:5001" + (version.length > 0 ? " · Kubo v" + version : "")
                                     : statusName === "error" ? (errorText.length > 0 ? errorText : "Could not bind to 127.0.0.1:5001")
+                                    // idle after the daemon stopped answering keeps why
+                                    : errorText.length > 0 ? errorText
                                     : "Click Start to launch the IPFS daemon."
     readonly property string buttonText: statusName === "starting" ? "Starting…"
                                        : statusName === "ready" ? "Restart"

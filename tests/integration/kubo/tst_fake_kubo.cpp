@@ -1,5 +1,4 @@
 // The Kubo test peer speaks the daemon's command line and HTTP API as other tests rely on.
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +9,8 @@
 
 #include "ipfs/kubo_config.h"
 #include "ipfs/kubo_rpc.h"
+#include "net/http.h"
+#include "pinning/pin_http_client.h"
 #include "support/test_support.h"
 
 using namespace kolvex;
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const RpcLimits kLimits{5000ms, 10000ms};
+const net::Limits kLimits{5000ms, 10000ms, 10000ms};
 
 }  // namespace
 
@@ -38,21 +39,17 @@ class TestFakeKubo : public QObject {
         return p;
     }
 
-    RpcResponse post(const QString &endpoint, const QUrlQuery &query = {}, const QByteArray &fileName = {},
-                     const QByteArray &content = {})
+    net::Response post(const QString &endpoint, const QUrlQuery &query = {}, const QByteArray &fileName = {},
+                       const QByteArray &content = {})
     {
-        QNetworkAccessManager nam;
-        QNetworkRequest request(kuboApiUrl("127.0.0.1", m_api, endpoint, query));
-        QHttpMultiPart *multipart = nullptr;
+        const QUrl url = kuboApiUrl("127.0.0.1", m_api, endpoint, query);
+        net::Request request = net::Request::post(url, "application/octet-stream", {}).withLimits(kLimits);
         if (!fileName.isNull()) {
-            multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QByteArray("form-data; name=\"file\"; filename=\"" + fileName + "\""));
-            part.setBody(content);
-            multipart->append(part);
+            const MultipartFile part = multipartFileBody(QString::fromUtf8(fileName), content);
+            request = net::Request::post(url, "multipart/form-data; boundary=" + part.boundary, part.body)
+                          .withLimits(kLimits);
         }
-        return wait(rpcPost(nam, request, kLimits, {}, multipart));
+        return wait(net::send(std::move(request)));
     }
 
     QPair<int, QByteArray> gatewayGet(const QString &cid)
@@ -107,7 +104,7 @@ private slots:
         const auto content = vectorBytes(1048576);
         const QString cid = "bafybeihui4agg3d5vku5qnjg6luskvvue7twfha5k4uw4mowbowx4i6uke";
         const auto added = post("add", QUrlQuery("cid-version=1"), "asset one.png", content);
-        QVERIFY2(added.ok, qPrintable(added.error));
+        QVERIFY2(added.answered(), qPrintable(added.errorText));
         QCOMPARE(added.status, 200);
         const auto line = QJsonDocument::fromJson(added.body.split('\n').first().trimmed()).object();
         QCOMPARE(line["Hash"].toString(), cid);
@@ -182,7 +179,7 @@ private slots:
         QFETCH(int, lines);
         auto d = daemon(env);
         const auto r = post("add", QUrlQuery("cid-version=1"), "a.png", "abc");
-        QCOMPARE(r.ok, answered);
+        QCOMPARE(r.answered(), answered);
         if (!answered)
             return;
         QCOMPARE(r.status, status);

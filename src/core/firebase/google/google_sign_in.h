@@ -15,7 +15,6 @@
 
 #include "util/app_error.h"
 
-class QNetworkAccessManager;
 
 namespace kolvex {
 
@@ -82,7 +81,6 @@ private:
     QCoro::Task<GoogleSignInAuthentication> exchangeCode(QString code, QString redirectUri, QString verifier);
 
     GoogleSignInSettings m_settings;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<LoopbackReceiver> m_flow;
     std::optional<GoogleSignInAccount> m_account;
 };
