@@ -598,9 +598,22 @@ void KuboService::_loseDaemon(const QString &error)
     // another on the same repository.
     if (QPointer<QProcess> process = m_process) {
         m_process = nullptr;
-        _terminate(process);
+        _endHung(process);
     }
     _setStatus(KuboStatus::idle, error);
+}
+
+QCoro::Task<> KuboService::_endHung(QPointer<QProcess> process)
+{
+    // A stop in progress like any other: a start waits until the hung daemon is gone.
+    QPointer<KuboService> self(this);
+    auto stopping = std::make_shared<Stopping>();
+    stopping->process = process;
+    m_stopping = stopping;
+    co_await _terminate(process);
+    if (self && m_stopping == stopping)
+        m_stopping.reset();
+    stopping->done->complete();
 }
 
 void KuboService::_becomeReady()

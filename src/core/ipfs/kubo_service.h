@@ -120,6 +120,7 @@ private:
     QCoro::Task<> _poll();
     QCoro::Task<net::Response> _rpc(QString endpoint, net::Limits limits);
     void _loseDaemon(const QString &error);
+    QCoro::Task<> _endHung(QPointer<QProcess> process);
     void _becomeReady();
     QCoro::Task<> _terminate(QPointer<QProcess> process);
     void _setStatus(KuboStatus status, std::optional<QString> error = std::nullopt);

@@ -600,6 +600,30 @@ private slots:
         }
     }
 
+    void startRightAfterAHungDaemonWasLost()
+    {
+        installBundled();
+        auto o = options();
+        o.pollInterval = 100ms;
+        o.statsConnectLimit = 300ms;
+        o.versionHeadersLimit = 300ms;
+        o.killWait = 1500ms;
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        const auto hung = daemonPid();
+        ::kill(pid_t(hung), SIGSTOP);  // its port stays taken until it is killed
+        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::idle; }, 10000));
+        QVERIFY(s.isStopping());
+
+        // Start at once: it waits for the hung daemon to be gone, then launches its own.
+        startAndWait(s);
+        QVERIFY2(s.status() == KuboStatus::ready, qPrintable(s.errorMessage()));
+        QVERIFY(!alive(hung));
+        const auto fresh = daemonPid();
+        QVERIFY(fresh != hung && alive(fresh));
+    }
+
     void shutdownStopsLaunchedDaemon()
     {
         installBundled();
