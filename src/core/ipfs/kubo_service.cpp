@@ -67,10 +67,12 @@ struct ProcessRun {
 
 // Runs a program (no shell) to completion. Waits on the process's own signals, so a program that
 // cannot be started is reported at once.
-QCoro::Task<ProcessRun> runToCompletion(const QString &program, const QStringList &arguments)
+QCoro::Task<ProcessRun> runToCompletion(const QString &program, const QStringList &arguments,
+                                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     ProcessRun run;
     QProcess process;
+    process.setProcessEnvironment(environment);
     auto done = std::make_shared<AsyncLatch>();
     QObject::connect(&process, &QProcess::finished, done.get(),
                      [&run, latch = done.get()](int code, QProcess::ExitStatus status) {
@@ -210,11 +212,17 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         }
         const QString program = *binary.path;
 
-        const QDir repo(QDir(homeDir()).filePath(QStringLiteral(".ipfs")));
-        if (!QFileInfo::exists(repo.path())) {
+        // Init, the configuration rewrite and the daemon all use this one repository: the
+        // children get it as IPFS_PATH, so they cannot resolve another one.
+        const QDir repo(ipfsRepoPath());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("IPFS_PATH"), repo.path());
+        // As the daemon decides it: a repository is initialised when it has its config file
+        // (an IPFS_PATH directory made ahead of time is still to be initialised).
+        if (!QFileInfo::exists(repo.filePath(QStringLiteral("config")))) {
             logLine(QStringLiteral("initialising the repository at %1").arg(repo.path()));
             const QStringList initArguments{QStringLiteral("init")};
-            const auto init = co_await runToCompletion(program, initArguments);
+            const auto init = co_await runToCompletion(program, initArguments, environment);
             if (cancelled())
                 co_return;
             if (!init.succeeded()) {
@@ -242,6 +250,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         auto *process = new QProcess(this);
         process->setProgram(program);
         process->setArguments({QStringLiteral("daemon")});
+        process->setProcessEnvironment(environment);
         dieWithThisProcess(*process);
         connect(process, &QProcess::readyReadStandardOutput, this, [launch, process] {
             launch->stdoutBuffer += process->readAllStandardOutput();

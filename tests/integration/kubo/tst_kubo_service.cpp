@@ -355,6 +355,55 @@ private slots:
         QCOMPARE(after["Identity"]["PeerID"].toString(), identity);
     }
 
+    // Init, the configuration rewrite and the daemon all use one repository: $IPFS_PATH when set
+    // and not empty, else $HOME/.ipfs.
+    void repositoryPath_data()
+    {
+        QTest::addColumn<QString>("ipfsPath");  // "unset", "empty", "new", "empty dir", "initialised"
+        QTest::newRow("IPFS_PATH unset") << "unset";
+        QTest::newRow("IPFS_PATH empty") << "empty";
+        QTest::newRow("IPFS_PATH, not there yet") << "new";
+        QTest::newRow("IPFS_PATH, an empty directory") << "empty dir";
+        QTest::newRow("IPFS_PATH, an initialised repository") << "initialised";
+    }
+
+    void repositoryPath()
+    {
+        QFETCH(QString, ipfsPath);
+        installBundled();
+        QTemporaryDir elsewhere;
+        QString expected = repo();
+        QString identity;
+        if (ipfsPath == u"empty") {
+            env("IPFS_PATH", QByteArray(""));
+        } else if (ipfsPath != u"unset") {
+            expected = elsewhere.filePath("ipfs repo");
+            if (ipfsPath == u"empty dir")
+                QVERIFY(QDir().mkpath(expected));
+            if (ipfsPath == u"initialised") {
+                ChildProcess init(binPath("fake-kubo"), {"init"}, {"IPFS_PATH=" + expected});
+                QVERIFY(init.process().waitForFinished(10000));
+                const auto initial = QJsonDocument::fromJson(readAll(expected + "/config")).object();
+                identity = initial["Identity"]["PeerID"].toString();
+                QVERIFY(!identity.isEmpty());
+            }
+            env("IPFS_PATH", expected.toUtf8());
+        }
+        auto o = options();
+        auto &s = service(o);
+        startAndWait(s);
+        const auto pid = readAll(expected + "/fake-kubo.pid").toLongLong();
+        m_pids.append(pid);
+        QVERIFY2(s.status() == KuboStatus::ready, qPrintable(s.errorMessage()));
+        QVERIFY(alive(pid));  // the daemon runs on that repository
+        const auto config = QJsonDocument::fromJson(readAll(expected + "/config")).object();
+        QCOMPARE(config["Addresses"]["API"].toString(), QString("/ip4/127.0.0.1/tcp/%1").arg(o.apiPort));
+        if (!identity.isEmpty())
+            QCOMPARE(config["Identity"]["PeerID"].toString(), identity);  // not initialised again
+        if (expected != repo())
+            QVERIFY(!QFileInfo::exists(repo()));
+    }
+
     void unusableConfigStaysAndDaemonStillStarts()
     {
         installBundled();
@@ -643,7 +692,7 @@ private slots:
     {
         // An existing repository skips init; the bundled file is not executable.
         writeFile(m_bundle->filePath("Resources/kubo"), "not a program");
-        QDir().mkpath(repo());
+        writeFile(repo() + "/config", "{}");
         auto &s = service();
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::error);

@@ -95,7 +95,8 @@ int envInt(const char *name, int fallback)
 
 QString repoPath()
 {
-    if (qEnvironmentVariableIsSet("IPFS_PATH"))
+    // As the daemon reads it: an empty IPFS_PATH is no IPFS_PATH.
+    if (!qEnvironmentVariable("IPFS_PATH").isEmpty())
         return qEnvironmentVariable("IPFS_PATH");
     QString home = QStringLiteral(".");
     if (qEnvironmentVariableIsSet("HOME"))
