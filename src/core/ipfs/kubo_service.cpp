@@ -249,7 +249,11 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         auto launch = std::make_shared<Launch>();
         auto *process = new QProcess(this);
         process->setProgram(program);
-        process->setArguments({QStringLiteral("daemon")});
+        // A repository made by an older daemon is migrated instead of asked about: the daemon
+        // would print "Run migrations now? [y/N]" and wait on stdin for an answer nobody gives.
+        // stdin is closed too, so nothing can ever wait on it.
+        process->setArguments({QStringLiteral("daemon"), QStringLiteral("--migrate=true")});
+        process->setStandardInputFile(QProcess::nullDevice());
         process->setProcessEnvironment(environment);
         dieWithThisProcess(*process);
         connect(process, &QProcess::readyReadStandardOutput, this, [launch, process] {

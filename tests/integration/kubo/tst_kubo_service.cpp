@@ -121,7 +121,7 @@ private slots:
         for (const char *name : {"FAKE_KUBO_VERSION", "FAKE_KUBO_INIT_FAIL", "FAKE_KUBO_STDERR_LINES",
                                  "FAKE_KUBO_EXIT_BEFORE_READY", "FAKE_KUBO_NEVER_READY", "FAKE_KUBO_READY_DELAY_MS",
                                  "FAKE_KUBO_EXIT_AFTER_READY_MS", "FAKE_KUBO_EXIT_AFTER_READY_CODE",
-                                 "FAKE_KUBO_IGNORE_SIGTERM", "FAKE_KUBO_PEERS"})
+                                 "FAKE_KUBO_IGNORE_SIGTERM", "FAKE_KUBO_PEERS", "FAKE_KUBO_NEEDS_MIGRATION"})
             env(name, std::nullopt);
         m_pids.clear();
     }
@@ -402,6 +402,34 @@ private slots:
             QCOMPARE(config["Identity"]["PeerID"].toString(), identity);  // not initialised again
         if (expected != repo())
             QVERIFY(!QFileInfo::exists(repo()));
+    }
+
+    // A repository made by an older daemon: the launch migrates it instead of leaving the daemon
+    // to ask on a stdin nobody answers.
+    void outdatedRepository_data()
+    {
+        QTest::addColumn<bool>("passesOptions");
+        QTest::addColumn<QString>("expected");  // the status, then the error text if any
+        QTest::newRow("migrated at launch") << true << "ready";
+        // The prompt gets end of input at once: the daemon gives up instead of waiting.
+        QTest::newRow("a daemon that never sees --migrate")
+            << false << "error: daemon exited before becoming ready (code 1)\nError: fs-repo requires migration";
+    }
+
+    void outdatedRepository()
+    {
+        QFETCH(bool, passesOptions);
+        QFETCH(QString, expected);
+        env("FAKE_KUBO_NEEDS_MIGRATION", "1");
+        if (passesOptions)
+            installBundled();
+        else
+            writeFile(m_bundle->filePath("Resources/kubo"),
+                      "#!/bin/sh\nexec '" + binPath("fake-kubo").toUtf8() + "' \"$1\"\n", true);
+        auto &s = service();
+        startAndWait(s);
+        const QString name = QString::fromLatin1(QMetaEnum::fromType<KuboStatus>().valueToKey(int(s.status())));
+        QCOMPARE(s.errorText() ? name + ": " + *s.errorText() : name, expected);
     }
 
     void unusableConfigStaysAndDaemonStillStarts()
