@@ -51,6 +51,10 @@ class KuboService : public QObject {
     Q_PROPERTY(QVariant lastExitCode READ lastExitCodeValue NOTIFY changed)
     Q_PROPERTY(int peerCount READ peerCount NOTIFY changed)
     Q_PROPERTY(QString version READ versionValue NOTIFY changed)
+    // Where the daemon is reached, as the panel and the banners show it: "127.0.0.1:5001".
+    Q_PROPERTY(QString apiAddress READ apiAddress CONSTANT)
+    // The local gateway's base URL: "http://127.0.0.1:8080".
+    Q_PROPERTY(QString gatewayUrl READ gatewayUrl CONSTANT)
 
 public:
     enum class KuboStatus { idle, starting, ready, error };
@@ -69,6 +73,8 @@ public:
     std::optional<QString> version() const { return m_version; }
     QString versionValue() const { return m_version.value_or(QString()); }
     const KuboServiceOptions &options() const { return m_options; }
+    QString apiAddress() const;
+    QString gatewayUrl() const;
     // A stop is waiting for the launched daemon to end (the status still reads `ready`).
     bool isStopping() const { return m_stopping != nullptr; }
 
