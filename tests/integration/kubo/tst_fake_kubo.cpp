@@ -190,6 +190,72 @@ private slots:
         QVERIFY(config["Swarm"].isObject());
     }
 
+    // The daemon's options and its question about an outdated repository, as the daemon asks it.
+    void daemonOptionsAndMigrationPrompt_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("outdated");
+        QTest::addColumn<QByteArray>("input");  // written to stdin; "<closed>" closes it at once
+        QTest::addColumn<QString>("outcome");   // ready, fails, waits
+        QTest::addColumn<QStringList>("lines");
+        const QString found = "Found outdated fs-repo, migrations need to be run.";
+        const QString prompt = "Run migrations now? [y/N] ";
+        const QString refusal = "Error: fs-repo requires migration";
+        QTest::newRow("current repository") << QStringList{} << false << QByteArray() << "ready" << QStringList{};
+        QTest::newRow("--migrate=true") << QStringList{"--migrate=true"} << true << QByteArray() << "ready" << QStringList{found};
+        QTest::newRow("--migrate") << QStringList{"--migrate"} << true << QByteArray() << "ready" << QStringList{found};
+        QTest::newRow("--migrate=false") << QStringList{"--migrate=false"} << true << QByteArray() << "fails"
+                                         << QStringList{found, refusal};
+        QTest::newRow("asked, stdin closed") << QStringList{} << true << QByteArray("<closed>") << "fails"
+                                             << QStringList{prompt + "Invalid input: EOF. Please try again.", refusal};
+        QTest::newRow("asked, y") << QStringList{} << true << QByteArray("y\n") << "ready" << QStringList{prompt};
+        QTest::newRow("asked, n") << QStringList{} << true << QByteArray("n\n") << "fails" << QStringList{prompt, refusal};
+        QTest::newRow("asked, no answer") << QStringList{} << true << QByteArray() << "waits" << QStringList{found, prompt};
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << false << QByteArray() << "fails"
+                                        << QStringList{"Error: unknown option \"bogus\""};
+        QTest::newRow("not a boolean") << QStringList{"--migrate=maybe"} << true << QByteArray() << "fails" << QStringList{};
+    }
+
+    void daemonOptionsAndMigrationPrompt()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, outdated);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, lines);
+        QStringList env;
+        if (outdated)
+            env << "FAKE_KUBO_NEEDS_MIGRATION=1";
+        ChildProcess d(binPath("fake-kubo"), QStringList{"daemon"} + args, env);
+        QVERIFY(d.process().waitForStarted());
+        if (input == "<closed>")
+            d.process().closeWriteChannel();
+        else if (!input.isEmpty())
+            d.process().write(input);
+
+        if (outcome == u"ready") {
+            QVERIFY2(d.waitForOutput("Daemon is ready"), qPrintable(d.output()));
+        } else if (outcome == u"fails") {
+            QVERIFY(waitUntil([&] { return d.process().state() == QProcess::NotRunning; }));
+            QCOMPARE(d.process().exitCode(), 1);
+            QVERIFY(!d.output().contains("Daemon is ready"));
+        } else {
+            // It asks and waits as long as stdin stays open; an answer lets it go on.
+            QVERIFY(d.waitForOutput(lines.last()));
+            QTest::qWait(1000);
+            QCOMPARE(d.process().state(), QProcess::Running);
+            QVERIFY(!d.output().contains("Daemon is ready"));
+            d.process().write("y\n");
+            QVERIFY2(d.waitForOutput("Daemon is ready"), qPrintable(d.output()));
+        }
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(d.output().contains(line), qPrintable(d.output()));
+        if (!outdated)
+            QVERIFY(!d.output().contains("Found outdated"));
+        if (outcome == u"ready" && !args.isEmpty())
+            QVERIFY(!d.output().contains("Run migrations now?"));  // the option answers it
+    }
+
     void addPinUnpinAndServe()
     {
         auto d = daemon();

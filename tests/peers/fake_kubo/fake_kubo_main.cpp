@@ -2,9 +2,11 @@
 //
 //   fake-kubo init      creates the repository ($IPFS_PATH, else $HOME/.ipfs) with a daemon-shaped
 //                       "config"; exit 1 with the daemon's message when the config already exists
-//   fake-kubo daemon    reads Addresses.API and Addresses.Gateway (/ip4/A/tcp/N or /ip6/A/tcp/N)
+//   fake-kubo daemon [--migrate[=<bool>]]
+//                       reads Addresses.API and Addresses.Gateway (/ip4/A/tcp/N or /ip6/A/tcp/N)
 //                       from the config, prints the start-up lines, serves, then "Daemon is ready";
-//                       exits 0 on SIGTERM or SIGINT
+//                       exits 0 on SIGTERM or SIGINT. Other options are refused as the daemon
+//                       refuses them: 'Error: unknown option "<name>"', exit 1
 //   fake-kubo version   prints "ipfs version <version>"
 //
 // RPC API: /api/v0/version, /api/v0/swarm/peers, /api/v0/add (multipart file parts, cid-version=1
@@ -36,6 +38,14 @@
 //   FAKE_KUBO_EXIT_AFTER_READY_MS=<ms>  daemon exits <ms> after ready, with
 //   FAKE_KUBO_EXIT_AFTER_READY_CODE=<code>  (default 3)
 //   FAKE_KUBO_IGNORE_SIGTERM=1          SIGTERM is ignored (only SIGKILL ends the daemon)
+//   FAKE_KUBO_NEEDS_MIGRATION=1         daemon finds the repository outdated, as the daemon does
+//                                       after an upgrade: "Found outdated fs-repo, ..."; with
+//                                       --migrate(=true) it migrates and goes on, with
+//                                       --migrate=false it fails; without the option it prints the
+//                                       prompt "Run migrations now? [y/N] " and reads the answer
+//                                       from stdin (waiting as long as stdin stays open; three
+//                                       tries): y goes on, n, an empty answer or end of input
+//                                       fails with "Error: fs-repo requires migration", exit 1
 //   FAKE_KUBO_PEERS=<n>                 swarm/peers reports n peers ("Peers": null when 0, the default)
 //   FAKE_KUBO_ADD_DELAY_MS=<ms>         add answers after <ms> (nothing is sent before)
 //   FAKE_KUBO_ADD_BODY_DELAY_MS=<ms>    add sends status and headers, then the body after <ms>
@@ -67,6 +77,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -110,7 +121,8 @@ int envInt(const char *name, int fallback)
 
 QString repoPath()
 {
-    if (qEnvironmentVariableIsSet("IPFS_PATH"))
+    // As the daemon reads it: an empty IPFS_PATH is no IPFS_PATH.
+    if (!qEnvironmentVariable("IPFS_PATH").isEmpty())
         return qEnvironmentVariable("IPFS_PATH");
     QString home = QStringLiteral(".");
     if (qEnvironmentVariableIsSet("HOME"))
@@ -646,8 +658,89 @@ private:
     QSet<QString> m_pins;
 };
 
+// Go's strconv.ParseBool, which the daemon's boolean options go through.
+std::optional<bool> parseBool(const QString &text)
+{
+    static const QStringList yes{"1", "t", "T", "TRUE", "true", "True"};
+    static const QStringList no{"0", "f", "F", "FALSE", "false", "False"};
+    if (yes.contains(text))
+        return true;
+    if (no.contains(text))
+        return false;
+    return std::nullopt;
+}
+
+// One token of an answer on stdin, read as the daemon's prompt reads it (fmt.Scanf "%s"):
+// the error text for end of input or an empty line, else the token.
+struct Answer {
+    QString token;
+    QString error;
+};
+
+Answer readAnswer()
+{
+    QByteArray line;
+    char c = 0;
+    while (true) {
+        const auto n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (line.trimmed().isEmpty())
+                return {{}, QStringLiteral("EOF")};
+            break;
+        }
+        if (c == '\n')
+            break;
+        line += c;
+    }
+    const QString token = QString::fromUtf8(line).trimmed().section(u' ', 0, 0);
+    if (token.isEmpty())
+        return {{}, QStringLiteral("unexpected newline")};
+    return {token, {}};
+}
+
+// The daemon's YesNoPrompt: three tries; "y"/"Y" yes, "n"/"N" no, anything unreadable asks again.
+bool yesNoPrompt(const QString &prompt)
+{
+    for (int i = 0; i < 3; ++i) {
+        std::fputs(qPrintable(prompt + u' '), stdout);
+        std::fflush(stdout);
+        const Answer answer = readAnswer();
+        if (!answer.error.isEmpty()) {
+            out(QStringLiteral("Invalid input: %1. Please try again.").arg(answer.error));
+            continue;
+        }
+        if (answer.token == u"y" || answer.token == u"Y")
+            return true;
+        if (answer.token == u"n" || answer.token == u"N")
+            return false;
+        out(QStringLiteral("Please press either 'y' or 'n'"));
+    }
+    return false;
+}
+
 int runDaemon(QCoreApplication &app)
 {
+    // The daemon's options are parsed before it does anything else.
+    std::optional<bool> migrate;
+    for (const QString &arg : app.arguments().mid(2)) {
+        if (!arg.startsWith(u"--")) {
+            err(QStringLiteral("Error: the daemon takes no arguments, got \"%1\"").arg(arg));
+            return 1;
+        }
+        const QString name = arg.mid(2).section(u'=', 0, 0);
+        if (name != u"migrate") {
+            err(QStringLiteral("Error: unknown option \"%1\"").arg(name));
+            return 1;
+        }
+        migrate = arg.contains(u'=') ? parseBool(arg.section(u'=', 1)) : std::optional<bool>(true);
+        if (!migrate) {
+            err(QStringLiteral("Error: could not parse \"%1\" as a boolean for option \"migrate\"").arg(arg.section(u'=', 1)));
+            return 1;
+        }
+    }
+
     const QDir repo(repoPath());
     QFile configFile(repo.filePath("config"));
     if (!configFile.open(QIODevice::ReadOnly)) {
@@ -701,6 +794,18 @@ int runDaemon(QCoreApplication &app)
     out(QStringLiteral("Repo version: 15"));
     out(QStringLiteral("System version: amd64/linux"));
     out(QStringLiteral("Golang version: go1.22.4"));
+    if (qEnvironmentVariableIntValue("FAKE_KUBO_NEEDS_MIGRATION") == 1) {
+        out(QStringLiteral("Found outdated fs-repo, migrations need to be run."));
+        const bool yes = migrate ? *migrate : yesNoPrompt(QStringLiteral("Run migrations now? [y/N]"));
+        if (!yes) {
+            out(QStringLiteral("Not running migrations of fs-repo now. Re-run daemon with --migrate or see 'ipfs repo migrate --help'"));
+            out(QString());
+            err(QStringLiteral("Error: fs-repo requires migration"));
+            QFile::remove(pidFile);
+            return 1;
+        }
+        out(QStringLiteral("fake-kubo: repository migrated to version 15"));
+    }
     if (qEnvironmentVariableIsSet("FAKE_KUBO_EXIT_BEFORE_READY")) {
         QFile::remove(pidFile);
         return envInt("FAKE_KUBO_EXIT_BEFORE_READY", 1);
