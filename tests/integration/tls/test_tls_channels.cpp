@@ -46,6 +46,52 @@ private slots:
         m_admin = std::make_unique<EmulatorAdmin>(sharedEmulatorHost());
     }
 
+    // Which endpoints the environment selects: an emulator variable turns TLS off and wins over
+    // the TLS host override; neither leaves the public services.
+    void endpointsFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("emulator");
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QString>("authBase");
+        QTest::addColumn<QString>("tokenUrl");
+        QTest::addColumn<QString>("firestoreHost");
+        QTest::addColumn<bool>("ssl");
+        QTest::newRow("public") << QByteArray() << QByteArray()
+                                << QStringLiteral("https://identitytoolkit.googleapis.com/v1")
+                                << QStringLiteral("https://securetoken.googleapis.com/v1/token")
+                                << QStringLiteral("firestore.googleapis.com:443") << true;
+        QTest::newRow("TLS host") << QByteArray() << QByteArray("gw.test:8443")
+                                  << QStringLiteral("https://gw.test:8443/identitytoolkit.googleapis.com/v1")
+                                  << QStringLiteral("https://gw.test:8443/securetoken.googleapis.com/v1/token")
+                                  << QStringLiteral("gw.test:8443") << true;
+        QTest::newRow("emulator wins") << QByteArray("127.0.0.1:9") << QByteArray("gw.test:8443")
+                                       << QStringLiteral("http://127.0.0.1:9/identitytoolkit.googleapis.com/v1")
+                                       << QStringLiteral("http://127.0.0.1:9/securetoken.googleapis.com/v1/token")
+                                       << QStringLiteral("127.0.0.1:9") << false;
+    }
+
+    void endpointsFromTheEnvironment()
+    {
+        QFETCH(QByteArray, emulator);
+        QFETCH(QByteArray, host);
+        QFETCH(QString, authBase);
+        QFETCH(QString, tokenUrl);
+        QFETCH(QString, firestoreHost);
+        QFETCH(bool, ssl);
+        const auto value = [](const QByteArray &v) { return v.isEmpty() ? std::nullopt : std::optional(v); };
+        ScopedEnv authEmulator("FIREBASE_AUTH_EMULATOR_HOST", value(emulator));
+        ScopedEnv firestoreEmulator("FIRESTORE_EMULATOR_HOST", value(emulator));
+        ScopedEnv authHost("KOLVEX_FIREBASE_AUTH_HOST", value(host));
+        ScopedEnv firestoreHostEnv("KOLVEX_FIRESTORE_HOST", value(host));
+
+        FirebaseAuth auth(kOptions, QStringLiteral("endpoints"), std::make_shared<InMemoryAuthTokenStore>());
+        QCOMPARE(auth.identityToolkitBase(), authBase);
+        QCOMPARE(auth.secureTokenUrl(), tokenUrl);
+        const FirestoreSettings settings = FirestoreSettings::fromEnvironment();
+        QCOMPARE(settings.host, firestoreHost);
+        QCOMPARE(settings.ssl, ssl);
+    }
+
     // A collector signs in over HTTPS and their owned document arrives over a TLS Listen that
     // carries their ID token (the rules serve "owned" documents to their owner only).
     void signInAndListenThroughTheTunnel()
