@@ -169,8 +169,8 @@ QCoro::Task<int> baseline(PinHttpClient &client, const Peers &peers, QString run
     for (int i = 0; i < count; ++i) {
         t.start();
         const QUrl url(peers.assetUrl(run, i));
-        const HttpAnswer download = co_await client.get(url);
-        const HttpAnswer add = co_await client.postFile(peers.addUrl(), url.fileName(), download.body);
+        const net::Response download = co_await client.get(url);
+        const net::Response add = co_await client.postFile(peers.addUrl(), url.fileName(), download.body);
         if (add.body.contains("\"Hash\""))
             ++ok;
         if (costs)

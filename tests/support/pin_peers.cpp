@@ -1,11 +1,11 @@
 #include "pin_peers.h"
 
+#include "net/http.h"
 #include "unixfs_cid.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 
@@ -170,16 +170,11 @@ bool sameCid(const QString &a, const QString &b)
 
 QByteArray postAndWait(const QUrl &url, int timeoutMs)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kTestUserAgent));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-    QNetworkReply *reply = manager.post(request, QByteArray());
-    waitUntil([reply] { return reply->isFinished(); }, timeoutMs + 1000);
-    const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();
-    delete reply;
-    return body;
+    // Through the app's own HTTP layer: a real daemon refuses Qt's default User-Agent.
+    const std::chrono::milliseconds limit(timeoutMs);
+    const net::Response response =
+        wait(net::send(net::Request::post(url, "application/octet-stream", {}).withLimits({limit, limit, limit})));
+    return response.answered() ? response.body : QByteArray();
 }
 
 }  // namespace kolvex::test

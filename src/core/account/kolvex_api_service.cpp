@@ -1,11 +1,7 @@
 #include "account/kolvex_api_service.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
-
-#include <QCoroNetwork>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +10,7 @@
 #include "account/kolvex_api_error.h"
 #include "config/deployment_settings.h"
 #include "config/project_registry.h"
+#include "net/http_error.h"
 
 namespace kolvex {
 namespace {
@@ -58,8 +55,7 @@ QString displayUrl(const QString &url)
 
 KolvexApiService::KolvexApiService(std::optional<QString> fandom, std::optional<QString> baseUrl)
     : m_fandom(fandom.value_or(primaryProject().projectId)),
-      m_baseUrl(baseUrl.value_or(config::deploymentSettings().platformApiBaseUrl)),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_baseUrl(baseUrl.value_or(config::deploymentSettings().platformApiBaseUrl))
 {
 }
 
@@ -115,26 +111,23 @@ void throwRefusal(const nlohmann::json &body)
 QCoro::Task<nlohmann::json> KolvexApiService::post(QString path, nlohmann::json body)
 {
     const QString url = m_baseUrl + path;
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader(QByteArrayLiteral("x-kolvex-fandom"), m_fandom.toUtf8());
-    // Every status is an answer: a 3xx is not followed but refused like any other non-2xx.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(0);
-
     logLine(QStringLiteral("[KolvexApi] POST %1  fandom=%2").arg(displayUrl(url), m_fandom));
 
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    // Deleted later: the coroutine resumes inside the reply's finished() signal.
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network->post(request, payload),
-                                                                     [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw HttpClientError(reply->errorString(), reply->error());
+    // Every status is an answer: a 3xx is not followed but refused like any other non-2xx.
+    net::Request request = net::Request::post(QUrl(url), "application/json", QByteArray::fromStdString(body.dump()))
+                               .header("x-kolvex-fandom", m_fandom.toUtf8())
+                               .withLimits(m_limits);
+    const net::Response response = co_await net::send(std::move(request));
+    if (!response.answered()) {
+        const bool timedOut = response.outcome == net::Outcome::connectTimeout ||
+                              response.outcome == net::Outcome::responseTimeout ||
+                              response.outcome == net::Outcome::idleTimeout;
+        throw HttpClientError(net::failureText(response, QUrl(displayUrl(url)), m_limits),
+                              timedOut ? int(QNetworkReply::TimeoutError) : response.networkError);
+    }
 
-    const int statusCode = status.toInt();
-    const QByteArray raw = reply->readAll();
+    const int statusCode = response.status;
+    const QByteArray &raw = response.body;
     logLine(QStringLiteral("[KolvexApi] %1 %2").arg(statusCode).arg(maskedBodyText(raw)));
 
     nlohmann::json reply_body = nlohmann::json::object();

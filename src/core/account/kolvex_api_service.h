@@ -5,16 +5,17 @@
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include "net/http.h"
+
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace kolvex {
 
 // Client of the platform's REST API: JSON POSTs naming the fandom project in "x-kolvex-fandom".
 // A reply outside 200-299 becomes a KolvexApiError with the body's code and message; a request
-// that gets no reply fails with HttpClientError. No time limits of its own.
+// that gets no reply, or no whole reply within the limits (30 s each by default), fails with
+// HttpClientError.
 class KolvexApiService {
 public:
     // No fandom: the primary project's id. No base URL: the platformApiBaseUrl deployment setting.
@@ -25,6 +26,7 @@ public:
 
     const QString &fandom() const { return m_fandom; }
     const QString &baseUrl() const { return m_baseUrl; }
+    void setLimits(net::Limits limits) { m_limits = limits; }
 
     // path begins with "/" and is appended to the base URL; body must be a JSON object.
     // Returns the reply body (an empty reply is an empty object).
@@ -33,7 +35,7 @@ public:
 private:
     QString m_fandom;
     QString m_baseUrl;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    net::Limits m_limits{std::chrono::seconds(30), std::chrono::seconds(30), std::chrono::seconds(30)};
 };
 
 // The reply body as a diagnostic text: JSON with the values of "token" (and any other token or

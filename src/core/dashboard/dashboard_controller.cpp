@@ -60,8 +60,11 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
     m_tree->onUnpinPin = [this](Pin pin) { unpinPin(std::move(pin)); };
     m_tree->onToggle = [this](QString key) { toggleExpansion(key); };
 
-    if (m_options.kuboService)
+    if (m_options.kuboService) {
+        m_tree->setGatewayUrl(m_options.kuboService->gatewayUrl());
         connect(m_options.kuboService, &KuboService::changed, this, &DashboardController::changed);
+        connect(m_options.kuboService, &KuboService::becameReady, this, &DashboardController::reconcileWithNode);
+    }
 }
 
 DashboardController::~DashboardController()
@@ -84,6 +87,48 @@ void DashboardController::start()
     setupStreams();
     auto refresh = refreshPinsTask();
     dropFailures(std::move(refresh));
+    if (daemonReady())
+        reconcileWithNode();
+}
+
+// ---------------------------------------------------------------- reconcile
+
+void DashboardController::reconcileWithNode()
+{
+    auto task = reconcileTask();
+    dropFailures(std::move(task));
+}
+
+QCoro::Task<> DashboardController::reconcileTask()
+{
+    // Rows a pin is about to mark could be read as missing from a list taken before it.
+    auto pinning = [this] { return m_pinningAll || !m_cache.inFlightKeys().isEmpty(); };
+    if (pinning() || m_reconciling)
+        co_return;
+    const auto alive = m_alive;
+    PinService *service = m_pinService;
+    m_reconciling = true;
+    int returned = 0;
+    try {
+        std::function<bool()> mayWrite = [alive, pinning] { return *alive && !pinning(); };
+        returned = co_await service->reconcile(std::move(mayWrite));
+    } catch (...) {
+        // No list, no change: the rows stay as they are until the next chance.
+        qInfo().noquote() << QStringLiteral("[Dashboard] pins not checked against the node: %1")
+                                 .arg(errorText(std::current_exception()));
+    }
+    if (!*alive)
+        co_return;
+    m_reconciling = false;
+    if (returned == 0)
+        co_return;
+    co_await refreshPinsTask();
+    if (!*alive)
+        co_return;
+    showToast(returned == 1 ? QStringLiteral("1 asset was no longer pinned on this node and is queued again.")
+                            : QStringLiteral("%1 assets were no longer pinned on this node and are queued again.")
+                                  .arg(returned),
+              false, true);
 }
 
 // ---------------------------------------------------------------- streams
@@ -609,6 +654,9 @@ QCoro::Task<> DashboardController::pinAllTask()
         m_pinDone = 0;
         m_pinTotal = 0;
         emit changed();
+        // What the run left pinned is checked against what the node really holds.
+        if (daemonReady())
+            reconcileWithNode();
     }
 }
 

@@ -145,6 +145,7 @@ public:
 
     // ---- operations; the Task forms are awaited by tests, the slots start them ----
     QCoro::Task<> refreshPinsTask();
+    QCoro::Task<> reconcileTask();
     QCoro::Task<> resetIpfsTask();
     QCoro::Task<> pinAllTask();
     QCoro::Task<> pinPinsTask(QList<Pin> pins);
@@ -170,6 +171,9 @@ public slots:
     void setSearchQuery(const QString &text);
     void toggleExpansion(const QString &key);
     void dismissErrorBanner();
+    // Returns rows the daemon no longer holds to pending (not while anything pins), with a toast
+    // counting them; runs by itself when the daemon turns ready and after Pin All.
+    void reconcileWithNode();
     // The answer to confirmRequested; a dialog closed without a choice answers false.
     void answerConfirm(int id, bool yes);
 
@@ -208,6 +212,7 @@ private:
     std::vector<std::unique_ptr<QObject>> m_subscriptions;
     GroupsCache m_cache;
     bool m_pinningAll = false;
+    bool m_reconciling = false;
     bool m_cancelRequested = false;
     int m_pinDone = 0;
     int m_pinTotal = 0;

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTimer>
 
@@ -17,6 +16,8 @@
 #include "ipfs/async_latch.h"
 #include "ipfs/kubo_config.h"
 #include "ipfs/kubo_rpc.h"
+#include "net/http.h"
+#include "net/http_error.h"
 
 namespace kolvex {
 
@@ -110,7 +111,7 @@ KuboService::KuboService(KuboServiceOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_statsTimer(new QTimer(this))
 {
     m_statsTimer->setInterval(m_options.pollInterval);
-    connect(m_statsTimer, &QTimer::timeout, this, [this] { _fetchStats(); });
+    connect(m_statsTimer, &QTimer::timeout, this, [this] { _poll(); });
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &KuboService::shutdown);
 }
@@ -118,6 +119,21 @@ KuboService::KuboService(KuboServiceOptions options, QObject *parent)
 KuboService::~KuboService()
 {
     shutdown();
+}
+
+QString KuboService::apiAddress() const
+{
+    const QUrl url = kuboApiUrl(m_options.apiHost, m_options.apiPort, QString());
+    return url.authority();
+}
+
+QString KuboService::gatewayUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(m_options.apiHost);
+    url.setPort(m_options.gatewayPort);
+    return url.toString();
 }
 
 QCoro::Task<> KuboService::start()
@@ -150,7 +166,13 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
             co_return;
         if (reachable) {
             logLine(QStringLiteral("adopted the daemon already answering on %1:%2").arg(m_options.apiHost).arg(m_options.apiPort));
-            _setStatus(KuboStatus::ready);
+            _becomeReady();
+            co_await _fetchStats();
+            if (cancelled())
+                co_return;
+            // An adopted daemon is watched like a launched one: it can go away too.
+            if (m_status == KuboStatus::ready)
+                m_statsTimer->start();
             co_return;
         }
 
@@ -242,7 +264,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         if (cancelled())
             co_return;
         if (finished && !launch->ready->failure()) {
-            _setStatus(KuboStatus::ready);
+            _becomeReady();
             co_await _fetchStats();
             if (cancelled())
                 co_return;
@@ -426,15 +448,26 @@ QCoro::Task<KuboService::BinaryLookup> KuboService::_findBinary()
     co_return lookup;
 }
 
+QCoro::Task<net::Response> KuboService::_rpc(QString endpoint, net::Limits limits)
+{
+    const QUrl url = kuboApiUrl(m_options.apiHost, m_options.apiPort, endpoint);
+    co_return co_await net::send(net::Request::post(url, "application/octet-stream", {}).withLimits(limits));
+}
+
 QCoro::Task<bool> KuboService::_isApiReachable()
 {
     QPointer<KuboService> self(this);
-    QNetworkAccessManager nam;
-    QNetworkRequest request(kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("version")));
-    const RpcLimits limits{m_options.probeConnectLimit, m_options.probeHeadersLimit};
-    const auto response = co_await rpcPost(nam, request, limits);
-    if (!self || !response.ok || response.status != 200)
+    const net::Limits limits{m_options.probeConnectLimit, m_options.probeHeadersLimit, m_options.probeHeadersLimit};
+    const net::Response response = co_await _rpc(QStringLiteral("version"), limits);
+    if (!self)
         co_return false;
+    if (!response.succeeded()) {
+        // A daemon that refuses us (403 to a browser-like client, say) is not ours to use, but
+        // worth a line: it holds the port a launch would need.
+        if (response.answered())
+            logLine(QStringLiteral("the API port answers %1 to the probe").arg(response.status));
+        co_return false;
+    }
     const auto document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
         co_return false;
@@ -445,40 +478,86 @@ QCoro::Task<bool> KuboService::_isApiReachable()
     co_return true;
 }
 
-QCoro::Task<> KuboService::_fetchStats()
+QCoro::Task<std::optional<QString>> KuboService::_fetchStats()
 {
     QPointer<KuboService> self(this);
     const auto generation = m_generation;
     auto stale = [&] { return !self || m_generation != generation; };
 
-    QNetworkAccessManager nam;
-    QNetworkRequest versionRequest(kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("version")));
-    const RpcLimits versionLimits{m_options.statsConnectLimit, m_options.versionHeadersLimit};
-    const auto versionResponse = co_await rpcPost(nam, versionRequest, versionLimits);
-    if (stale() || !versionResponse.ok)
-        co_return;
+    const net::Limits versionLimits{m_options.statsConnectLimit, m_options.versionHeadersLimit, m_options.versionHeadersLimit};
+    const net::Response versionResponse = co_await _rpc(QStringLiteral("version"), versionLimits);
+    if (stale())
+        co_return std::nullopt;
+    const QUrl versionUrl = kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("version"));
+    if (!versionResponse.succeeded())
+        co_return net::failureText(versionResponse, versionUrl, versionLimits);
     const auto versionDocument = QJsonDocument::fromJson(versionResponse.body);
     if (!versionDocument.isObject())
-        co_return;
+        co_return QStringLiteral("the daemon's version answer is not a JSON object");
     const auto version = versionDocument.object().value(QStringLiteral("Version"));
     m_version = version.isString() ? std::optional<QString>(version.toString()) : std::nullopt;
 
-    QNetworkRequest peersRequest(kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("swarm/peers")));
-    const RpcLimits peersLimits{m_options.statsConnectLimit, m_options.peersHeadersLimit};
-    const auto peersResponse = co_await rpcPost(nam, peersRequest, peersLimits);
-    if (stale() || !peersResponse.ok)
-        co_return;
+    // The daemon answered: a peers answer it cannot give is no sign of it going away.
+    const net::Limits peersLimits{m_options.statsConnectLimit, m_options.peersHeadersLimit, m_options.peersHeadersLimit};
+    const net::Response peersResponse = co_await _rpc(QStringLiteral("swarm/peers"), peersLimits);
+    if (stale() || !peersResponse.succeeded())
+        co_return std::nullopt;
     const auto peersDocument = QJsonDocument::fromJson(peersResponse.body);
     if (!peersDocument.isObject())
-        co_return;
+        co_return std::nullopt;
     const auto peers = peersDocument.object().value(QStringLiteral("Peers"));
     if (peers.isArray())
         m_peerCount = int(peers.toArray().size());
     else if (peers.isNull() || peers.isUndefined())
         m_peerCount = 0;
     else
-        co_return;
+        co_return std::nullopt;
     emit changed();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> KuboService::_poll()
+{
+    QPointer<KuboService> self(this);
+    const auto generation = m_generation;
+    const std::optional<QString> failure = co_await _fetchStats();
+    if (!self || m_generation != generation || m_status != KuboStatus::ready)
+        co_return;
+    if (!failure) {
+        m_failedPolls = 0;
+        co_return;
+    }
+    logLine(QStringLiteral("poll failed: %1").arg(*failure));
+    if (++m_failedPolls >= kFailedPollsBeforeIdle)
+        _loseDaemon(*failure);
+}
+
+void KuboService::reportUnreachable(const QString &error)
+{
+    if (m_status == KuboStatus::ready)
+        _loseDaemon(error);
+}
+
+void KuboService::_loseDaemon(const QString &error)
+{
+    logLine(QStringLiteral("the daemon stopped answering"));
+    m_statsTimer->stop();
+    m_failedPolls = 0;
+    m_peerCount = 0;
+    // A launched daemon that no longer answers is hung: end it, so a new start can launch
+    // another on the same repository.
+    if (QPointer<QProcess> process = m_process) {
+        m_process = nullptr;
+        _terminate(process);
+    }
+    _setStatus(KuboStatus::idle, error);
+}
+
+void KuboService::_becomeReady()
+{
+    m_failedPolls = 0;
+    _setStatus(KuboStatus::ready);
+    emit becameReady();
 }
 
 }  // namespace kolvex

@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+#include "net/http.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -49,6 +51,10 @@ class KuboService : public QObject {
     Q_PROPERTY(QVariant lastExitCode READ lastExitCodeValue NOTIFY changed)
     Q_PROPERTY(int peerCount READ peerCount NOTIFY changed)
     Q_PROPERTY(QString version READ versionValue NOTIFY changed)
+    // Where the daemon is reached, as the panel and the banners show it: "127.0.0.1:5001".
+    Q_PROPERTY(QString apiAddress READ apiAddress CONSTANT)
+    // The local gateway's base URL: "http://127.0.0.1:8080".
+    Q_PROPERTY(QString gatewayUrl READ gatewayUrl CONSTANT)
 
 public:
     enum class KuboStatus { idle, starting, ready, error };
@@ -67,6 +73,8 @@ public:
     std::optional<QString> version() const { return m_version; }
     QString versionValue() const { return m_version.value_or(QString()); }
     const KuboServiceOptions &options() const { return m_options; }
+    QString apiAddress() const;
+    QString gatewayUrl() const;
 
     // Brings the daemon to `ready` or ends in `error`. A start requested while another one runs
     // waits for that one instead of launching a second daemon.
@@ -80,6 +88,13 @@ public:
     // destruction): a launched daemon gets SIGTERM and up to the kill wait before SIGKILL.
     void shutdown();
 
+    // A caller that met a refused connection on the daemon's API (a pin, say): a ready daemon
+    // is taken as gone, so nothing is offered that needs it until a start finds one again.
+    void reportUnreachable(const QString &error);
+
+    // Failed statistics polls in a row after which a ready daemon is taken as gone.
+    static constexpr int kFailedPollsBeforeIdle = 3;
+
 public slots:
     void startDaemon();
     void stopDaemon();
@@ -88,6 +103,8 @@ public slots:
 signals:
     // After every status change and every successful statistics poll.
     void changed();
+    // The status turned `ready`: a daemon was launched or adopted.
+    void becameReady();
 
 private:
     struct Launch;
@@ -99,7 +116,12 @@ private:
     QCoro::Task<> _startSequence(quint64 generation);
     QCoro::Task<bool> _isApiReachable();
     QCoro::Task<BinaryLookup> _findBinary();
-    QCoro::Task<> _fetchStats();
+    // The failure text when the daemon did not answer its version; none otherwise.
+    QCoro::Task<std::optional<QString>> _fetchStats();
+    QCoro::Task<> _poll();
+    QCoro::Task<net::Response> _rpc(QString endpoint, net::Limits limits);
+    void _loseDaemon(const QString &error);
+    void _becomeReady();
     QCoro::Task<> _terminate(QPointer<QProcess> process);
     void _setStatus(KuboStatus status, std::optional<QString> error = std::nullopt);
     void _onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess *process, int code);
@@ -114,6 +136,7 @@ private:
     std::optional<QString> m_version;
     QPointer<QProcess> m_process;
     QTimer *m_statsTimer = nullptr;
+    int m_failedPolls = 0;
 
     // Bumped by stop: a start sequence or poll from before it ends without touching the state.
     quint64 m_generation = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
 
@@ -9,46 +8,34 @@
 
 #include <chrono>
 
-#include "util/app_error.h"
+#include "net/http.h"
+#include "net/http_error.h"
 
 namespace kolvex {
 
-// A failed HTTP exchange. The message is the client's own description: the kind of failure
-// in brackets, what happened and the URL, e.g.
-// "HttpException [connection error]: Connection refused, uri=http://127.0.0.1:5001/api/v0/add".
-class HttpError : public AppError {
-public:
-    using AppError::AppError;
-};
-
-struct HttpAnswer {
-    int status = 0;
-    QByteArray body;
-};
-
-// One HTTP client for CDN downloads and daemon calls. Connections are kept alive and reused.
-// Limits: no sign of a connection within connectTimeout aborts the request as a connection
-// time-out; no data moving in either direction for receiveTimeout aborts it as a receive
-// time-out. A final status outside 200..299 is raised as a failure, like a transport error.
-// Only http and https URLs are fetched.
+// CDN downloads and daemon calls of the pin pipeline, through the app's HTTP layer. Limits: no
+// sign of a connection within connectTimeout aborts the request as a connection time-out; no
+// data moving in either direction for receiveTimeout aborts it as a receive time-out. Only http
+// and https URLs are fetched. A download with a final status outside 200..299 is raised as a
+// failure (HttpError), like a transport error; the daemon calls give the answer as it came, for
+// the caller to check (net::successOrThrow).
 class PinHttpClient {
 public:
     PinHttpClient(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds receiveTimeout);
 
-    QCoro::Task<HttpAnswer> get(QUrl url);
-    // POST of a multipart/form-data body with one file part named "file".
-    QCoro::Task<HttpAnswer> postFile(QUrl url, QString fileName, QByteArray content);
+    // A download of at most maxBytes (negative: no limit); a longer one fails as too large.
+    QCoro::Task<net::Response> get(QUrl url, qint64 maxBytes = -1);
+    // POST of a multipart/form-data body with one file part named "file"; not checked.
+    QCoro::Task<net::Response> postFile(QUrl url, QString fileName, QByteArray content);
+    // POST without a body; not checked.
+    QCoro::Task<net::Response> post(QUrl url);
     // POST without a body whose answer nobody waits for; failures are dropped.
     void postDetached(const QUrl &url);
 
-    QNetworkAccessManager &manager() { return m_manager; }
+    const net::Limits &limits() const { return m_limits; }
 
 private:
-    QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray body, bool isPost);
-
-    QNetworkAccessManager m_manager;
-    std::chrono::milliseconds m_connectTimeout;
-    std::chrono::milliseconds m_receiveTimeout;
+    net::Limits m_limits;
 };
 
 // The multipart/form-data body of one file part named "file" and its boundary.

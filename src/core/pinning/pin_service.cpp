@@ -3,7 +3,9 @@
 #include "pinning/asset_extraction.h"
 #include "pinning/asset_keys.h"
 #include "pinning/failure_text.h"
+#include "ipfs/cid.h"
 
+#include <QNetworkReply>
 #include <QSet>
 
 #include <nlohmann/json.hpp>
@@ -101,28 +103,45 @@ QString cidOfAddAnswer(const QByteArray &body)
 QCoro::Task<> PinService::pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid)
 {
     const QUrl url(assetUrl);
-    const HttpAnswer download = co_await _client.get(url);
+    const net::Response download = co_await _client.get(url, maxDownloadBytes);
     if (download.status != 200)
         throw PinFailure(QStringLiteral("CDN download failed (%1)").arg(download.status));
+    // An error page served with 200 would be pinned in place of the picture.
+    if (download.contentType.trimmed().toLower().startsWith("text/html"))
+        throw PinFailure(QStringLiteral("CDN answered with a web page, not an image"));
 
     const std::optional<QString> fileName = uploadFileName(url);
     if (!fileName)
         throw PinFailure(QStringLiteral("asset URL has no file name: %1").arg(assetUrl));
 
-    const HttpAnswer add =
-        co_await _client.postFile(daemonEndpoint(QStringLiteral("/api/v0/add"), QStringLiteral("cid-version=1")),
-                                  *fileName, download.body);
+    const QUrl addUrl = daemonEndpoint(QStringLiteral("/api/v0/add"), QStringLiteral("cid-version=1"));
+    const net::Response add = _checkDaemonAnswer(co_await _client.postFile(addUrl, *fileName, download.body), addUrl);
     if (add.status != 200)
         throw PinFailure(QStringLiteral("ipfs add failed (%1)").arg(add.status));
 
     const QString cid = cidOfAddAnswer(add.body);
     if (cid.isEmpty())
         throw PinFailure(QStringLiteral("ipfs add returned empty CID"));
+    if (!decodeCid(cid))
+        throw PinFailure(QStringLiteral("ipfs add returned a CID that cannot be read: %1").arg(cid));
 
-    if (cid == expectedCid)
+    // The same CID in another multibase (a node answering base58btc) is the expected one.
+    if (sameCid(cid, expectedCid))
         co_await repository.updateStatus(nftId, assetUrl, PinStatus::pinned);
     else
         co_await repository.updateCidAndMarkPinned(nftId, assetUrl, cid);
+}
+
+net::Response PinService::_checkDaemonAnswer(net::Response response, const QUrl &url) const
+{
+    // The failure is raised as usual; a refused connection also means the daemon is gone.
+    if (!response.answered()) {
+        const QString text = net::failureText(response, url, _client.limits());
+        if (onDaemonUnreachable && response.networkError == QNetworkReply::ConnectionRefusedError)
+            onDaemonUnreachable(text);
+        throw HttpError(text);
+    }
+    return net::successOrThrow(std::move(response), url, _client.limits());
 }
 
 QCoro::Task<> PinService::pinAsset(QString nftId, QString assetUrl, QString expectedCid)
@@ -145,6 +164,55 @@ QCoro::Task<> PinService::unpinAsset(Pin pin)
         const QString query = QStringLiteral("arg=") + QString::fromLatin1(QUrl::toPercentEncoding(pin.cid));
         _client.postDetached(daemonEndpoint(QStringLiteral("/api/v0/pin/rm"), query));
     }
+}
+
+// ---- reconcile ----
+
+QStringList cidsOfPinList(const QByteArray &body)
+{
+    QStringList cids;
+    auto cidOf = [](const nlohmann::json &line) {
+        return QString::fromStdString(line.at("Cid").get<std::string>());
+    };
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        return cids;
+    const qsizetype firstEnd = trimmed.indexOf('\n');
+    const auto first = nlohmann::json::parse(firstEnd < 0 ? trimmed.toStdString() : trimmed.left(firstEnd).toStdString());
+    if (first.is_object() && first.contains("Keys")) {
+        for (const auto &[cid, entry] : first.at("Keys").get_ref<const nlohmann::json::object_t &>())
+            cids.append(QString::fromStdString(cid));
+        return cids;
+    }
+    cids.append(cidOf(first));
+    qsizetype start = firstEnd;
+    while (start >= 0 && start < trimmed.size()) {
+        const qsizetype end = trimmed.indexOf('\n', start + 1);
+        const QByteArray line = trimmed.mid(start + 1, end < 0 ? -1 : end - start - 1).trimmed();
+        if (!line.isEmpty())
+            cids.append(cidOf(nlohmann::json::parse(line.toStdString())));
+        start = end;
+    }
+    return cids;
+}
+
+QCoro::Task<QSet<QByteArray>> PinService::nodePins()
+{
+    const QUrl url = daemonEndpoint(QStringLiteral("/api/v0/pin/ls"), QStringLiteral("type=recursive&stream=true"));
+    const net::Response answer = _checkDaemonAnswer(co_await _client.post(url), url);
+    QSet<QByteArray> keys;
+    for (const QString &cid : cidsOfPinList(answer.body))
+        keys.insert(cidKey(cid));
+    co_return keys;
+}
+
+QCoro::Task<int> PinService::reconcile(std::function<bool()> mayWrite)
+{
+    const QSet<QByteArray> held = co_await nodePins();
+    if (mayWrite && !mayWrite())
+        co_return 0;
+    auto stillHeld = [held](const QString &cid) { return held.contains(cidKey(cid)); };
+    co_return co_await repository.returnMissingToPending(std::move(stillHeld));
 }
 
 QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::function<bool()> shouldCancel)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QUrl>
 
@@ -36,6 +38,9 @@ public:
     // The pin table; the dashboard reads rows through this same object.
     PinRepository repository;
 
+    // Largest asset download held in memory; a longer one fails the asset.
+    qint64 maxDownloadBytes = qint64(256) * 1024 * 1024;
+
     // Writes a pending row for every asset of the owned items' sets that is not pinned yet.
     // Raises database failures and AssetTypeError; rows written before a failure stay.
     QCoro::Task<> enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets);
@@ -53,12 +58,26 @@ public:
     // generator is destroyed between events. A database failure ends it with that error.
     QCoro::AsyncGenerator<PinProgress> pinAllPendingWithProgress(std::function<bool()> shouldCancel);
 
+    // The CIDs the daemon holds pinned recursively (as cidKey), from one pin/ls. Raises
+    // HttpError (or a decoder error) when the list cannot be read.
+    QCoro::Task<QSet<QByteArray>> nodePins();
+
+    // Returns every `pinned` row whose CID the daemon no longer holds to `pending`, in one
+    // transaction, and gives their number. When the daemon's list cannot be read, nothing
+    // changes and the failure is raised; when mayWrite() no longer holds once the list is in
+    // (a pin began meanwhile), nothing changes either.
+    QCoro::Task<int> reconcile(std::function<bool()> mayWrite = {});
+
+    // Called when the daemon refused a connection during a pin: it is gone.
+    std::function<void(const QString &error)> onDaemonUnreachable;
+
     const QUrl &daemonApiUrl() const { return m_daemonApiUrl; }
 
 private:
     QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid);
     QCoro::Task<> enqueue(const QSet<QString> &pinnedKeys, QString ownerKey, QString url, QString cid);
     QUrl daemonEndpoint(const QString &path, const QString &query) const;
+    net::Response _checkDaemonAnswer(net::Response response, const QUrl &url) const;
 
     PinHttpClient _client;
     QUrl m_daemonApiUrl;
@@ -68,5 +87,9 @@ private:
 // "Hash" is a text or absent (absent and null give empty text). Raises the JSON decoder's
 // errors for anything else.
 QString cidOfAddAnswer(const QByteArray &body);
+
+// The CIDs of a pin/ls answer: one {"Cid": ..., "Type": ...} object per line (stream=true), or
+// one {"Keys": {cid: {"Type": ...}}} object. Raises on any other shape.
+QStringList cidsOfPinList(const QByteArray &body);
 
 }  // namespace kolvex

@@ -6,6 +6,8 @@
 #include "firebase/auth/firebase_auth.h"
 #include "firebase/firestore/firestore.h"
 #include "ipfs/kubo_service.h"
+
+#include <QPointer>
 #include "pinning/pin_service.h"
 #include "store/database.h"
 
@@ -64,6 +66,11 @@ QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp, ServiceOpti
     daemonApi.setPort(options.kubo.apiPort);
     services.pinService = std::make_unique<PinService>(daemonApi);
     services.kuboService = std::make_unique<KuboService>(std::move(options.kubo));
+    // A refused connection during a pin is the daemon gone: the panel shows it at once.
+    services.pinService->onDaemonUnreachable = [kubo = QPointer<KuboService>(services.kuboService.get())](const QString &error) {
+        if (kubo)
+            kubo->reportUnreachable(error);
+    };
     co_return services;
 }
 

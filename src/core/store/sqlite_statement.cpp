@@ -116,6 +116,12 @@ QString Statement::columnText(int column) const
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArray Statement::columnBlob(int column) const
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    return QByteArray(bytes, sqlite3_column_bytes(m_stmt, column));
+}
+
 std::int64_t Statement::columnInt64(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
 QString Statement::columnName(int column) const
@@ -131,6 +137,23 @@ void exec(sqlite3 *db, const char *sql)
         sqlite3_free(error);
         throw DatabaseError(message);
     }
+}
+
+Transaction::Transaction(sqlite3 *db) : m_db(db)
+{
+    exec(db, "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    exec(m_db, "COMMIT");
+    m_open = false;
 }
 
 }  // namespace kolvex

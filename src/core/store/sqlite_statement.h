@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +37,7 @@ public:
     bool isNull(int column) const;
     bool isText(int column) const;
     QString columnText(int column) const;
+    QByteArray columnBlob(int column) const;
     std::int64_t columnInt64(int column) const;
     QString columnName(int column) const;
     int columnType(int column) const;
@@ -53,5 +55,19 @@ void clearStatementCache(sqlite3 *db);
 
 // Runs SQL without results or bound values (fixed statements only).
 void exec(sqlite3 *db, const char *sql);
+
+// BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless commit() ran.
+class Transaction {
+public:
+    explicit Transaction(sqlite3 *db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    sqlite3 *m_db;
+    bool m_open = true;
+};
 
 }  // namespace kolvex

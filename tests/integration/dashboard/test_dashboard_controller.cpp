@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "dashboard/dashboard_controller.h"
+#include "ipfs/kubo_service.h"
 #include "list_feed.h"
 #include "pinning/pin_service.h"
 #include "config/app_paths.h"
@@ -72,7 +73,8 @@ class TestDashboardController : public QObject {
     };
     QList<Question> m_questions;
 
-    std::unique_ptr<DashboardController> makeController(int projects, std::chrono::milliseconds toast = std::chrono::milliseconds(2200))
+    std::unique_ptr<DashboardController> makeController(int projects, std::chrono::milliseconds toast = std::chrono::milliseconds(2200),
+                                                        KuboService *kubo = nullptr)
     {
         std::vector<std::unique_ptr<CollectionFeed>> feeds;
         m_feeds.clear();
@@ -83,6 +85,7 @@ class TestDashboardController : public QObject {
         }
         DashboardOptions options;
         options.toastDuration = toast;
+        options.kuboService = kubo;
         auto controller = std::make_unique<DashboardController>(std::move(feeds), m_service.get(),
                                                                 QStringLiteral("uid-1"), options);
         DashboardController *raw = controller.get();
@@ -404,6 +407,59 @@ private slots:
         wait(c->pinAllTask());
         QCOMPARE(c->pins()[0].status, PinStatus::pinned);
         QCOMPARE(c->shownPinned(), 2);
+    }
+
+    // Rows the node no longer holds (a repository reset, a gc after an unpin elsewhere) go back
+    // to pending when the daemon turns ready; a list that cannot be read changes nothing.
+    void reconcileWithTheNode()
+    {
+        KuboServiceOptions o;
+        o.apiPort = quint16(m_peers->apiUrl().port());
+        KuboService kubo(o);
+        auto c = makeController(1, std::chrono::milliseconds(2200), &kubo);
+        LOAD(*c, {variantAssets(*m_peers, "r", 3)}, 3);
+        wait(c->pinAllTask());
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 3);
+
+        // Two pins removed behind the app's back (the daemon is shared with other tests).
+        QStringList cids;
+        for (const Pin &pin : table())
+            cids << pin.cid;
+        for (int k = 0; k < 2; ++k)
+            postAndWait(QUrl(m_peers->apiUrl().toString() + "/api/v0/pin/rm?arg=" + cids[k]));
+        QVERIFY(!m_peers->pins().contains(cids[0]) && !m_peers->pins().contains(cids[1]));
+        QVERIFY(m_peers->pins().contains(cids[2]));
+
+        // A list that cannot be read: no row changes.
+        PinService unreachable(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
+        QVERIFY_THROWS_EXCEPTION(std::exception, wait(unreachable.reconcile()));
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 3);
+
+        // The daemon turns ready (adopted here): the rows are checked and the toast counts them.
+        wait(kubo.start());
+        QCOMPARE(kubo.status(), KuboStatus::ready);
+        const QString toast = QStringLiteral("2 assets were no longer pinned on this node and are queued again.");
+        QVERIFY(waitUntil([&] { return m_toasts.contains(toast); }, 10000));
+        const QList<Pin> rows = table();
+        QCOMPARE(countStatus(rows, PinStatus::pending), 2);
+        QCOMPARE(rows[2].status, PinStatus::pinned);  // the node holds it: untouched
+        QCOMPARE(c->pins(), rows);
+
+        // Pin All puts them back; its own check afterwards finds nothing missing.
+        m_toasts.clear();
+        wait(c->pinAllTask());
+        QVERIFY(m_peers->pins().contains(cids[0]) && m_peers->pins().contains(cids[1]));
+        QTest::qWait(300);
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 3);
+
+        // One missing reads in the singular.
+        postAndWait(QUrl(m_peers->apiUrl().toString() + "/api/v0/pin/rm?arg=" + table()[1].cid));
+        c->reconcileWithNode();
+        QVERIFY(waitUntil([&] { return m_toasts.last() == QStringLiteral("1 asset was no longer pinned on this node and is queued again."); },
+                          10000));
+        QCOMPARE(table()[1].status, PinStatus::pending);
+        kubo.shutdown();
     }
 
     void unknownRowUpdateChangesNothing()

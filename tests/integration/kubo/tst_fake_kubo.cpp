@@ -1,5 +1,4 @@
 // The Kubo test peer speaks the daemon's command line and HTTP API as other tests rely on.
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +12,8 @@
 
 #include "ipfs/kubo_config.h"
 #include "ipfs/kubo_rpc.h"
+#include "net/http.h"
+#include "pinning/pin_http_client.h"
 #include "support/test_support.h"
 
 using namespace kolvex;
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const RpcLimits kLimits{5000ms, 10000ms};
+const net::Limits kLimits{5000ms, 10000ms, 10000ms};
 
 // An origin the test repository's config allows besides the loopback ones.
 const QByteArray kConfiguredOrigin = "https://app.example";
@@ -123,22 +124,17 @@ class TestFakeKubo : public QObject {
         return p;
     }
 
-    RpcResponse post(const QString &endpoint, const QUrlQuery &query = {}, const QByteArray &fileName = {},
-                     const QByteArray &content = {})
+    net::Response post(const QString &endpoint, const QUrlQuery &query = {}, const QByteArray &fileName = {},
+                       const QByteArray &content = {})
     {
-        QNetworkAccessManager nam;
-        QNetworkRequest request(kuboApiUrl("127.0.0.1", m_api, endpoint, query));
-        request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kTestUserAgent));
-        QHttpMultiPart *multipart = nullptr;
+        const QUrl url = kuboApiUrl("127.0.0.1", m_api, endpoint, query);
+        net::Request request = net::Request::post(url, "application/octet-stream", {}).withLimits(kLimits);
         if (!fileName.isNull()) {
-            multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QByteArray("form-data; name=\"file\"; filename=\"" + fileName + "\""));
-            part.setBody(content);
-            multipart->append(part);
+            const MultipartFile part = multipartFileBody(QString::fromUtf8(fileName), content);
+            request = net::Request::post(url, "multipart/form-data; boundary=" + part.boundary, part.body)
+                          .withLimits(kLimits);
         }
-        return wait(rpcPost(nam, request, kLimits, {}, multipart));
+        return wait(net::send(std::move(request)));
     }
 
     QPair<int, QByteArray> gatewayGet(const QString &cid)
@@ -200,7 +196,7 @@ private slots:
         const auto content = vectorBytes(1048576);
         const QString cid = "bafybeihui4agg3d5vku5qnjg6luskvvue7twfha5k4uw4mowbowx4i6uke";
         const auto added = post("add", QUrlQuery("cid-version=1"), "asset one.png", content);
-        QVERIFY2(added.ok, qPrintable(added.error));
+        QVERIFY2(added.answered(), qPrintable(added.errorText));
         QCOMPARE(added.status, 200);
         const auto line = QJsonDocument::fromJson(added.body.split('\n').first().trimmed()).object();
         QCOMPARE(line["Hash"].toString(), cid);
@@ -382,7 +378,7 @@ private slots:
         QCOMPARE(post("add", QUrlQuery("cid-version=1"), "small.png", "abc").status, 200);
 
         const auto answer = post("pin/ls", QUrlQuery(expand(query)));
-        QVERIFY2(answer.ok, qPrintable(answer.error));
+        QVERIFY2(answer.answered(), qPrintable(answer.errorText));
         if (!error.isEmpty()) {
             QCOMPARE(answer.status, 500);
             const auto object = QJsonDocument::fromJson(answer.body).object();
@@ -430,7 +426,7 @@ private slots:
         QFETCH(int, lines);
         auto d = daemon(env);
         const auto r = post("add", QUrlQuery("cid-version=1"), "a.png", "abc");
-        QCOMPARE(r.ok, answered);
+        QCOMPARE(r.answered(), answered);
         if (!answered)
             return;
         QCOMPARE(r.status, status);

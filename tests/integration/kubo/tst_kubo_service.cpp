@@ -159,9 +159,9 @@ private slots:
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::ready);
         QCOMPARE(s.version(), std::optional<QString>("0.31.0-outside"));
-        QCOMPARE(s.peerCount(), 0);  // adopting polls nothing
+        QCOMPARE(s.peerCount(), 4);  // an adopted daemon is polled like a launched one
         QVERIFY(!QFileInfo::exists(repo()));  // nothing initialised, nothing launched
-        QCOMPARE(spy.count(), 2);  // starting, ready
+        QCOMPARE(spy.count(), 3);  // starting, ready, statistics
 
         wait(s.stop());
         QCOMPARE(s.status(), KuboStatus::idle);
@@ -173,6 +173,73 @@ private slots:
         s.shutdown();
         QTest::qWait(200);
         QCOMPARE(outside.process().state(), QProcess::Running);
+    }
+
+    // A daemon that goes away is noticed, adopted or launched: by failed polls, or at once when a
+    // pin meets a refused connection. Start then finds one again.
+    void daemonThatGoesAwayTurnsIdle_data()
+    {
+        QTest::addColumn<bool>("adopted");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("adopted, polls fail") << true << false;
+        QTest::newRow("adopted, a pin is refused") << true << true;
+        QTest::newRow("launched and hung, polls fail") << false << false;
+    }
+
+    void daemonThatGoesAwayTurnsIdle()
+    {
+        QFETCH(bool, adopted);
+        QFETCH(bool, reported);
+        auto o = options();
+        o.pollInterval = 300ms;
+        o.statsConnectLimit = 300ms;
+        o.versionHeadersLimit = 300ms;
+        QTemporaryDir otherRepo;
+        const QStringList repoEnv{"IPFS_PATH=" + otherRepo.path()};
+        std::unique_ptr<ChildProcess> outside;
+        if (adopted) {
+            ChildProcess init(binPath("fake-kubo"), {"init"}, repoEnv);
+            QVERIFY(init.process().waitForFinished(10000));
+            QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(o.apiPort, freePort(), freePort())));
+            outside = std::make_unique<ChildProcess>(binPath("fake-kubo"), QStringList{"daemon"}, repoEnv);
+            QVERIFY(outside->waitForOutput("Daemon is ready"));
+        } else {
+            installBundled();
+        }
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        const qint64 pid = adopted ? outside->process().processId() : daemonPid();
+        QVERIFY(pid > 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        if (adopted) {
+            ::kill(pid_t(pid), SIGKILL);
+            if (reported)
+                s.reportUnreachable(QStringLiteral("HttpException [connection error]: Connection refused"));
+        } else {
+            ::kill(pid_t(pid), SIGSTOP);  // hung: the process runs, the API never answers
+        }
+        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::idle; }, 10000));
+        if (reported)
+            QVERIFY(clock.elapsed() < 300);  // before any poll could have failed
+        QVERIFY2(!s.errorMessage().isEmpty(), "the panel keeps why the daemon went");
+        QCOMPARE(s.peerCount(), 0);
+        if (!adopted) {
+            // The hung daemon the service launched is ended, not left holding the repository.
+            ::kill(pid_t(pid), SIGCONT);
+            QVERIFY(waitUntil([&] { return !alive(pid); }, 10000));
+        }
+
+        // One comes back on the port: Start adopts (or launches) it again.
+        if (adopted) {
+            outside = std::make_unique<ChildProcess>(binPath("fake-kubo"), QStringList{"daemon"}, repoEnv);
+            QVERIFY(outside->waitForOutput("Daemon is ready"));
+        }
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        QVERIFY(s.errorMessage().isEmpty());
     }
 
     void doesNotAdoptOtherServers_data()

@@ -146,7 +146,7 @@ private slots:
         const QString addUri = QStringLiteral(", uri=http://127\\.0\\.0\\.1:\\d+/api/v0/add\\?cid-version=1");
         const QString cdnUri = QStringLiteral(", uri=http://127\\.0\\.0\\.1:\\d+/a/b\\.png");
         QTest::newRow("daemon refuses (500)") << QStringList{"FAKE_KUBO_ADD_STATUS=500"} << "/a/b.png" << 120000
-                                              << "HttpException \\[bad response\\]: status 500 \\(Internal Server Error\\)" + addUri
+                                              << "HttpException \\[bad response\\]: status 500 \\(Internal Server Error\\): fake-kubo: add failed" + addUri
                                               << true;
         QTest::newRow("daemon answers 201") << QStringList{"FAKE_KUBO_ADD_STATUS=201"} << "/a/b.png" << 120000
                                             << "Exception: ipfs add failed \\(201\\)" << true;
@@ -177,6 +177,8 @@ private slots:
                                                   << "HttpException \\[connection error\\]: .+" + cdnUri + ".*" << false;
         QTest::newRow("CDN cuts the body short") << QStringList{} << "/a/b.png?truncate=100" << 120000
                                                  << "HttpException \\[connection error\\]: .+" << false;
+        QTest::newRow("CDN answers a web page with 200") << QStringList{} << "/a/b.png?type=text/html;%20charset=utf-8" << 120000
+                                                         << "Exception: CDN answered with a web page, not an image" << false;
         QTest::newRow("URL without a path segment") << QStringList{} << "" << 120000
                                                     << "Exception: asset URL has no file name: http://.*" << false;
         QTest::newRow("redirect to a local file") << QStringList{} << "/a/b.png?redirect=file:///etc/hostname" << 120000
@@ -241,6 +243,21 @@ private slots:
             const Pin pin = pinOne(service, QStringLiteral("file:///etc/hostname"), QString());
             QVERIFY2(pin.errorMessage->startsWith(u"HttpException [unsupported URL]: "), qPrintable(*pin.errorMessage));
         }
+    }
+
+    void downloadOverTheSizeLimit()
+    {
+        TempHome home;
+        KuboPeer kubo;
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(kubo.apiUrl());
+        service.maxDownloadBytes = 4096;
+        QCOMPARE(pinOne(service, cdn.url(QStringLiteral("/a/fits.png?size=4096")), QString()).status, PinStatus::pinned);
+        const Pin pin = pinOne(service, cdn.url(QStringLiteral("/a/big.png?size=5000")), QString());
+        QCOMPARE(pin.status, PinStatus::error);
+        QCOMPARE(*pin.errorMessage, QStringLiteral("Exception: CDN download too large (4.88 KiB)"));
+        QCOMPARE(kubo.pins().size(), 1);  // the big one never reached the daemon
     }
 
     void longFailureTextIsCut()

@@ -19,6 +19,7 @@
 //   drop=1              close the connection without answering
 //   truncate=<bytes>    announce the whole image, send only this many bytes, then close
 //   redirect=<url>      answer 302 with Location <url>
+//   type=<media type>   the Content-Type of a 200 or 206 answer (default image/png)
 // The same switches apply to every request when set in the environment: FAKE_CDN_STATUS,
 // FAKE_CDN_DELAY_MS, FAKE_CDN_BODY_DELAY_MS, FAKE_CDN_DROP=1, FAKE_CDN_TRUNCATE, FAKE_CDN_SIZE.
 // FAKE_CDN_REQUEST_LOG=<file> appends one line per request: "<METHOD> <target>".
@@ -97,7 +98,9 @@ HttpResponse answer(const HttpRequest &r)
                                     ? kolvex::peer::seededPng(r.path.toUtf8())
                                     : imageBytes(r.path.toUtf8(), setting(r, QStringLiteral("size"), "FAKE_CDN_SIZE", 4096));
         const qint64 size = body.size();
-        response = HttpResponse::bytes(body, "image/png", status);
+        const QByteArray type = r.hasQueryItem(QStringLiteral("type")) ? r.queryValue(QStringLiteral("type")).toUtf8()
+                                                                       : QByteArrayLiteral("image/png");
+        response = HttpResponse::bytes(body, type, status);
         if (status == 206)
             response.header("Content-Range", QByteArray("bytes 0-%1/%2")
                                                  .replace("%1", QByteArray::number(size - 1))

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "pinning/loopback_nodelay.h"
+#include "net/loopback_nodelay.h"
 #include "test_support.h"
 
 using namespace kolvex;

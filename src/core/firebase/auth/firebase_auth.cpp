@@ -1,20 +1,17 @@
 #include "firebase/auth/firebase_auth.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <QCoroNetwork>
 
 #include <cstdio>
 #include <map>
 
 #include "firebase/auth/jwt_claims.h"
 #include "firebase/auth/keychain_token_store.h"
+#include "net/http.h"
+#include "net/http_error.h"
 
 namespace kolvex {
 namespace {
@@ -68,7 +65,7 @@ qint64 secondsEntry(const nlohmann::json &object, const char *key, qint64 fallba
 FirebaseAuth::FirebaseAuth(FirebaseOptions options, QString appName, std::shared_ptr<AuthTokenStore> store,
                            FirebaseAuthSettings settings, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_appName(std::move(appName)), m_store(std::move(store)),
-      m_settings(std::move(settings)), m_network(std::make_unique<QNetworkAccessManager>())
+      m_settings(std::move(settings))
 {
     QString emulator = m_settings.emulatorHost.value_or(qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST"));
     if (!emulator.isEmpty()) {
@@ -199,40 +196,32 @@ QCoro::Task<> FirebaseAuth::restore()
     setKnown();
 }
 
-QCoro::Task<nlohmann::json> FirebaseAuth::finish(QNetworkReply *rawReply)
-{
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(rawReply, [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw FirebaseAuthException(QStringLiteral("network-request-failed"), reply->errorString(), false);
-    const int code = status.toInt();
-    const QByteArray raw = reply->readAll();
-    auto body = nlohmann::json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
-    if (code >= 200 && code <= 299 && body.is_object())
-        co_return body;
-
-    QString message = QStringLiteral("HTTP %1").arg(code);
-    if (body.is_object()) {
-        if (auto error = body.find("error"); error != body.end() && error->is_object()) {
-            if (auto text = textEntry(*error, "message"))
-                message = *text;
-        }
-    }
-    const bool refusal = code >= 400 && code <= 499 && code != 408 && code != 429;
-    throw FirebaseAuthException(refusal ? errorCodeOf(message) : QStringLiteral("internal-error"), message, refusal);
-}
-
 QCoro::Task<nlohmann::json> FirebaseAuth::post(QString url, QByteArray contentType, QByteArray body)
 {
     QUrl target(url);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("key"), m_options.apiKey);
     target.setQuery(query);
-    QNetworkRequest request(target);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setTransferTimeout(static_cast<int>(m_settings.requestTimeout.count()));
-    co_return co_await finish(m_network->post(request, body));
+    const net::Limits limits{m_settings.requestTimeout, m_settings.requestTimeout, m_settings.requestTimeout};
+    const net::Response response = co_await net::send(net::Request::post(target, contentType, body).withLimits(limits));
+    if (!response.answered())
+        throw FirebaseAuthException(QStringLiteral("network-request-failed"), net::failureText(response, target, limits),
+                                    false);
+    const int code = response.status;
+    const QByteArray &raw = response.body;
+    auto answer = nlohmann::json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
+    if (code >= 200 && code <= 299 && answer.is_object())
+        co_return answer;
+
+    QString message = QStringLiteral("HTTP %1").arg(code);
+    if (answer.is_object()) {
+        if (auto error = answer.find("error"); error != answer.end() && error->is_object()) {
+            if (auto text = textEntry(*error, "message"))
+                message = *text;
+        }
+    }
+    const bool refusal = code >= 400 && code <= 499 && code != 408 && code != 429;
+    throw FirebaseAuthException(refusal ? errorCodeOf(message) : QStringLiteral("internal-error"), message, refusal);
 }
 
 QCoro::Task<nlohmann::json> FirebaseAuth::postJson(QString url, nlohmann::json body)

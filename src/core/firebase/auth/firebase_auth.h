@@ -17,8 +17,6 @@
 #include "firebase/firebase_options.h"
 #include "firebase/id_token_provider.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace kolvex {
 
@@ -105,7 +103,6 @@ private:
     // POST with the API key in the query; the answer's JSON, or the failure thrown.
     QCoro::Task<nlohmann::json> post(QString url, QByteArray contentType, QByteArray body);
     QCoro::Task<nlohmann::json> postJson(QString url, nlohmann::json body);
-    QCoro::Task<nlohmann::json> finish(QNetworkReply *reply);
     QCoro::Task<Session> refreshSession(QString refreshToken);
     QCoro::Task<FirebaseUser> userFromIdToken(QString idToken);
     QCoro::Task<> remember(Session session);
@@ -118,7 +115,6 @@ private:
     FirebaseAuthSettings m_settings;
     QString m_identityToolkitBase;
     QString m_secureTokenUrl;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     std::optional<Session> m_session;
     quint64 m_generation = 0;  // bumped on every sign-in/sign-out; late results of older ones are dropped
     bool m_known = false;

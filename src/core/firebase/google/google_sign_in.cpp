@@ -2,13 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
-#include <QCoroNetwork>
 #include <QCoroSignal>
 #include <nlohmann/json.hpp>
 
@@ -17,6 +13,7 @@
 #include "config/deployment_settings.h"
 #include "firebase/auth/jwt_claims.h"
 #include "firebase/google/loopback_receiver.h"
+#include "net/http_error.h"
 
 namespace kolvex {
 namespace {
@@ -62,7 +59,7 @@ GoogleSignInSettings GoogleSignInSettings::fromDeployment()
 }
 
 GoogleSignIn::GoogleSignIn(GoogleSignInSettings settings, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_network(std::make_unique<QNetworkAccessManager>())
+    : QObject(parent), m_settings(std::move(settings))
 {
     if (!m_settings.openBrowser)
         m_settings.openBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
@@ -153,24 +150,20 @@ QCoro::Task<GoogleSignInAuthentication> GoogleSignIn::exchangeCode(QString code,
     add(QStringLiteral("code"), code);
     add(QStringLiteral("redirect_uri"), redirectUri);
     add(QStringLiteral("client_id"), m_settings.clientId);
-    if (!m_settings.clientSecret.isEmpty())
-        add(QStringLiteral("client_secret"), m_settings.clientSecret);
+    add(QStringLiteral("client_secret"), m_settings.clientSecret);
     add(QStringLiteral("code_verifier"), verifier);
 
-    QNetworkRequest request{QUrl(m_settings.tokenEndpoint)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(static_cast<int>(m_settings.tokenRequestTimeout.count()));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        m_network->post(request, form.query(QUrl::FullyEncoded).toUtf8()), [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply.get();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw GoogleSignInError(QStringLiteral("Google sign-in failed: %1").arg(reply->errorString()));
-    const QByteArray raw = reply->readAll();
+    const QUrl endpoint(m_settings.tokenEndpoint);
+    const net::Limits limits{m_settings.tokenRequestTimeout, m_settings.tokenRequestTimeout, m_settings.tokenRequestTimeout};
+    const net::Response response = co_await net::send(
+        net::Request::post(endpoint, "application/x-www-form-urlencoded", form.query(QUrl::FullyEncoded).toUtf8())
+            .header("Accept", "application/json")
+            .withLimits(limits));
+    if (!response.answered())
+        throw GoogleSignInError(QStringLiteral("Google sign-in failed: %1").arg(net::failureText(response, endpoint, limits)));
+    const QByteArray &raw = response.body;
     const auto body = nlohmann::json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
-    const int code_ = status.toInt();
+    const int code_ = response.status;
     if (code_ < 200 || code_ > 299 || !body.is_object()) {
         QString reason = QStringLiteral("HTTP %1").arg(code_);
         if (body.is_object()) {

@@ -15,7 +15,6 @@
 
 #include "util/app_error.h"
 
-class QNetworkAccessManager;
 
 namespace kolvex {
 
@@ -44,7 +43,7 @@ using BrowserOpener = std::function<bool(const QUrl &)>;
 
 struct GoogleSignInSettings {
     QString clientId;
-    QString clientSecret;  // sent only when set
+    QString clientSecret;  // Google refuses an installed app's code exchange without it
     QString authorizationEndpoint;
     QString tokenEndpoint;
     QStringList scopes{QStringLiteral("openid"), QStringLiteral("profile"), QStringLiteral("email")};
@@ -82,7 +81,6 @@ private:
     QCoro::Task<GoogleSignInAuthentication> exchangeCode(QString code, QString redirectUri, QString verifier);
 
     GoogleSignInSettings m_settings;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<LoopbackReceiver> m_flow;
     std::optional<GoogleSignInAccount> m_account;
 };

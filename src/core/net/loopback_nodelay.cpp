@@ -1,4 +1,4 @@
-#include "pinning/loopback_nodelay.h"
+#include "net/loopback_nodelay.h"
 
 #include <QtGlobal>
 
