@@ -18,10 +18,6 @@
 
 namespace kolvex::test {
 
-// The User-Agent of the tests' own requests to a daemon: a daemon refuses Qt's default
-// "Mozilla/5.0" on POST as a browser's.
-inline constexpr char kTestUserAgent[] = "kolvex-ipfs/test";
-
 // A temporary HOME for one test (HOME set, USERPROFILE removed), restored and deleted afterwards.
 // The cached app database is closed on both ends so each test opens its own file.
 class TempHome {

@@ -179,6 +179,9 @@ QStringList cidsOfPinList(const QByteArray &body)
         return cids;
     const qsizetype firstEnd = trimmed.indexOf('\n');
     const auto first = nlohmann::json::parse(firstEnd < 0 ? trimmed.toStdString() : trimmed.left(firstEnd).toStdString());
+    // Without stream, a node with no pins may answer {} instead of {"Keys": {}}.
+    if (first.is_object() && first.empty())
+        return cids;
     if (first.is_object() && first.contains("Keys")) {
         for (const auto &[cid, entry] : first.at("Keys").get_ref<const nlohmann::json::object_t &>())
             cids.append(QString::fromStdString(cid));

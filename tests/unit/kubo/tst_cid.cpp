@@ -78,6 +78,7 @@ private slots:
                                          << QStringList{"bafyA", "zb2B"};
         QTest::newRow("no pins, streamed") << QByteArray("") << QStringList{};
         QTest::newRow("no pins, Keys") << QByteArray(R"({"Keys":{}})") << QStringList{};
+        QTest::newRow("no pins, empty object") << QByteArray("{}") << QStringList{};
     }
 
     void pinListShapes()

@@ -73,11 +73,22 @@ private slots:
         QVERIFY(result.size > quint64(kChunkSize) * 175);
     }
 
+    void readsBase58btc()
+    {
+        // The same CID of "abc" as js-ipfs 0.66 writes it (base58btc) and as Kubo does (base32).
+        const auto cid = cidFromString("zb2rhjCBERUodVMcKTiFjjbWP12nfh2nNKKcpDNHeQPReWC2G");
+        QVERIFY(cid);
+        QCOMPARE(*cid, importFile("abc").root);
+        QCOMPARE(cidToString(*cid), QString("bafkreif2pall7dybz7vecqka3zo24irdwabwdi4wc55jznaq75q7eaavvu"));
+    }
+
     void rejectsOtherCidForms()
     {
         QVERIFY(!cidFromString("QmbFMke1KXqnYyBBWxB74N4c5SBnJMVAiMNRcGu6x1AwQH"));
         QVERIFY(!cidFromString("bafkrei!!"));
         QVERIFY(!cidFromString("b"));
+        QVERIFY(!cidFromString("zb2rhjCBERUodVMcKTiFjjbWP12nfh2nNKKcpDNHeQPReWC2l"));  // 'l' is not base58
+        QVERIFY(!cidFromString("z"));
     }
 };
 
