@@ -42,7 +42,8 @@ fi
 # IPFS node the realnode tests run).
 for dir in tools tools/ipfs-node; do
   [ -f "$dir/package.json" ] || continue
-  if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+  # An interrupted install leaves node_modules without its lock record: install again then too.
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
     echo "[deps] npm ci in $dir/"
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   fi
