@@ -65,8 +65,10 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
 
     if (parser.isSet(help)) {
         request.run = false;
-        // Without an application object Qt cannot name the program in the usage line.
-        request.out = parser.helpText().replace(QLatin1String("<executable_name>"), program);
+        // Qt names the program from the application object, which does not exist yet: our own
+        // usage line instead of its first.
+        const QString text = parser.helpText();
+        request.out = QStringLiteral("Usage: %1 [options]").arg(program) + text.mid(text.indexOf(u'\n'));
     } else if (parser.isSet(version)) {
         request.run = false;
         request.out = versionLine() + u'\n';
