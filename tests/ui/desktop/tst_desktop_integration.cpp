@@ -15,6 +15,8 @@
 #include "desktop/autostart_entry.h"
 #include "desktop/desktop_settings.h"
 #include "desktop/tray_tooltip.h"
+#include "firebase/firebase_app.h"
+#include "startup/kolvex_ipfs_app.h"
 #include "desktop_integration.h"
 #include "fonts.h"
 #include "test_support.h"
@@ -193,6 +195,32 @@ private slots:
         QVERIFY(w.window->isVisible());
         QVERIFY(!DesktopSettings().keepInTray());
         QVERIFY(w.window->close());
+    }
+
+    // The tray follows the real app root that start-up hands the window: here its daemon, which
+    // fails to start as there is no Kubo for it to find.
+    void trayFollowsTheDaemon()
+    {
+        TempHome home;
+        ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnv path("PATH", QByteArray("/usr/bin:/bin"));
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", (QStringLiteral("unix:path=") + home.file(QStringLiteral("no-bus"))).toUtf8());
+        FirebaseApp::resetAllForTesting();
+        DesktopIntegration desktop(options(QStringLiteral("/usr/bin/kolvex-ipfs"), true));
+        desktop.setKeepInTray(true);
+        Window w(&desktop);
+        QVERIFY(w.window);
+        desktop.attachWindow(w.window);
+        ServiceOptions services;
+        services.kubo.apiPort = freePort();
+        services.kubo.gatewayPort = freePort();
+        services.kubo.swarmPort = freePort();
+        services.kubo.bundleDir = home.path();
+        startAppRoot(w.window, services);
+        QCOMPARE(desktop.trayIcon()->toolTip(), QStringLiteral("Kolvex IPFS\nIPFS daemon idle"));
+        QVERIFY2(waitUntil([&] { return desktop.trayIcon()->toolTip() == QStringLiteral("Kolvex IPFS\nIPFS daemon unreachable"); }, 30000),
+                 qPrintable(desktop.trayIcon()->toolTip()));
+        desktop.setKeepInTray(false);
     }
 
     void ctrlQQuits()
