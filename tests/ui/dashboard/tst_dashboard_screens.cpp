@@ -228,6 +228,13 @@ private slots:
             checkInside(QString::fromLatin1(name));
         QCOMPARE(findIn(find(QStringLiteral("syncItem")), QStringLiteral("shortcutText"))->property("text").toString(),
                  QStringLiteral("F5"));
+        // The screen hands its desktop toggles down to the toolbar's menu.
+        QQuickItem *launch = find(QStringLiteral("launchAtLoginItem"));
+        QVERIFY(launch->isEnabled());
+        QVERIFY(launch->property("checked").toBool());
+        QQuickItem *tray = find(QStringLiteral("keepInTrayItem"));
+        QVERIFY(!tray->isEnabled());
+        QCOMPARE(tray->property("text").toString(), QStringLiteral("Keep running in the tray (no system tray)"));
         shoot(QStringLiteral("dashboard-menu"));
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         // Closed, the menu leaves the window's tree or stays there hidden.
