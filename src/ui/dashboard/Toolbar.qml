@@ -192,6 +192,8 @@ Rectangle {
                 objectName: "moreMenu"
                 y: moreButton.height + 4
                 x: moreButton.width - width
+                // Wide enough for the longest item ("… (no system tray)") and its keys.
+                width: 320
 
                 KeyedMenuItem {
                     objectName: "syncItem"
