@@ -14,6 +14,7 @@ APT_PACKAGES=(
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   qtkeychain-qt6-dev fonts-jetbrains-mono
   nginx-light openssl
+  appstream desktop-file-utils lintian libglib2.0-bin
 )
 # Node.js and Java may come from elsewhere than Debian (a vendor's nodejs bundles its own npm and
 # conflicts with Debian's): only a missing command asks for Debian's packages.

@@ -1,16 +1,20 @@
-// The Linux host: one main window (minimum 780 x 560) that quits the app when closed, and the
-// start-up wiring. A failed start-up shows the error screen and nothing else starts. One app runs
-// per user and HOME: a second launch hands its arguments to the first, which comes to the front.
-#include <QGuiApplication>
+// The Linux host: one main window (minimum 780 x 560) that quits the app when closed (or hides in
+// the tray when the user keeps it there), the command line, and the start-up wiring. A failed
+// start-up shows the error screen and nothing else starts. One app runs per user and HOME: a
+// second launch hands its arguments to the first, which comes to the front.
+#include <QApplication>
 #include <QQmlApplicationEngine>
-#include <QWindow>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 
 #include "config/app_paths.h"
 #include "config/app_version.h"
+#include "desktop/command_line.h"
+#include "desktop_integration.h"
 #include "fonts.h"
+#include "screen_log.h"
 #include "startup/kolvex_ipfs_app.h"
 #include "startup/single_instance.h"
 #include "util/quit_on_signals.h"
@@ -21,9 +25,25 @@ Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Kolvex IPFS"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(KOLVEX_VERSION));
+    // Before the application object: --version and --help need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const kolvex::CommandLineRequest request = kolvex::parseCommandLine(arguments);
+    if (!request.run) {
+        std::fputs(request.out.toLocal8Bit().constData(), stdout);
+        std::fputs(request.err.toLocal8Bit().constData(), stderr);
+        return request.exitCode;
+    }
+
+    // QApplication rather than QGuiApplication: the tray icon is a Qt Widgets class.
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kolvex"));
+    QApplication::setApplicationName(QStringLiteral("Kolvex IPFS"));
+    QApplication::setApplicationVersion(QStringLiteral(KOLVEX_VERSION));
+    // Ties the window to the installed desktop entry (its icon on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.kolvex.KolvexIpfs"));
+    QApplication::setWindowIcon(kolvex::appIcon());
     kolvex::initAppVersion();
 
     kolvex::SingleInstance instance(kolvex::appDir());
@@ -46,14 +66,19 @@ int main(int argc, char *argv[])
     kolvex::quitOnTerminationSignals();
     kolvex::ui::loadFonts();
 
+    kolvex::DesktopIntegration desktop({QCoreApplication::applicationFilePath(), std::nullopt});
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("desktop"), QVariant::fromValue<QObject *>(&desktop)}});
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    QObject::connect(&instance, &kolvex::SingleInstance::activationRequested, &engine, [&engine] {
-        auto *window = qobject_cast<QWindow *>(engine.rootObjects().value(0));
-        if (!window)
-            return;
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr
+                                                  : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return 1;
+    // A second launch brings this window to the front, also out of the tray.
+    QObject::connect(&instance, &kolvex::SingleInstance::activationRequested, window, [window] {
         std::printf("[Instance] a second launch raised the window\n");
         std::fflush(stdout);
         if (window->windowStates() & Qt::WindowMinimized)
@@ -63,9 +88,8 @@ int main(int argc, char *argv[])
         window->raise();
         window->requestActivate();
     });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    kolvex::startAppRoot(engine.rootObjects().constFirst());
+    new kolvex::ScreenLog(window);
+    desktop.attachWindow(window);
+    kolvex::startAppRoot(window);
     return app.exec();
 }

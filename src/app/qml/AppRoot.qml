@@ -9,6 +9,7 @@ Item {
     id: root
 
     property QtObject app: null
+    property QtObject desktop: null
 
     Component.onCompleted: if (app) app.shown()
 
@@ -46,6 +47,7 @@ Item {
             objectName: "dashboardScreen"
             controller: root.app.dashboard
             email: root.app.userLabel
+            desktop: root.desktop
             onSignOutRequested: root.app.signOut()
         }
     }

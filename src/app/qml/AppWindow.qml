@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kolvex.Ui
 
-// The one main window. Start-up hands it either the app root or a failure report.
+// The one main window. Start-up hands it either the app root or a failure report; the host hands
+// it the desktop integration (launch at login, tray), which may be absent.
 ApplicationWindow {
     id: window
 
     property QtObject app: null
     property string errorReport: ""
+    property QtObject desktop: null
 
     title: "Kolvex IPFS"
     width: 1180
@@ -16,6 +18,20 @@ ApplicationWindow {
     minimumHeight: 560
     visible: true
     color: errorReport.length > 0 ? "black" : KolTokens.canvas
+
+    // Kept in the tray: closing hides the window, and the app (and its daemon) goes on.
+    onClosing: close => {
+        if (window.desktop && window.desktop.keepInTray) {
+            close.accepted = false
+            window.hide()
+        }
+    }
+
+    QuitShortcut {
+        objectName: "quitShortcut"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
 
     Loader {
         anchors.fill: parent
@@ -30,6 +46,9 @@ ApplicationWindow {
 
     Component {
         id: rootComponent
-        AppRoot { app: window.app }
+        AppRoot {
+            app: window.app
+            desktop: window.desktop
+        }
     }
 }

@@ -12,6 +12,8 @@ Item {
     property var kubo: controller ? controller.kuboService : null
     property string email: controller ? controller.email : ""
     property string appVersion: KolvexConfig.appVersion
+    // The host's launch-at-login and tray toggles; null where there is no host (tests).
+    property var desktop: null
     // Starts the controller's subscriptions when the screen is created; the host may start it
     // itself instead.
     property bool startController: true
@@ -95,6 +97,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             kubo: root.kubo
+            desktop: root.desktop
             treeModel: root.controller ? root.controller.tree : null
             title: root.controller ? root.controller.shownFandomName : ""
             accent: root.controller ? root.controller.accentColor : KolTokens.brand

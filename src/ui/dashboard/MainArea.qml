@@ -9,6 +9,7 @@ Rectangle {
     id: root
 
     property var kubo: null
+    property var desktop: null
     property var treeModel: null
     property string title: ""
     property color accent: KolTokens.brand
@@ -43,6 +44,7 @@ Rectangle {
         objectName: "toolbar"
         width: parent.width
         title: root.title
+        desktop: root.desktop
         pinningAll: root.pinningAll
         pinDone: root.pinDone
         pinTotal: root.pinTotal

@@ -3,11 +3,15 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kolvex.Ui
 
-// The main area's toolbar: breadcrumb, search field, Pin All or Cancel, the "…" menu and Help.
+// The main area's toolbar: breadcrumb, search field, Pin All or Cancel, the "…" menu and Help;
+// and the dashboard's keyboard shortcuts (F5 syncs, Ctrl+F finds, Escape clears the search).
 Rectangle {
     id: root
 
     property string title: ""
+    // The host's toggles (launchAtLogin, keepInTray, trayAvailable and their setters); null
+    // leaves them off and disabled.
+    property var desktop: null
     property bool pinningAll: false
     property int pinDone: 0
     property int pinTotal: 0
@@ -25,6 +29,66 @@ Rectangle {
 
     implicitHeight: 60
     color: KolTokens.surface
+
+    // A menu item with its shortcut on the right.
+    component KeyedMenuItem: MenuItem {
+        id: keyed
+        property string keys: ""
+        font.family: KolTokens.textFont
+        contentItem: RowLayout {
+            spacing: 24
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: keyed.checkable && keyed.indicator ? keyed.indicator.width + keyed.spacing : 0
+                text: keyed.text
+                font: keyed.font
+                color: keyed.palette.windowText
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "shortcutText"
+                visible: keyed.keys.length > 0
+                text: keyed.keys
+                font.family: KolTokens.textFont
+                font.pixelSize: keyed.font.pixelSize
+                color: KolTokens.inkMuted
+            }
+        }
+    }
+
+    Shortcut {
+        id: syncKeys
+        objectName: "syncShortcut"
+        sequence: "F5"
+        onActivated: root.syncRequested()
+    }
+    Shortcut {
+        id: findKeys
+        objectName: "findShortcut"
+        sequence: StandardKey.Find
+        onActivated: {
+            search.forceActiveFocus()
+            search.selectAll()
+        }
+    }
+    // Only while there is something to clear, so Escape is left to whatever else wants it.
+    Shortcut {
+        id: clearKeys
+        objectName: "clearSearchShortcut"
+        sequence: "Escape"
+        enabled: search.text.length > 0
+        onActivated: root.clearSearch()
+    }
+    // The window owns Quit's keys; this one only names them in the menu.
+    QuitShortcut {
+        id: quitKeys
+        enabled: false
+    }
+
+    function clearSearch() {
+        search.clear()
+        root.searchEdited("")
+    }
 
     Rectangle {
         anchors.bottom: parent.bottom
@@ -128,20 +192,73 @@ Rectangle {
                 objectName: "moreMenu"
                 y: moreButton.height + 4
                 x: moreButton.width - width
+                // Wide enough for the longest item ("… (no system tray)") and its keys.
+                width: 320
 
-                MenuItem {
+                KeyedMenuItem {
                     objectName: "syncItem"
                     property string value: "sync"
                     text: "Sync"
-                    font.family: KolTokens.textFont
+                    keys: syncKeys.nativeText
                     onTriggered: root.syncRequested()
                 }
-                MenuItem {
+                KeyedMenuItem {
                     objectName: "resetItem"
                     property string value: "reset_ipfs"
                     text: "Reset IPFS"
-                    font.family: KolTokens.textFont
                     onTriggered: root.resetRequested()
+                }
+                MenuSeparator {}
+                KeyedMenuItem {
+                    objectName: "findItem"
+                    text: "Search"
+                    keys: findKeys.nativeText
+                    onTriggered: {
+                        search.forceActiveFocus()
+                        search.selectAll()
+                    }
+                }
+                KeyedMenuItem {
+                    objectName: "clearSearchItem"
+                    text: "Clear search"
+                    keys: clearKeys.nativeText
+                    enabled: search.text.length > 0
+                    onTriggered: root.clearSearch()
+                }
+                MenuSeparator {}
+                KeyedMenuItem {
+                    objectName: "launchAtLoginItem"
+                    text: "Launch at login"
+                    checkable: true
+                    enabled: !!root.desktop
+                    checked: !!root.desktop && root.desktop.launchAtLogin
+                    onToggled: {
+                        if (root.desktop)
+                            root.desktop.setLaunchAtLogin(checked)
+                        // Shows what took effect, not the click.
+                        checked = Qt.binding(() => !!root.desktop && root.desktop.launchAtLogin)
+                    }
+                }
+                KeyedMenuItem {
+                    objectName: "keepInTrayItem"
+                    readonly property bool trayAvailable: !!root.desktop && root.desktop.trayAvailable
+                    text: root.desktop && !trayAvailable ? "Keep running in the tray (no system tray)"
+                                                         : "Keep running in the tray"
+                    checkable: true
+                    enabled: trayAvailable
+                    checked: !!root.desktop && root.desktop.keepInTray
+                    onToggled: {
+                        if (root.desktop)
+                            root.desktop.setKeepInTray(checked)
+                        checked = Qt.binding(() => !!root.desktop && root.desktop.keepInTray)
+                    }
+                }
+                MenuSeparator {}
+                KeyedMenuItem {
+                    objectName: "quitItem"
+                    text: "Quit"
+                    keys: quitKeys.nativeText
+                    onTriggered: Qt.quit()
                 }
             }
         }

@@ -154,7 +154,7 @@ private slots:
         ChildProcess first(binPath("kolvex-ipfs"), {}, env);
         QVERIFY2(first.waitForOutput("[Startup] failed", 20000), qPrintable(first.output()));
 
-        ChildProcess second(binPath("kolvex-ipfs"), {"--from-a-second-launch"}, env);
+        ChildProcess second(binPath("kolvex-ipfs"), {}, env);
         QVERIFY2(waitUntil([&] { return second.process().state() == QProcess::NotRunning; }, 20000),
                  qPrintable(second.output()));
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);

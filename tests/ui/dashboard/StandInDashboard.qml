@@ -136,9 +136,20 @@ ApplicationWindow {
         }
     }
 
+    // The host's desktop integration on a desktop without a tray, launch at login turned on.
+    QtObject {
+        id: desktop
+        property bool launchAtLogin: true
+        property bool keepInTray: false
+        property bool trayAvailable: false
+        function setLaunchAtLogin(on) { launchAtLogin = on }
+        function setKeepInTray(on) {}
+    }
+
     DashboardScreen {
         objectName: "screen"
         anchors.fill: parent
         controller: controller
+        desktop: desktop
     }
 }

@@ -25,7 +25,18 @@ Item {
         function restartDaemon() { restarts++ }
     }
 
+    // Stands in for the host's desktop integration; "refuse" plays a write that failed.
+    component FakeDesktop: QtObject {
+        property bool launchAtLogin: false
+        property bool keepInTray: false
+        property bool trayAvailable: true
+        property bool refuse: false
+        function setLaunchAtLogin(on) { if (!refuse) launchAtLogin = on }
+        function setKeepInTray(on) { if (trayAvailable && !refuse) keepInTray = on }
+    }
+
     Component { id: kuboComponent; FakeKubo {} }
+    Component { id: desktopComponent; FakeDesktop {} }
     Component { id: panelComponent; DaemonPanel { width: 232 } }
     Component { id: mainAreaComponent; MainArea { width: 736; height: 600 } }
     Component { id: bannerComponent; ErrorBanner { width: 600 } }
@@ -193,6 +204,133 @@ Item {
             keyClick(Qt.Key_A)
             compare(searchSpy.count, 1)
             compare(searchSpy.signalArguments[0][0], "a")
+        }
+
+        function test_keyboardShortcuts() {
+            const area = createTemporaryObject(mainAreaComponent, scene, {})
+            const syncSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "syncRequested" })
+            const searchSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "searchEdited" })
+            const search = findNamed(area, "searchField")
+            verify(!search.activeFocus)
+
+            keyClick(Qt.Key_F5)
+            compare(syncSpy.count, 1)
+
+            keySequence(StandardKey.Find)
+            verify(search.activeFocus)
+            keyClick(Qt.Key_K)
+            keyClick(Qt.Key_O)
+            compare(search.text, "ko")
+
+            keyClick(Qt.Key_Escape)
+            compare(search.text, "")
+            compare(searchSpy.signalArguments[searchSpy.count - 1][0], "")
+            const edits = searchSpy.count
+            // Nothing left to clear: Escape is not taken.
+            keyClick(Qt.Key_Escape)
+            compare(searchSpy.count, edits)
+
+            // Ctrl+F again selects what is there, so typing replaces it.
+            area.searchText = "old"
+            search.focus = false
+            keySequence(StandardKey.Find)
+            verify(search.activeFocus)
+            keyClick(Qt.Key_N)
+            compare(search.text, "n")
+        }
+
+        function menuItem(menuObject, name) {
+            for (let i = 0; i < menuObject.count; ++i) {
+                const item = menuObject.itemAt(i)
+                if (item && item.objectName === name)
+                    return item
+            }
+            return null
+        }
+
+        function openMenu(area) {
+            const button = findNamed(area, "moreButton")
+            mouseClick(button)
+            const menuObject = findMenu(button)
+            tryCompare(menuObject, "opened", true)
+            return menuObject
+        }
+
+        function test_menuShowsShortcuts_data() {
+            return [
+                { tag: "sync", item: "syncItem", keys: "F5" },
+                { tag: "search", item: "findItem", keys: "Ctrl+F" },
+                { tag: "clear", item: "clearSearchItem", keys: "Esc" },
+                { tag: "quit", item: "quitItem", keys: "Ctrl+Q" },
+                { tag: "reset has none", item: "resetItem", keys: "" },
+            ]
+        }
+
+        function test_menuShowsShortcuts(data) {
+            const area = createTemporaryObject(mainAreaComponent, scene, {})
+            const menuObject = openMenu(area)
+            const item = menuItem(menuObject, data.item)
+            verify(item)
+            const keys = findNamed(item, "shortcutText")
+            compare(keys.text, data.keys)
+            compare(keys.visible, data.keys.length > 0)
+            menuObject.close()
+        }
+
+        function test_menuToggles_data() {
+            return [
+                { tag: "no host", host: false, tray: true, refuse: false, enabled: false, after: false,
+                  trayText: "Keep running in the tray" },
+                { tag: "turned on", host: true, tray: true, refuse: false, enabled: true, after: true,
+                  trayText: "Keep running in the tray" },
+                { tag: "refused", host: true, tray: true, refuse: true, enabled: true, after: false,
+                  trayText: "Keep running in the tray" },
+            ]
+        }
+
+        function test_menuToggles(data) {
+            const desktop = data.host ? createTemporaryObject(desktopComponent, scene,
+                                                              { trayAvailable: data.tray, refuse: data.refuse })
+                                      : null
+            const area = createTemporaryObject(mainAreaComponent, scene, { desktop: desktop })
+            for (const name of ["launchAtLoginItem", "keepInTrayItem"]) {
+                const menuObject = openMenu(area)
+                const item = menuItem(menuObject, name)
+                verify(item.checkable)
+                compare(item.checked, false)
+                compare(item.enabled, data.enabled)
+                if (name === "keepInTrayItem")
+                    compare(item.text, data.trayText)
+                if (!data.enabled) {
+                    menuObject.close()
+                    continue
+                }
+                mouseClick(item)
+                tryCompare(menuObject, "visible", false)
+                compare(item.checked, data.after)
+                compare(name === "launchAtLoginItem" ? desktop.launchAtLogin : desktop.keepInTray, data.after)
+                // The item follows the host, not its own last click.
+                if (data.after) {
+                    if (name === "launchAtLoginItem")
+                        desktop.launchAtLogin = false
+                    else
+                        desktop.keepInTray = false
+                    compare(item.checked, false)
+                }
+            }
+        }
+
+        function test_noTraySaysSo() {
+            const desktop = createTemporaryObject(desktopComponent, scene, { trayAvailable: false })
+            const area = createTemporaryObject(mainAreaComponent, scene, { desktop: desktop })
+            const menuObject = openMenu(area)
+            const item = menuItem(menuObject, "keepInTrayItem")
+            compare(item.text, "Keep running in the tray (no system tray)")
+            verify(!item.enabled)
+            verify(!item.checked)
+            mouseClick(item)
+            verify(!desktop.keepInTray)
+            menuObject.close()
         }
 
         function findMenu(button) {

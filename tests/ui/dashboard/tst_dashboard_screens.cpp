@@ -212,6 +212,36 @@ private slots:
         shoot(QStringLiteral("dashboard-daemon-error"));
     }
 
+    // The "…" menu: every action inside the window, with its keys on the right (the screenshot is
+    // for people to look at).
+    void moreMenu()
+    {
+        QQuickItem *button = find(QStringLiteral("moreButton"));
+        QVERIFY(button);
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTRY_VERIFY(findIn(m_window->contentItem(), QStringLiteral("quitItem"))
+                    && findIn(m_window->contentItem(), QStringLiteral("quitItem"))->isVisible());
+        QTest::qWait(300);  // the menu's opening transition
+        for (const char *name : {"syncItem", "resetItem", "findItem", "clearSearchItem", "launchAtLoginItem",
+                                 "keepInTrayItem", "quitItem"})
+            checkInside(QString::fromLatin1(name));
+        QCOMPARE(findIn(find(QStringLiteral("syncItem")), QStringLiteral("shortcutText"))->property("text").toString(),
+                 QStringLiteral("F5"));
+        // The screen hands its desktop toggles down to the toolbar's menu.
+        QQuickItem *launch = find(QStringLiteral("launchAtLoginItem"));
+        QVERIFY(launch->isEnabled());
+        QVERIFY(launch->property("checked").toBool());
+        QQuickItem *tray = find(QStringLiteral("keepInTrayItem"));
+        QVERIFY(!tray->isEnabled());
+        QCOMPARE(tray->property("text").toString(), QStringLiteral("Keep running in the tray (no system tray)"));
+        shoot(QStringLiteral("dashboard-menu"));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        // Closed, the menu leaves the window's tree or stays there hidden.
+        QTRY_VERIFY(!findIn(m_window->contentItem(), QStringLiteral("quitItem"))
+                    || !findIn(m_window->contentItem(), QStringLiteral("quitItem"))->isVisible());
+    }
+
     void minimumWindow()
     {
         m_window->resize(780, 560);
