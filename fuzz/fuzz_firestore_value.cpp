@@ -1,5 +1,5 @@
 // Firestore values from wire bytes: decoding never fails on a parsed value, only a Firestore
-// string becomes text, and the tree written back and decoded again is the same tree.
+// string becomes text (and no other kind), and the tree written back and decoded again is the same tree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +16,8 @@ bool holdsOnlyKnownShapes(const nlohmann::ordered_json &tree, const google::fire
     switch (value.value_type_case()) {
     case v1::Value::kStringValue:
         return tree.is_string();
-    case v1::Value::kTimestampValue:
+    case v1::Value::kTimestampValue:  // null when out of range
+        return firestoreKindOf(tree) == FirestoreKind::timestamp || tree.is_null();
     case v1::Value::kReferenceValue:
     case v1::Value::kGeoPointValue:
         return firestoreKindOf(tree).has_value();
@@ -37,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const nlohmann::ordered_json tree = firestoreValueToJson(value);
     if (!holdsOnlyKnownShapes(tree, value))
         std::abort();
+    // Compared as text: a NaN is never equal to itself.
     const nlohmann::ordered_json again = firestoreValueToJson(jsonToFirestoreValue(tree));
-    if (again != tree)
+    if (again.dump() != tree.dump())
         std::abort();
-    (void)tree.dump();
     return 0;
 }
