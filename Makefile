@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: deps configure build run test bench package clean
+.PHONY: deps configure build run test bench package clean test-asan fuzz fuzz-deps
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,6 +28,30 @@ package: deps build
 
 bench: deps build
 	@set -e; for b in $(BUILD_DIR)/bin/bench_*; do [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; "$$b"; done
+
+# The core, the peers and the tests without QML, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in their own directory; any finding fails its test.
+ASAN_BUILD_DIR ?= build-asan
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1 \
+           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+test-asan: deps
+	@if [ ! -f $(ASAN_BUILD_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVEX_SANITIZE=ON -DKOLVEX_BUILD_UI=OFF $(CMAKE_ARGS); fi
+	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	@cd $(ASAN_BUILD_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -LE 'ui|e2e' $(CTEST_ARGS)
+
+# libFuzzer targets (fuzz/), built with clang in their own directory; each runs FUZZ_SECONDS from
+# its seed corpus in fuzz/corpus/<target>/ (new inputs go to a scratch copy, not the repository).
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz-deps:
+	@bash scripts/install-fuzz-deps.sh
+fuzz: deps fuzz-deps
+	@if [ ! -f $(FUZZ_BUILD_DIR)/build.ninja ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKOLVEX_FUZZ=ON -DKOLVEX_BUILD_UI=OFF $(CMAKE_ARGS); fi
+	@cmake --build $(FUZZ_BUILD_DIR) --target fuzz_targets -j $(JOBS)
+	@bash fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -118,6 +118,20 @@ void FirestoreValueTest::kinds_data()
     v.mutable_timestamp_value()->set_seconds(1714564800);
     v.mutable_timestamp_value()->set_nanos(1000);
     row("timestamp micros", v, "a timestamp(2024-05-01T12:00:00.000001Z)");
+    v.mutable_timestamp_value()->set_seconds(253402300799LL);
+    v.mutable_timestamp_value()->set_nanos(999999999);
+    row("last timestamp", v, "a timestamp(9999-12-31T23:59:59.999999999Z)");
+    // Found by fuzzing: no instant, no text form.
+    v.mutable_timestamp_value()->set_seconds(253402300800LL);
+    v.mutable_timestamp_value()->set_nanos(0);
+    row("timestamp after year 9999 is null", v, "null");
+    v.mutable_timestamp_value()->set_seconds(-62135596801LL);
+    row("timestamp before year 1 is null", v, "null");
+    v.mutable_timestamp_value()->set_seconds(0);
+    v.mutable_timestamp_value()->set_nanos(-1);
+    row("negative nanos is null", v, "null");
+    v.mutable_timestamp_value()->set_nanos(1000000000);
+    row("a whole second of nanos is null", v, "null");
     v.set_bytes_value(std::string("\xfb\xff", 2));
     row("bytes", v, "bytes(+/8=)");
     v.set_bytes_value(std::string());

@@ -131,9 +131,16 @@ ordered_json firestoreValueToJson(const v1::Value &value)
         return value.double_value();
     case v1::Value::kStringValue:
         return value.string_value();
-    case v1::Value::kTimestampValue:
-        return firestoreTagged(FirestoreKind::timestamp,
-                               google::protobuf::util::TimeUtil::ToString(value.timestamp_value()));
+    case v1::Value::kTimestampValue: {
+        // Outside Timestamp's range (years 1 to 9999, nanos below one second) there is no such
+        // instant and no text form: read as null, like a value of a kind this client lacks.
+        using google::protobuf::util::TimeUtil;
+        const auto &timestamp = value.timestamp_value();
+        if (timestamp.seconds() < TimeUtil::kTimestampMinSeconds || timestamp.seconds() > TimeUtil::kTimestampMaxSeconds
+            || timestamp.nanos() < 0 || timestamp.nanos() > 999999999)
+            return nullptr;
+        return firestoreTagged(FirestoreKind::timestamp, TimeUtil::ToString(timestamp));
+    }
     case v1::Value::kReferenceValue:
         return firestoreTagged(FirestoreKind::reference, value.reference_value());
     case v1::Value::kBytesValue:

@@ -13,7 +13,7 @@ namespace kolvex {
 //   array → array, map → object with the keys in the order they came over the wire;
 //   bytes → a binary value of the bytes; and as tagged binary values (firestore_kinds.h), never
 //   as text: timestamp → RFC 3339 text in UTC ("2024-05-01T12:00:00Z", with 3, 6 or 9 fraction
-//     digits when the value has them), reference → the document's resource name
+//     digits when the value has them; null outside years 1 to 9999), reference → the document's resource name
 //     ("projects/p/databases/(default)/documents/sets/a"), geo point → "latitude,longitude" in
 //     shortest round-trip decimal ("48.8566,2.3522").
 nlohmann::ordered_json firestoreValueToJson(const google::firestore::v1::Value &value);
