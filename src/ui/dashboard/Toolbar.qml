@@ -13,13 +13,24 @@ Rectangle {
     property int pinTotal: 0
     property bool daemonReady: false
     property string searchText: ""
+    // An archive action (verify, export, free space) shows its progress where Pin All does.
+    property bool archiveRunning: false
+    property bool archiveEnabled: false
+    property int archiveDone: 0
+    property int archiveTotal: 0
 
-    readonly property string cancelLabel: pinTotal < 1 ? "Cancel" : "Cancel (" + pinDone + "/" + pinTotal + ")"
+    readonly property bool busy: pinningAll || archiveRunning
+    readonly property int shownDone: archiveRunning ? archiveDone : pinDone
+    readonly property int shownTotal: archiveRunning ? archiveTotal : pinTotal
+    readonly property string cancelLabel: shownTotal < 1 ? "Cancel" : "Cancel (" + shownDone + "/" + shownTotal + ")"
 
     signal pinAllRequested()
     signal cancelRequested()
     signal syncRequested()
     signal resetRequested()
+    signal verifyRequested()
+    signal freeSpaceRequested()
+    signal exportRequested(bool allFandoms)
     signal helpRequested()
     signal searchEdited(string text)
 
@@ -101,7 +112,7 @@ Rectangle {
 
         KolButton {
             objectName: "pinAllButton"
-            visible: !root.pinningAll
+            visible: !root.busy
             enabled: root.daemonReady
             glyph: "download"
             text: "Pin All"
@@ -111,7 +122,7 @@ Rectangle {
 
         DangerButton {
             objectName: "cancelButton"
-            visible: root.pinningAll
+            visible: root.busy
             glyph: "close"
             text: root.cancelLabel
             onClicked: root.cancelRequested()
@@ -142,6 +153,38 @@ Rectangle {
                     text: "Reset IPFS"
                     font.family: KolTokens.textFont
                     onTriggered: root.resetRequested()
+                }
+                MenuItem {
+                    objectName: "verifyItem"
+                    property string value: "verify_pins"
+                    text: "Verify pins"
+                    enabled: root.archiveEnabled
+                    font.family: KolTokens.textFont
+                    onTriggered: root.verifyRequested()
+                }
+                MenuItem {
+                    objectName: "freeSpaceItem"
+                    property string value: "free_space"
+                    text: "Free space…"
+                    enabled: root.archiveEnabled
+                    font.family: KolTokens.textFont
+                    onTriggered: root.freeSpaceRequested()
+                }
+                MenuItem {
+                    objectName: "exportItem"
+                    property string value: "export_archive"
+                    text: "Export archive…"
+                    enabled: root.archiveEnabled
+                    font.family: KolTokens.textFont
+                    onTriggered: root.exportRequested(false)
+                }
+                MenuItem {
+                    objectName: "exportAllItem"
+                    property string value: "export_archive_all"
+                    text: "Export all fandoms…"
+                    enabled: root.archiveEnabled
+                    font.family: KolTokens.textFont
+                    onTriggered: root.exportRequested(true)
                 }
             }
         }
