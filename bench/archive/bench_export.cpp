@@ -21,6 +21,7 @@
 
 #include "archive/archive_client.h"
 #include "archive/car_export.h"
+#include "archive/car_file.h"
 #include "net/http.h"
 #include "pinning/pin_http_client.h"
 #include "pinning/pin_service.h"
@@ -169,11 +170,28 @@ QCoro::Task<> run(const Daemon &daemon)
     if (appBytes != plainBytes)
         die(QStringLiteral("the two sides read different bytes: %1 and %2").arg(appBytes).arg(plainBytes));
 
+    // The app side's own work, once more on the written files: where its time goes.
+    qint64 checkNs = 0;
+    qint64 digestNs = 0;
+    for (const QString &name : QDir(out.path()).entryList({QStringLiteral("*.car")}, QDir::Files)) {
+        const QString path = QDir(out.path()).filePath(name);
+        t.restart();
+        if (!checkCarFile(path).ok)
+            die("a written CAR does not pass the check: " + name);
+        checkNs += t.nsecsElapsed();
+        t.restart();
+        if (fileSha256(path).isEmpty())
+            die("no SHA-256 of " + name);
+        digestNs += t.nsecsElapsed();
+    }
+
     std::printf("bench_export: %d CARs, %.1f MB each side\n", kAssets, double(appBytes) / 1e6);
     std::printf("  plain dag/export loop (into memory): %8.1f MB/s  %7.1f ms\n", mbPerSecond(plainBytes, plainNs),
                 double(plainNs) / 1e6);
     std::printf("  app export (file, check, sha256):    %8.1f MB/s  %7.1f ms\n", mbPerSecond(appBytes, appNs),
                 double(appNs) / 1e6);
+    std::printf("    of which: CAR check (re-hash every block) %.1f ms, file SHA-256 %.1f ms\n", double(checkNs) / 1e6,
+                double(digestNs) / 1e6);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "archive/car_export.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "archive/car_file.h"
+#include "archive/sha256.h"
 #include "ipfs/cid.h"
 #include "net/http_error.h"
 
@@ -19,8 +19,8 @@ QString fileSha256(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    Sha256 hash;
+    if (!hash.add(file))
         return {};
     return QString::fromLatin1(hash.result().toHex());
 }

@@ -1,6 +1,5 @@
 #include "archive/car_file.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -8,6 +7,7 @@
 
 #include <optional>
 
+#include "archive/sha256.h"
 #include "ipfs/cid.h"
 
 namespace kolvex {
@@ -293,7 +293,7 @@ CarCheck checkCarFile(const QString &path, const QByteArray &expectedRoot)
         const QByteArray data = section.mid(pos);
         const QString name = cidV1Text(canonicalCid(cid->cid));
         if (cid->hashCode == kHashSha256) {
-            if (cid->digest.size() != 32 || QCryptographicHash::hash(data, QCryptographicHash::Sha256) != cid->digest)
+            if (cid->digest.size() != 32 || Sha256::hash(data) != cid->digest)
                 return failed(check, QStringLiteral("block %1 does not hash to its CID").arg(name));
         } else if (cid->hashCode == kHashIdentity) {
             if (cid->digest != data)
