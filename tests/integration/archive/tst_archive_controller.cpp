@@ -400,6 +400,31 @@ private slots:
         checkFolder(folder);
     }
 
+    // The daemon streams what it has of a DAG with a lost block and reports the rest only in a
+    // trailer: the check keeps that partial archive out of the folder.
+    void anIncompleteDagIsNotArchived()
+    {
+        STACK();
+        Stack &s = *m_stack;
+        QSet<QString> roots;
+        for (const Pin &pin : s.table())
+            roots.insert(pin.cid);
+        QDir blocks(QDir(s.kubo->repoPath()).filePath("blocks"));
+        for (const QString &name : blocks.entryList(QDir::Files)) {
+            if (!roots.contains(name))
+                QVERIFY(blocks.remove(name));  // v1's leaves
+        }
+        const QString folder = m_out.filePath("incomplete");
+        wait(s.archive()->exportArchiveTask(folder, true));
+        QVERIFY2(s.toasts.last().startsWith("Exported 3 of 4 archives; 1 failed: " + s.row("v1").cid +
+                                            ": the node's archive is not whole (block "),
+                 qPrintable(s.toasts.last()));
+        QCOMPARE(carFiles(folder).size(), 3);
+        QVERIFY(!carFiles(folder).contains(carFileName(s.row("v1").cid)));
+        QCOMPARE(manifestEntries(folder).size(), 4);  // v1's row is not listed
+        checkFolder(folder);
+    }
+
     void aFolderThatCannotBeWritten()
     {
         STACK();
