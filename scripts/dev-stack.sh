@@ -73,12 +73,17 @@ bash "$root/tests/integration/auth/auth_emulator.sh" start "$state/auth" "$root"
   || die "the Auth emulator did not start (see $state/auth/emulator.log)"
 auth_host=$(cat "$state/auth/host")
 
-client_id=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["googleOAuth"]["clientId"])' \
-  "$root/config/deployment.default.json")
+oauth_setting() {
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["googleOAuth"][sys.argv[2]])' \
+    "$root/config/deployment.default.json" "$1"
+}
+client_id=$(oauth_setting clientId)
+client_secret=$(oauth_setting clientSecret)
 start_peer "platform API peer" "$state/logs/platform-api.log" \
   node "$root/tests/peers/platform_api/platform_api_peer.mjs" --port "$api_port" --google-client-id "$client_id"
 start_peer "Google OAuth peer" "$state/logs/google-oauth.log" \
-  node "$root/tests/peers/google_oauth/google_oauth_peer.mjs" --port "$oauth_port" --client-id "$client_id"
+  node "$root/tests/peers/google_oauth/google_oauth_peer.mjs" --port "$oauth_port" --client-id "$client_id" \
+    --client-secret "$client_secret"
 start_peer "CDN peer" "$state/logs/cdn.log" "$bin/fake-cdn" --host 127.0.0.1 --port 0 --pictures
 cdn_port=$(grep -o 'listening on [0-9.]*:[0-9]*' "$state/logs/cdn.log" | head -n1 | sed 's/.*://')
 

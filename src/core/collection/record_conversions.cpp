@@ -1,8 +1,10 @@
 // Document maps → collection records. Absent = missing or null; a present value of the wrong
 // type throws DocumentFormatError naming the key, so one bad value fails the whole snapshot.
+// Timestamps, references, geo points and bytes are binary values in the tree: never text.
 #include "collection/document_format_error.h"
 #include "collection/owned_print.h"
 #include "collection/set_document.h"
+#include "firebase/firestore/firestore_kinds.h"
 
 namespace kolvex {
 using nlohmann::ordered_json;
@@ -20,6 +22,7 @@ const char *typeName(const ordered_json &value)
     case ordered_json::value_t::string: return "text";
     case ordered_json::value_t::array: return "an array";
     case ordered_json::value_t::object: return "a map";
+    case ordered_json::value_t::binary: return firestoreKindName(value);
     default: return "an unsupported value";
     }
 }

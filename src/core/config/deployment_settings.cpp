@@ -22,7 +22,7 @@ DeploymentSettings parse()
     s.webAppUrl = text(doc, "webAppUrl");
     s.privacyUrl = text(doc, "privacyUrl");
     const auto &g = doc.at("googleOAuth");
-    s.googleOAuth = {text(g, "clientId"), g.contains("clientSecret") ? text(g, "clientSecret") : QString(),
+    s.googleOAuth = {text(g, "clientId"), text(g, "clientSecret"),
                      text(g, "authorizationEndpoint"), text(g, "tokenEndpoint")};
     for (const auto &[id, o] : doc.at("firebaseOptions").items()) {
         FirebaseOptions options;

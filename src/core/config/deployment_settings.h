@@ -10,7 +10,7 @@ namespace kolvex::config {
 
 struct GoogleOAuthSettings {
     QString clientId;
-    QString clientSecret;  // installed-app clients carry one; empty when the provider needs none
+    QString clientSecret;  // an installed app's: required by the token endpoint, and not secret
     QString authorizationEndpoint;
     QString tokenEndpoint;
 };

@@ -268,7 +268,7 @@ QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
         case ErrorMessageRole:
             return pin.errorMessage.value_or(QStringLiteral("No error details recorded."));
         case GatewayUrlRole:
-            return pin.cid.isEmpty() ? QString() : QStringLiteral("http://127.0.0.1:8080/ipfs/") + pin.cid;
+            return pin.cid.isEmpty() ? QString() : m_gatewayUrl + QStringLiteral("/ipfs/") + pin.cid;
         case InFlightRole:
         case AnyInFlightRole:
             return inFlight;

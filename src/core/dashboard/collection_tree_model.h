@@ -82,6 +82,9 @@ public:
     void refreshAll();
 
     // Actions of the rows, wired by the controller.
+    // Base of the asset links ("http://127.0.0.1:8080"): the daemon's own gateway.
+    void setGatewayUrl(const QString &base) { m_gatewayUrl = base; }
+
     std::function<void(QList<Pin>)> onPinPins;
     std::function<void(Pin)> onUnpinPin;
     std::function<void(QString)> onToggle;
@@ -118,6 +121,7 @@ private:
     Source m_source;
     QList<Row> m_rows;
     QHash<Row, int> m_rowOf;
+    QString m_gatewayUrl = QStringLiteral("http://127.0.0.1:8080");
 };
 
 }  // namespace kolvex

@@ -63,6 +63,7 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
     m_tree->onToggle = [this](QString key) { toggleExpansion(key); };
 
     if (m_options.kuboService) {
+        m_tree->setGatewayUrl(m_options.kuboService->gatewayUrl());
         connect(m_options.kuboService, &KuboService::changed, this, &DashboardController::changed);
         connect(m_options.kuboService, &KuboService::becameReady, this, &DashboardController::reconcileWithNode);
     }

@@ -122,6 +122,21 @@ KuboService::~KuboService()
     shutdown();
 }
 
+QString KuboService::apiAddress() const
+{
+    const QUrl url = kuboApiUrl(m_options.apiHost, m_options.apiPort, QString());
+    return url.authority();
+}
+
+QString KuboService::gatewayUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(m_options.apiHost);
+    url.setPort(m_options.gatewayPort);
+    return url.toString();
+}
+
 QCoro::Task<> KuboService::start()
 {
     if (m_startRun) {

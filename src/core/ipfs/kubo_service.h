@@ -54,6 +54,10 @@ class KuboService : public QObject {
     // Bytes the repository takes (repo/stat), -1 until known; "{size} used" in the daemon panel.
     Q_PROPERTY(double repoSize READ repoSizeValue NOTIFY changed)
     Q_PROPERTY(QString repoSizeText READ repoSizeText NOTIFY changed)
+    // Where the daemon is reached, as the panel and the banners show it: "127.0.0.1:5001".
+    Q_PROPERTY(QString apiAddress READ apiAddress CONSTANT)
+    // The local gateway's base URL: "http://127.0.0.1:8080".
+    Q_PROPERTY(QString gatewayUrl READ gatewayUrl CONSTANT)
 
 public:
     enum class KuboStatus { idle, starting, ready, error };
@@ -78,6 +82,8 @@ public:
     QString repoSizeText() const;
     // A size read by another caller (after freeing space), shown at once.
     void noteRepoSize(qint64 bytes);
+    QString apiAddress() const;
+    QString gatewayUrl() const;
 
     // Brings the daemon to `ready` or ends in `error`. A start requested while another one runs
     // waits for that one instead of launching a second daemon.

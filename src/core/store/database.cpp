@@ -3,6 +3,7 @@
 #include "config/app_paths.h"
 #include "store/sqlite_statement.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 
@@ -50,6 +51,29 @@ void migrate(sqlite3 *db)
     }
 }
 
+// WAL keeps its index in shared memory beside the file, which some file systems (a home
+// directory on a network share) cannot give; there the default rollback journal still works.
+// Returns whether WAL is on; otherwise the connection stays in (or goes back to) that journal.
+bool enableWal(sqlite3 *db, const QString &path)
+{
+    QString answer;
+    try {
+        Statement s(db, "PRAGMA journal_mode = WAL");
+        if (s.step())
+            answer = s.columnText(0);
+    } catch (const DatabaseError &e) {
+        answer = QStringLiteral("error: ") + e.message();
+    }
+    if (answer.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        return true;
+    qWarning().noquote() << QStringLiteral("[Store] WAL is not available for %1 (journal mode answer: %2); "
+                                           "using the default rollback journal")
+                                .arg(path, answer.isEmpty() ? QStringLiteral("none") : answer);
+    // A failed switch may have left anything; the default journal is asked for explicitly.
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    return false;
+}
+
 sqlite3 *openFile(const QString &path)
 {
     sqlite3 *db = nullptr;
@@ -79,9 +103,10 @@ sqlite3 *openFile(const QString &path)
                                 .arg(kSchemaVersion));
     }
     try {
-        // WAL + NORMAL: crash-safe, and one commit per statement stays cheap.
-        exec(db, "PRAGMA journal_mode = WAL");
-        exec(db, "PRAGMA synchronous = NORMAL");
+        // WAL + NORMAL: crash-safe, and one commit per statement stays cheap. The rollback
+        // journal keeps SQLite's default FULL, the level at which it is crash-safe.
+        if (enableWal(db, path))
+            exec(db, "PRAGMA synchronous = NORMAL");
         if (version < kSchemaVersion)
             migrate(db);
     } catch (const DatabaseError &e) {

@@ -3,6 +3,8 @@
 #include "store/database.h"
 #include "store/sqlite_statement.h"
 
+#include <QDebug>
+
 #include <sqlite3.h>
 
 namespace kolvex {
@@ -17,6 +19,11 @@ nlohmann::ordered_json columnValue(const Statement &s, int column)
         return s.columnInt64(column);
     case SQLITE_FLOAT:
         return s.columnDouble(column);
+    case SQLITE_BLOB: {
+        // Bytes stay bytes: a blob never passes for a text column.
+        const QByteArray bytes = s.columnBlob(column);
+        return nlohmann::ordered_json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
     default:
         return s.columnText(column).toStdString();
     }
@@ -29,6 +36,21 @@ Pin readRow(const Statement &s)
         row[s.columnName(c).toStdString()] = columnValue(s, c);
     return Pin::fromMap(row);
 }
+
+// The text of a column of the current row whatever its type, for naming a row in the log.
+QString columnAsText(const Statement &s, const char *name)
+{
+    for (int c = 0; c < s.columnCount(); ++c) {
+        if (s.columnName(c) == QLatin1String(name))
+            return s.isNull(c) ? QStringLiteral("<null>") : s.columnText(c);
+    }
+    return QStringLiteral("<none>");
+}
+
+struct ReadRows {
+    QList<Pin> pins;
+    int skipped = 0;
+};
 
 std::optional<QString> jsonText(const nlohmann::ordered_json &value)
 {
@@ -44,12 +66,21 @@ QCoro::Task<QList<Pin>> PinRepository::getAll()
     auto *db = co_await openAppDatabase();
     auto work = [](sqlite3 *c) {
         auto s = Statement::cached(c, "SELECT * FROM pins");
-        QList<Pin> pins;
-        while (s.step())
-            pins.append(readRow(s));
-        return pins;
+        ReadRows rows;
+        while (s.step()) {
+            try {
+                rows.pins.append(readRow(s));
+            } catch (const AppError &e) {
+                ++rows.skipped;
+                qWarning().noquote() << QStringLiteral("[Store] Skipping the pin row nft_id %1, asset_url %2: %3")
+                                            .arg(columnAsText(s, "nft_id"), columnAsText(s, "asset_url"), e.message());
+            }
+        }
+        return rows;
     };
-    co_return co_await db->run(std::move(work));
+    ReadRows rows = co_await db->run(std::move(work));
+    m_skippedRows = rows.skipped;
+    co_return std::move(rows.pins);
 }
 
 QCoro::Task<std::optional<Pin>> PinRepository::getOne(QString nftId, QString assetUrl)

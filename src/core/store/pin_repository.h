@@ -12,11 +12,16 @@
 
 namespace kolvex {
 
-// The only code that reads or writes pins. Stateless: each call opens (the cached) database
-// and runs one statement on its worker.
+// The only code that reads or writes pins. Each call opens (the cached) database and runs one
+// statement on its worker; the only state kept is the skipped-row count of the last getAll().
 class PinRepository {
 public:
+    // Every row that can be read. A row with a value of the wrong SQLite type in one of its
+    // columns (written by something other than this app) is skipped with a warning naming its
+    // key and counted in skippedRowCount(), so one bad row never hides the others.
     QCoro::Task<QList<Pin>> getAll();
+    // Rows the last getAll() skipped; 0 before the first.
+    int skippedRowCount() const { return m_skippedRows; }
     QCoro::Task<std::optional<Pin>> getOne(QString nftId, QString assetUrl);
     QCoro::Task<> upsert(Pin pin);
     QCoro::Task<> updateStatus(QString nftId, QString assetUrl, PinStatus status);
@@ -27,6 +32,9 @@ public:
     // Sets every `pinned` row whose CID stillHeld rejects back to `pending`, in one transaction
     // (stillHeld runs on the database worker); returns how many rows changed.
     QCoro::Task<int> returnMissingToPending(std::function<bool(const QString &cid)> stillHeld);
+
+private:
+    int m_skippedRows = 0;
 };
 
 }  // namespace kolvex

@@ -116,6 +116,12 @@ QString Statement::columnText(int column) const
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArray Statement::columnBlob(int column) const
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    return QByteArray(bytes, sqlite3_column_bytes(m_stmt, column));
+}
+
 std::int64_t Statement::columnInt64(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
 QString Statement::columnName(int column) const

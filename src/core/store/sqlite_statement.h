@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +37,7 @@ public:
     bool isNull(int column) const;
     bool isText(int column) const;
     QString columnText(int column) const;
+    QByteArray columnBlob(int column) const;
     std::int64_t columnInt64(int column) const;
     QString columnName(int column) const;
     int columnType(int column) const;

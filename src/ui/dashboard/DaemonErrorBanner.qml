@@ -9,6 +9,8 @@ Rectangle {
     id: root
 
     property var lastExitCode: undefined
+    // The daemon's API address, from the service.
+    property string address: ""
     readonly property string exitCodeText: DaemonStatus.exitCodeText(lastExitCode)
     readonly property color bodyColor: "#FF7C2222"
 
@@ -66,7 +68,7 @@ Rectangle {
                 id: sentence
                 objectName: "bannerSentence"
 
-                readonly property string address: "127.0.0.1:5001"
+                readonly property string address: root.address
                 readonly property string rest: "is already in use by another process. Pin All is disabled until the daemon is reachable."
                 readonly property string text: "Port " + address + " " + rest
 

@@ -17,6 +17,7 @@ Rectangle {
     readonly property string errorText: kubo && kubo.errorMessage ? String(kubo.errorMessage) : ""
     readonly property int peerCount: kubo ? Number(kubo.peerCount) || 0 : 0
     readonly property string storageText: kubo && kubo.repoSizeText ? String(kubo.repoSizeText) : ""
+    readonly property string address: kubo ? kubo.apiAddress : ""
 
     readonly property string pillLabel: statusName.toUpperCase()
     readonly property color pillBackground: statusName === "starting" ? KolTokens.warningBg
@@ -32,8 +33,8 @@ Rectangle {
                                      : statusName === "error" ? "Daemon unreachable"
                                      : "Daemon idle"
     readonly property string subLine: statusName === "starting" ? "Spawning Kubo subprocess and binding ports…"
-                                    : statusName === "ready" ? "127.0.0.1:5001" + (version.length > 0 ? " · Kubo v" + version : "")
-                                    : statusName === "error" ? (errorText.length > 0 ? errorText : "Could not bind to 127.0.0.1:5001")
+                                    : statusName === "ready" ? address + (version.length > 0 ? " · Kubo v" + version : "")
+                                    : statusName === "error" ? (errorText.length > 0 ? errorText : "Could not bind to " + address)
                                     // idle after the daemon stopped answering keeps why
                                     : errorText.length > 0 ? errorText
                                     : "Click Start to launch the IPFS daemon."

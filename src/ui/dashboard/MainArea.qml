@@ -108,6 +108,7 @@ Rectangle {
                     Layout.fillWidth: true
                     visible: root.daemonStatus === "error"
                     lastExitCode: root.kubo ? root.kubo.lastExitCode : undefined
+                    address: root.kubo ? root.kubo.apiAddress : ""
                     onRetryRequested: if (root.kubo) root.kubo.startDaemon()
                 }
 

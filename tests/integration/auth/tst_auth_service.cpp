@@ -16,6 +16,7 @@ namespace {
 const FirebaseOptions kOptions{QStringLiteral("AIzaSyTestKey"), QStringLiteral("1:1:ios:1"), QStringLiteral("1"),
                                QStringLiteral("kolvex-prod-4b6e"), QStringLiteral("b"), QStringLiteral("com.test")};
 const char *kGoogleClient = "test-client.apps.googleusercontent.com";
+const char *kGoogleClientSecret = "test-client-secret";
 
 }  // namespace
 
@@ -49,6 +50,7 @@ class TstAuthService : public QObject {
             ++raw->googleClientsMade;
             GoogleSignInSettings s;
             s.clientId = QString::fromLatin1(kGoogleClient);
+            s.clientSecret = QString::fromLatin1(kGoogleClientSecret);
             s.authorizationEndpoint = m_google->baseUrl() + QStringLiteral("/o/oauth2/v2/auth");
             s.tokenEndpoint = m_google->baseUrl() + QStringLiteral("/token");
             s.openBrowser = [this](const QUrl &url) {
@@ -87,7 +89,8 @@ private slots:
         m_api = std::make_unique<NodePeer>(QStringLiteral("platform_api/platform_api_peer.mjs"),
                                            QStringList{"--google-client-id", kGoogleClient});
         m_google = std::make_unique<NodePeer>(QStringLiteral("google_oauth/google_oauth_peer.mjs"),
-                                              QStringList{"--client-id", kGoogleClient});
+                                              QStringList{"--client-id", kGoogleClient, "--client-secret",
+                                                          kGoogleClientSecret});
     }
 
     void init()

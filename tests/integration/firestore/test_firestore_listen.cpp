@@ -13,6 +13,8 @@ using namespace kolvex;
 using namespace kolvex::test;
 using nlohmann::ordered_json;
 
+Q_DECLARE_METATYPE(nlohmann::ordered_json)
+
 namespace {
 
 template <typename Stream, typename T>
@@ -77,6 +79,7 @@ private slots:
     void printsOfOneOwnerOnly();
     void twoProjectsAtOnce();
     void emptyProjectGivesEmptyList();
+    void wrongTypeKeepsLastGoodList_data();
     void wrongTypeKeepsLastGoodList();
     void valueKindsBecomeTheValueTree();
     void refusedQueryEndsWithError();
@@ -227,8 +230,36 @@ void FirestoreListenTest::emptyProjectGivesEmptyList()
     QVERIFY(sets->latest().has_value());
 }
 
+void FirestoreListenTest::wrongTypeKeepsLastGoodList_data()
+{
+    namespace v1 = google::firestore::v1;
+    QTest::addColumn<ordered_json>("bad");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("text in items") << ordered_json{{"title", "Bad"}, {"items", {"text"}}} << "\"items\"[0]";
+    // Written as real Firestore timestamps, references, bytes and geo points.
+    v1::Value ts;
+    ts.mutable_timestamp_value()->set_seconds(1714564800);
+    QTest::newRow("timestamp as title") << ordered_json{{"title", firestoreValueToJson(ts)}}
+                                        << "\"title\" is a timestamp, expected text";
+    v1::Value ref;
+    ref.set_reference_value("projects/p/databases/(default)/documents/sets/s1");
+    QTest::newRow("reference as item id") << ordered_json{{"items", {{{"itemId", firestoreValueToJson(ref)}}}}}
+                                          << "\"itemId\" is a reference, expected text";
+    v1::Value bytes;
+    bytes.set_bytes_value("bafy");
+    QTest::newRow("bytes as imageCid") << ordered_json{{"imageCid", firestoreValueToJson(bytes)}}
+                                       << "\"imageCid\" is bytes, expected text";
+    v1::Value geo;
+    geo.mutable_geo_point_value()->set_latitude(1.5);
+    geo.mutable_geo_point_value()->set_longitude(-2.5);
+    QTest::newRow("geo point as contentBack") << ordered_json{{"items", {{{"contentBack", firestoreValueToJson(geo)}}}}}
+                                              << "\"contentBack\" is a geo point, expected a map";
+}
+
 void FirestoreListenTest::wrongTypeKeepsLastGoodList()
 {
+    QFETCH(ordered_json, bad);
+    QFETCH(QString, where);
     const QString project = newProject(QStringLiteral("types"));
     m_admin->setDocument(project, QStringLiteral("sets/s1"), setData("Good"));
     Firestore firestore(project);
@@ -238,10 +269,11 @@ void FirestoreListenTest::wrongTypeKeepsLastGoodList()
     QVERIFY(waitUntil([&] { return rec.values.size() == 1; }, 20000));
     const QList<SetDocument> good = rec.values[0];
 
-    // An items array holding text fails the whole snapshot, not just that document.
-    m_admin->setDocument(project, QStringLiteral("sets/s2"), {{"title", "Bad"}, {"items", {"text"}}});
+    // A value of the wrong type fails the whole snapshot, not just that document.
+    m_admin->setDocument(project, QStringLiteral("sets/s2"), bad);
     QVERIFY(waitUntil([&] { return rec.errors.size() == 1; }, 20000));
-    QVERIFY2(rec.errors[0].contains(QStringLiteral("\"items\"[0]")), qPrintable(rec.errors[0]));
+    QVERIFY2(rec.errors[0].startsWith(QStringLiteral("set s2: ")) && rec.errors[0].contains(where),
+             qPrintable(rec.errors[0]));
     QCOMPARE(rec.values.size(), 1);
     QCOMPARE(*stream->latest(), good);
 
@@ -304,10 +336,13 @@ void FirestoreListenTest::valueKindsBecomeTheValueTree()
     QVERIFY(data["null"].is_null());
     QCOMPARE(data["bool"], ordered_json(true));
     QCOMPARE(data["nested"]["a"], ordered_json({1, "two", nullptr}));
-    QCOMPARE(data["ts"], ordered_json("2024-05-01T12:00:00.123Z"));
-    QCOMPARE(data["bytes"], ordered_json("AAH/"));
-    QCOMPARE(data["geo"], ordered_json("48.8566,-2.5"));
-    QCOMPARE(data["ref"], ordered_json("projects/" + project.toStdString() + "/databases/(default)/documents/sets/a"));
+    // The kinds without a JSON type of their own stay themselves, never text.
+    QVERIFY(data["ts"] == firestoreTagged(FirestoreKind::timestamp, "2024-05-01T12:00:00.123Z"));
+    QVERIFY(data["bytes"] == firestoreBytes(std::string("\x00\x01\xff", 3)));
+    QVERIFY(data["geo"] == firestoreTagged(FirestoreKind::geoPoint, "48.8566,-2.5"));
+    QVERIFY(data["ref"]
+            == firestoreTagged(FirestoreKind::reference,
+                               "projects/" + project.toStdString() + "/databases/(default)/documents/sets/a"));
 }
 
 void FirestoreListenTest::refusedQueryEndsWithError()

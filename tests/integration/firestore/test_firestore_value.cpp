@@ -29,6 +29,31 @@ std::string entry(int fieldNumber, const std::string &key, const std::string &te
     return out;
 }
 
+// The tree as JSON text, with tagged values and bytes written as kind(text) so rows can show them.
+QString render(const ordered_json &tree)
+{
+    if (tree.is_binary()) {
+        const char *name = firestoreKindName(tree);
+        const std::string text = firestoreBinaryText(tree);
+        const QString shown = firestoreKindOf(tree) ? QString::fromStdString(text)
+                                                    : QString::fromLatin1(QByteArray::fromStdString(text).toBase64());
+        return QStringLiteral("%1(%2)").arg(QString::fromUtf8(name), shown);
+    }
+    if (tree.is_array()) {
+        QStringList parts;
+        for (const auto &element : tree)
+            parts << render(element);
+        return u'[' + parts.join(u',') + u']';
+    }
+    if (tree.is_object()) {
+        QStringList parts;
+        for (const auto &[key, element] : tree.items())
+            parts << QString::fromStdString(ordered_json(key).dump()) + u':' + render(element);
+        return u'{' + parts.join(u',') + u'}';
+    }
+    return QString::fromStdString(tree.dump());
+}
+
 }  // namespace
 
 class FirestoreValueTest : public QObject {
@@ -89,23 +114,30 @@ void FirestoreValueTest::kinds_data()
     v.set_string_value("héllo");
     row("string", v, "\"héllo\"");
     v.mutable_timestamp_value()->set_seconds(0);
-    row("timestamp whole seconds", v, "\"1970-01-01T00:00:00Z\"");
+    row("timestamp whole seconds", v, "a timestamp(1970-01-01T00:00:00Z)");
     v.mutable_timestamp_value()->set_seconds(1714564800);
     v.mutable_timestamp_value()->set_nanos(1000);
-    row("timestamp micros", v, "\"2024-05-01T12:00:00.000001Z\"");
+    row("timestamp micros", v, "a timestamp(2024-05-01T12:00:00.000001Z)");
     v.set_bytes_value(std::string("\xfb\xff", 2));
-    row("bytes as base64", v, "\"+/8=\"");
+    row("bytes", v, "bytes(+/8=)");
+    v.set_bytes_value(std::string());
+    row("empty bytes", v, "bytes()");
     v.set_reference_value("projects/p/databases/(default)/documents/sets/a");
-    row("reference as resource name", v, "\"projects/p/databases/(default)/documents/sets/a\"");
+    row("reference as resource name", v, "a reference(projects/p/databases/(default)/documents/sets/a)");
     v.mutable_geo_point_value()->set_latitude(-33.8688);
     v.mutable_geo_point_value()->set_longitude(151.2093);
-    row("geo point", v, "\"-33.8688,151.2093\"");
+    row("geo point", v, "a geo point(-33.8688,151.2093)");
     v.mutable_array_value()->add_values()->set_integer_value(1);
     v.mutable_array_value()->add_values();
     v.mutable_array_value()->add_values()->mutable_array_value();
     row("array", v, "[1,null,[]]");
     v.mutable_map_value();
     row("empty map", v, "{}");
+    v.mutable_map_value()->add_fields()->set_key("at");
+    v.mutable_map_value()->mutable_fields(0)->mutable_value()->mutable_timestamp_value()->set_seconds(60);
+    v.mutable_map_value()->add_fields()->set_key("name");
+    v.mutable_map_value()->mutable_fields(1)->mutable_value()->set_string_value("x");
+    row("timestamp inside a map", v, "{\"at\":a timestamp(1970-01-01T00:01:00Z),\"name\":\"x\"}");
 }
 
 void FirestoreValueTest::kinds()
@@ -114,7 +146,12 @@ void FirestoreValueTest::kinds()
     QFETCH(QString, json);
     v1::Value value;
     QVERIFY(value.ParseFromArray(valueBytes.constData(), int(valueBytes.size())));
-    QCOMPARE(QString::fromStdString(firestoreValueToJson(value).dump()), json);
+    const ordered_json tree = firestoreValueToJson(value);
+    QCOMPARE(render(tree), json);
+    // Only a Firestore string becomes text.
+    QCOMPARE(tree.is_string(), value.value_type_case() == v1::Value::kStringValue);
+    // And every kind is written back as the same kind with the same value.
+    QCOMPARE(render(firestoreValueToJson(jsonToFirestoreValue(tree))), json);
 }
 
 void FirestoreValueTest::jsonRoundTrip()
@@ -126,6 +163,14 @@ void FirestoreValueTest::jsonRoundTrip()
     QCOMPARE(back["z"], tree["z"]);
     QCOMPARE(back["a"].dump(), tree["a"].dump());
     QVERIFY(back["u"].is_number_integer());  // Firestore integers are signed 64-bit
+
+    // A tagged value whose text is not of its kind is written as null, not as something else.
+    QCOMPARE(jsonToFirestoreValue(firestoreTagged(FirestoreKind::timestamp, "yesterday")).value_type_case(),
+             v1::Value::kNullValue);
+    QCOMPARE(jsonToFirestoreValue(firestoreTagged(FirestoreKind::geoPoint, "1.5")).value_type_case(),
+             v1::Value::kNullValue);
+    QCOMPARE(jsonToFirestoreValue(firestoreTagged(FirestoreKind::geoPoint, "1.5,x")).value_type_case(),
+             v1::Value::kNullValue);
 }
 
 QTEST_GUILESS_MAIN(FirestoreValueTest)

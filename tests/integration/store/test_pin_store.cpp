@@ -1,6 +1,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -29,6 +31,41 @@ struct RawDb {
             sqlite3_free(err);
             QFAIL(qPrintable(message));
         }
+    }
+    // One pins row, each value bound with the SQLite type of its QVariant: QString text,
+    // QByteArray blob, qint64 integer, double real, an invalid QVariant NULL.
+    void insertPin(const QList<QVariant> &values)
+    {
+        sqlite3_stmt *s = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) "
+                                        "VALUES (?, ?, ?, ?, ?, ?)", -1, &s, nullptr),
+                 SQLITE_OK);
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            switch (v.typeId()) {
+            case QMetaType::QString: {
+                const QByteArray utf8 = v.toString().toUtf8();
+                sqlite3_bind_text(s, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                sqlite3_bind_blob(s, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::LongLong:
+                sqlite3_bind_int64(s, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(s, i + 1, v.toDouble());
+                break;
+            default:
+                sqlite3_bind_null(s, i + 1);
+            }
+        }
+        const int rc = sqlite3_step(s);
+        sqlite3_finalize(s);
+        QCOMPARE(rc, SQLITE_DONE);
     }
     QStringList column(const char *sql)
     {
@@ -323,6 +360,116 @@ private slots:
         QCOMPARE(pins[1].pinnedAt->toText(), QStringLiteral("2024-03-05T14:07:09.123456"));
         QCOMPARE(pins[2].status, PinStatus::error);
         QCOMPARE(pins[2].errorMessage, std::optional<QString>("why"));
+    }
+
+    void unreadableRowsAreSkipped_data()
+    {
+        QTest::addColumn<int>("column");  // index in the pins column order
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("storedType");
+        QTest::addColumn<bool>("skipped");
+        const QByteArray bytes("\x00\xff" "bad", 5);
+        QTest::newRow("pinned_at integer") << 3 << QVariant(qint64(1714564800)) << "integer" << true;
+        // DATETIME has numeric affinity: a number written as text is stored as a number.
+        QTest::newRow("pinned_at numeric text") << 3 << QVariant(QStringLiteral("20240305")) << "integer" << true;
+        QTest::newRow("pinned_at real") << 3 << QVariant(45356.5) << "real" << true;
+        QTest::newRow("pinned_at blob") << 3 << QVariant(bytes) << "blob" << true;
+        QTest::newRow("error_message blob") << 5 << QVariant(QByteArray("why")) << "blob" << true;
+        QTest::newRow("cid blob") << 2 << QVariant(QByteArray("bafy")) << "blob" << true;
+        QTest::newRow("nft_id blob") << 0 << QVariant(QByteArray("item:bad")) << "blob" << true;
+        QTest::newRow("asset_url blob") << 1 << QVariant(QByteArray("https://cdn/bad.png")) << "blob" << true;
+        QTest::newRow("status blob reads as pending") << 4 << QVariant(QByteArray("pinned")) << "blob" << false;
+    }
+
+    void unreadableRowsAreSkipped()
+    {
+        QFETCH(int, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, storedType);
+        QFETCH(bool, skipped);
+        static const char *const names[] = {"nft_id", "asset_url", "cid", "pinned_at", "status", "error_message"};
+        TempHome home;
+        wait(openAppDatabase());
+        closeAppDatabaseForTesting();
+        {
+            RawDb raw(databasePath());
+            raw.insertPin({QStringLiteral("item:a"), QStringLiteral("u1"), QStringLiteral("ca"), QVariant(),
+                           QStringLiteral("pending"), QVariant()});
+            QList<QVariant> bad{QStringLiteral("item:bad"), QStringLiteral("https://cdn/bad.png"), QStringLiteral("cb"),
+                                QStringLiteral("2024-03-05T14:07:09.123"), QStringLiteral("error"), QStringLiteral("x")};
+            bad[column] = value;
+            raw.insertPin(bad);
+            raw.insertPin({QStringLiteral("item:c"), QStringLiteral("u3"), QStringLiteral("cc"),
+                           QStringLiteral("2024-03-05T14:07:09.123"), QStringLiteral("pinned"), QVariant()});
+            // The value really went in with that type.
+            const QString typeQuery = QStringLiteral("SELECT typeof(%1) FROM pins WHERE rowid = 2").arg(names[column]);
+            QCOMPARE(raw.column(typeQuery.toUtf8().constData()), QStringList{storedType});
+        }
+        if (skipped) {
+            const QString key = QRegularExpression::escape(
+                QStringLiteral("[Store] Skipping the pin row nft_id item:bad, asset_url https://cdn/bad.png: "));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^%1.*\"%2\"").arg(key, names[column])));
+        }
+        PinRepository repo;
+        QCOMPARE(repo.skippedRowCount(), 0);
+        const auto pins = wait(repo.getAll());
+        QStringList keys;
+        for (const Pin &p : pins)
+            keys << p.pinKey();
+        if (skipped) {
+            QCOMPARE(keys, QStringList({"item:a|u1", "item:c|u3"}));
+            QCOMPARE(repo.skippedRowCount(), 1);
+        } else {
+            QCOMPARE(keys, QStringList({"item:a|u1", "item:bad|https://cdn/bad.png", "item:c|u3"}));
+            QCOMPARE(pins[1].status, PinStatus::pending);
+            QCOMPARE(repo.skippedRowCount(), 0);
+        }
+        QCOMPARE(pins.back().status, PinStatus::pinned);
+        QCOMPARE(pins.back().pinnedAt->toText(), QStringLiteral("2024-03-05T14:07:09.123"));
+
+        // The count is that of the last read: once the row is gone, nothing is skipped.
+        closeAppDatabaseForTesting();
+        RawDb(databasePath()).exec("DELETE FROM pins WHERE rowid = 2");
+        QCOMPARE(wait(repo.getAll()).size(), 2);
+        QCOMPARE(repo.skippedRowCount(), 0);
+    }
+
+    void walUnavailableFallsBackToTheRollbackJournal()
+    {
+        TempHome home;
+        // SQLite's own VFS without locks and shared memory, the way a file system that cannot
+        // map the -shm file behaves: it answers the WAL request with the journal it keeps.
+        sqlite3_vfs *standard = sqlite3_vfs_find(nullptr);
+        sqlite3_vfs *noShm = sqlite3_vfs_find("unix-none");
+        QVERIFY(standard && noShm);
+        QCOMPARE(sqlite3_vfs_register(noShm, 1), SQLITE_OK);
+        auto restore = qScopeGuard([&] {
+            closeAppDatabaseForTesting();
+            sqlite3_vfs_register(standard, 1);
+        });
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[Store\\] WAL is not available for %1 \\(journal mode "
+                                                               "answer: delete\\); using the default rollback journal$")
+                                                    .arg(QRegularExpression::escape(databasePath()))));
+        PinRepository repo;
+        wait(repo.upsert(pendingPin("item:a", "https://cdn/a.png", "bafyA")));
+        wait(repo.updateStatus("item:a", "https://cdn/a.png", PinStatus::pinned));
+        QCOMPARE(wait(repo.getAll()).size(), 1);
+        closeAppDatabaseForTesting();
+        sqlite3_vfs_register(standard, 1);
+
+        QVERIFY(!QFile::exists(databasePath() + "-wal"));
+        QVERIFY(!QFile::exists(databasePath() + "-shm"));
+        {
+            RawDb raw(databasePath());
+            QCOMPARE(raw.column("PRAGMA journal_mode"), QStringList({"delete"}));
+            QCOMPARE(raw.column("SELECT status FROM pins"), QStringList({"pinned"}));
+        }
+        // Where shared memory works, the same file goes over to WAL.
+        wait(openAppDatabase());
+        closeAppDatabaseForTesting();
+        QCOMPARE(RawDb(databasePath()).column("PRAGMA journal_mode"), QStringList({"wal"}));
     }
 
     void fromMap_data()

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Test double of Google's OAuth 2.0 endpoints for installed apps, on loopback.
 //
-//   node google_oauth_peer.mjs [--port N] [--client-id ID] [--mode approve|deny|no_id_token|wrong_state]
+//   node google_oauth_peer.mjs [--port N] [--client-id ID] [--client-secret SECRET]
+//                              [--mode approve|deny|no_id_token|wrong_state]
 //
 // --port 0 (the default) takes an ephemeral port; the peer prints "listening on 127.0.0.1:PORT".
 //
@@ -9,14 +10,17 @@
 //                         scopes openid/profile/email and an S256 code_challenge, then redirects
 //                         (302) to redirect_uri with code+state (approve, no_id_token), with
 //                         error=access_denied+state (deny) or with code and another state (wrong_state).
-// POST /token             grant_type=authorization_code: checks the code, redirect_uri, client_id
-//                         and that SHA-256(code_verifier) matches the challenge; answers
+// POST /token             grant_type=authorization_code: checks the client secret as Google does for
+//                         a desktop client (missing or empty: 400 invalid_request "client_secret is
+//                         missing."; wrong: 401 invalid_client "Unauthorized"; the code stays
+//                         usable), then the code, redirect_uri, client_id and that
+//                         SHA-256(code_verifier) matches the challenge; answers
 //                         {access_token, expires_in, token_type, scope, id_token} (no id_token in
 //                         mode no_id_token). The ID token is an unsigned JWT for the one account:
 //                         sub 100000000000000000001, email collector@gmail.test.
 //
 // Test controls: POST /_control/mode {"mode":"..."}; GET /_control/stats -> {authorizations, tokenRequests,
-// lastAuthorization: {query params}}.
+// lastAuthorization: {query params}, lastTokenError: {status, error, error_description} or null}.
 import crypto from 'node:crypto';
 import http from 'node:http';
 
@@ -24,10 +28,11 @@ import { b64url, option } from '../common/peer_options.mjs';
 
 const port = Number(option('port', '0'));
 const clientId = option('client-id', '000000000000-devlocal.apps.googleusercontent.com');
+const clientSecret = option('client-secret', 'devlocal-client-secret');
 let mode = option('mode', 'approve');
 
 const codes = new Map();  // code -> {challenge, redirectUri, clientId, mode}
-const stats = { authorizations: 0, tokenRequests: 0, lastAuthorization: null };
+const stats = { authorizations: 0, tokenRequests: 0, lastAuthorization: null, lastTokenError: null };
 
 
 function idToken() {
@@ -79,17 +84,28 @@ function authorize(res, q) {
   res.end();
 }
 
+function refuse(res, status, body) {
+  stats.lastTokenError = { status, ...body };
+  return send(res, status, body);
+}
+
 function token(res, form) {
   stats.tokenRequests += 1;
-  if (form.get('grant_type') !== 'authorization_code') return send(res, 400, { error: 'unsupported_grant_type' });
+  stats.lastTokenError = null;
+  if (form.get('grant_type') !== 'authorization_code') return refuse(res, 400, { error: 'unsupported_grant_type' });
+  // The client authenticates before its code is looked at, so a refusal leaves the code unused.
+  if (!form.get('client_secret'))
+    return refuse(res, 400, { error: 'invalid_request', error_description: 'client_secret is missing.' });
+  if (form.get('client_secret') !== clientSecret)
+    return refuse(res, 401, { error: 'invalid_client', error_description: 'Unauthorized' });
   const grant = codes.get(form.get('code'));
   codes.delete(form.get('code'));
   if (!grant || grant.redirectUri !== form.get('redirect_uri') || grant.clientId !== form.get('client_id'))
-    return send(res, 400, { error: 'invalid_grant', error_description: 'Bad code, redirect_uri or client_id' });
+    return refuse(res, 400, { error: 'invalid_grant', error_description: 'Bad code, redirect_uri or client_id' });
   const verifier = form.get('code_verifier') ?? '';
   const challenge = crypto.createHash('sha256').update(verifier).digest('base64url');
   if (verifier.length < 43 || challenge !== grant.challenge)
-    return send(res, 400, { error: 'invalid_grant', error_description: 'code_verifier does not match' });
+    return refuse(res, 400, { error: 'invalid_grant', error_description: 'code_verifier does not match' });
   const answer = {
     access_token: crypto.randomBytes(24).toString('base64url'), expires_in: 3599, token_type: 'Bearer',
     scope: 'openid https://www.googleapis.com/auth/userinfo.profile https://www.googleapis.com/auth/userinfo.email',

@@ -21,6 +21,7 @@ ApplicationWindow {
         property var lastExitCode: undefined
         property int peerCount: 3
         property string version: "0.30.0"
+        property string apiAddress: "127.0.0.1:5001"
         function startDaemon() {}
         function restartDaemon() {}
     }

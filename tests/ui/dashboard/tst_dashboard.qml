@@ -18,6 +18,7 @@ Item {
         property var lastExitCode: undefined
         property int peerCount: 0
         property string version: ""
+        property string apiAddress: "127.0.0.1:5001"
         property int starts: 0
         property int restarts: 0
         function startDaemon() { starts++ }
@@ -28,7 +29,7 @@ Item {
     Component { id: panelComponent; DaemonPanel { width: 232 } }
     Component { id: mainAreaComponent; MainArea { width: 736; height: 600 } }
     Component { id: bannerComponent; ErrorBanner { width: 600 } }
-    Component { id: daemonBannerComponent; DaemonErrorBanner { width: 600 } }
+    Component { id: daemonBannerComponent; DaemonErrorBanner { width: 600; address: "127.0.0.1:5001" } }
     Component { id: confirmComponent; ConfirmDialog {} }
     Component { id: helpComponent; HelpDialog {} }
     Component {

@@ -45,6 +45,7 @@ class TstGoogleSignIn : public QObject {
     {
         GoogleSignInSettings s;
         s.clientId = QStringLiteral("test-client.apps.googleusercontent.com");
+        s.clientSecret = QStringLiteral("test-client-secret");
         s.authorizationEndpoint = m_peer->baseUrl() + QStringLiteral("/o/oauth2/v2/auth");
         s.tokenEndpoint = m_peer->baseUrl() + QStringLiteral("/token");
         s.openBrowser = std::move(opener);
@@ -61,7 +62,8 @@ private slots:
     void initTestCase()
     {
         m_peer = std::make_unique<NodePeer>(QStringLiteral("google_oauth/google_oauth_peer.mjs"),
-                                            QStringList{"--client-id", "test-client.apps.googleusercontent.com"});
+                                            QStringList{"--client-id", "test-client.apps.googleusercontent.com",
+                                                        "--client-secret", "test-client-secret"});
     }
 
     void approve()
@@ -165,6 +167,91 @@ private slots:
     {
         GoogleSignIn google(settings([](const QUrl &) { return false; }));
         QVERIFY_THROWS_EXCEPTION(GoogleSignInError, wait(google.signIn()));
+    }
+
+    // The peer refuses a code exchange as Google's token endpoint does for a desktop client whose
+    // secret is missing or wrong, before it looks at the code.
+    void peerRefusesAnExchangeWithoutTheSecret()
+    {
+        setMode("approve");
+        const QString verifier(43, u'v');
+        const QString challenge = QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                                                          .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        const QString redirectUri = QStringLiteral("http://127.0.0.1:%1/").arg(freePort());
+        QUrlQuery authorization;
+        authorization.addQueryItem("client_id", "test-client.apps.googleusercontent.com");
+        authorization.addQueryItem("redirect_uri", redirectUri);
+        authorization.addQueryItem("response_type", "code");
+        authorization.addQueryItem("scope", "openid profile email");
+        authorization.addQueryItem("code_challenge", challenge);
+        authorization.addQueryItem("code_challenge_method", "S256");
+        authorization.addQueryItem("state", "s1");
+        QUrl authUrl(m_peer->baseUrl() + "/o/oauth2/v2/auth");
+        authUrl.setQuery(authorization);
+        QNetworkAccessManager network;
+        QNetworkRequest request(authUrl);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QVERIFY(waitUntil([&] { return reply->isFinished(); }));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+        const QString code = QUrlQuery(QUrl(QString::fromUtf8(reply->rawHeader("Location"))))
+                                 .queryItemValue("code", QUrl::FullyDecoded);
+        QVERIFY(!code.isEmpty());
+
+        const auto exchange = [&](const std::optional<QString> &secret) {
+            QUrlQuery form;
+            form.addQueryItem("grant_type", "authorization_code");
+            form.addQueryItem("code", code);
+            form.addQueryItem("redirect_uri", redirectUri);
+            form.addQueryItem("client_id", "test-client.apps.googleusercontent.com");
+            if (secret)
+                form.addQueryItem("client_secret", *secret);
+            form.addQueryItem("code_verifier", verifier);
+            return wait(httpRequestTask("POST", m_peer->baseUrl() + "/token", form.query(QUrl::FullyEncoded).toUtf8(),
+                                        "application/x-www-form-urlencoded"));
+        };
+        HttpAnswer answer = exchange(std::nullopt);
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(jsonOf(answer), (nlohmann::json{{"error", "invalid_request"}, {"error_description", "client_secret is missing."}}));
+        answer = exchange(QString());
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(jsonOf(answer)["error"], "invalid_request");
+        answer = exchange(QStringLiteral("not-the-secret"));
+        QCOMPARE(answer.status, 401);
+        QCOMPARE(jsonOf(answer), (nlohmann::json{{"error", "invalid_client"}, {"error_description", "Unauthorized"}}));
+        // The refusals left the code unused.
+        answer = exchange(QStringLiteral("test-client-secret"));
+        QCOMPARE(answer.status, 200);
+        QVERIFY(jsonOf(answer).contains("id_token"));
+    }
+
+    void wrongClientSecretFails_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << 400 << "Google sign-in failed: invalid_request (client_secret is missing.)";
+        QTest::newRow("wrong") << "other-secret" << 401 << "Google sign-in failed: invalid_client (Unauthorized)";
+    }
+
+    void wrongClientSecretFails()
+    {
+        QFETCH(QString, secret);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        setMode("approve");
+        FakeBrowser browser;
+        auto s = settings(browser.opener());
+        s.clientSecret = secret;
+        GoogleSignIn google(s);
+        try {
+            wait(google.signIn());
+            QFAIL("no error");
+        } catch (const GoogleSignInError &e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(int(stats()["lastTokenError"]["status"]), status);
+        QVERIFY(!google.currentAccount().has_value());
     }
 
     void refusedCodeExchangeFails()

@@ -6,6 +6,7 @@
 #include "collection/document_format_error.h"
 #include "collection/owned_print.h"
 #include "collection/set_document.h"
+#include "firebase/firestore/firestore_value.h"
 
 using namespace kolvex;
 using nlohmann::ordered_json;
@@ -23,6 +24,34 @@ DocumentSnapshot doc(const QString &id, const ordered_json &data)
 ordered_json parse(const char *json)
 {
     return ordered_json::parse(json);
+}
+
+// Values of the Firestore kinds a JSON text cannot hold, as the Listen client decodes them.
+namespace v1 = google::firestore::v1;
+ordered_json timestamp()
+{
+    v1::Value v;
+    v.mutable_timestamp_value()->set_seconds(1714564800);
+    return firestoreValueToJson(v);
+}
+ordered_json reference()
+{
+    v1::Value v;
+    v.set_reference_value("projects/p/databases/(default)/documents/sets/a");
+    return firestoreValueToJson(v);
+}
+ordered_json bytes()
+{
+    v1::Value v;
+    v.set_bytes_value("bafy");
+    return firestoreValueToJson(v);
+}
+ordered_json geoPoint()
+{
+    v1::Value v;
+    v.mutable_geo_point_value()->set_latitude(48.8566);
+    v.mutable_geo_point_value()->set_longitude(2.3522);
+    return firestoreValueToJson(v);
 }
 
 }  // namespace
@@ -132,6 +161,15 @@ void RecordConversionsTest::item()
              QStringLiteral(R"({"z":{"imageUrl":"b","imageCid":"bc"},"a":1})"));  // whole, order kept
     QVERIFY(!item.variantContentBack.has_value());
 
+    // contentBack is kept whole and unread: values of any kind inside it are no error.
+    ordered_json withKinds = parse(R"({"itemId": "i2", "contentBack": {"imageUrl": "u"}})");
+    withKinds["contentBack"]["mintedAt"] = timestamp();
+    withKinds["contentBack"]["imageCid"] = bytes();
+    const ItemDocument kept = ItemDocument::fromMap(withKinds);
+    QVERIFY(kept.contentBack.has_value());
+    QVERIFY((*kept.contentBack)["mintedAt"] == timestamp());
+    QVERIFY((*kept.contentBack)["imageCid"] == bytes());
+
     const ItemDocument bare = ItemDocument::fromMap(ordered_json::object());
     QCOMPARE(bare, (ItemDocument{QString(), QString(), {}, std::nullopt, std::nullopt}));
 }
@@ -181,6 +219,26 @@ void RecordConversionsTest::wrongTypes_data()
                                         << R"(set s: "variants"[0]: "variantId" is a boolean, expected text)";
     QTest::newRow("number item id") << parse(R"({"items":[{"itemId":3}]})")
                                     << R"(set s: "items"[0]: "itemId" is a number, expected text)";
+    // Timestamps, references, bytes and geo points are values of their own kind, never text.
+    QTest::newRow("timestamp as title") << ordered_json{{"title", timestamp()}}
+                                        << R"(set s: "title" is a timestamp, expected text)";
+    QTest::newRow("reference as imageUrl") << ordered_json{{"imageUrl", reference()}}
+                                           << R"(set s: "imageUrl" is a reference, expected text)";
+    QTest::newRow("bytes as imageCid") << ordered_json{{"imageCid", bytes()}}
+                                       << R"(set s: "imageCid" is bytes, expected text)";
+    QTest::newRow("geo point as variants") << ordered_json{{"variants", geoPoint()}}
+                                           << R"(set s: "variants" is a geo point, expected an array)";
+    QTest::newRow("bytes as items element") << ordered_json{{"items", ordered_json::array({bytes()})}}
+                                            << R"(set s: "items"[0] is bytes, expected a map)";
+    QTest::newRow("reference as item id") << ordered_json{{"items", {{{"itemId", reference()}}}}}
+                                          << R"(set s: "items"[0]: "itemId" is a reference, expected text)";
+    QTest::newRow("timestamp as contentBack") << ordered_json{{"items", {{{"contentBack", timestamp()}}}}}
+                                              << R"(set s: "items"[0]: "contentBack" is a timestamp, expected a map)";
+    QTest::newRow("geo point in contentFront")
+        << ordered_json{{"items", {{{"contentFront", {{{"backgroundImageCid", geoPoint()}}}}}}}}
+        << R"(set s: "items"[0]: "contentFront"[0]: "backgroundImageCid" is a geo point, expected text)";
+    QTest::newRow("timestamp as variant title") << ordered_json{{"variants", {{{"title", timestamp()}}}}}
+                                                << R"(set s: "variants"[0]: "title" is a timestamp, expected text)";
 }
 
 void RecordConversionsTest::wrongTypes()
@@ -208,6 +266,10 @@ void RecordConversionsTest::snapshotFailsWhole()
     QVERIFY_THROWS_EXCEPTION(DocumentFormatError, setsFromSnapshot(bad));
     const QuerySnapshot prints{doc("p1", parse(R"({"itemId":"i"})")), doc("p2", parse(R"({"variantId":[]})"))};
     QVERIFY_THROWS_EXCEPTION(DocumentFormatError, printsFromSnapshot(prints));
+    for (const ordered_json &value : {timestamp(), reference(), bytes(), geoPoint()}) {
+        const QuerySnapshot tagged{doc("p1", parse(R"({"itemId":"i"})")), doc("p2", ordered_json{{"variantId", value}})};
+        QVERIFY_THROWS_EXCEPTION(DocumentFormatError, printsFromSnapshot(tagged));
+    }
 }
 
 QTEST_GUILESS_MAIN(RecordConversionsTest)

@@ -83,7 +83,10 @@ private slots:
             return HttpResponse::json("{}");
         });
         QVERIFY(server.listen());
-        const QByteArray payload("line1\r\n--not-the-boundary\r\n\0bin", 33);
+        // A NUL inside: the length is the literal's own, not counted by hand.
+        static const char raw[] = "line1\r\n--not-the-boundary\r\n\0bin";
+        const QByteArray payload(raw, sizeof raw - 1);
+        QCOMPARE(payload.size(), 31);
         const QByteArray body = "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
                                 "Content-Type: application/octet-stream\r\n\r\n" +
                                 payload + "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhi\r\n--XyZ--\r\n";

@@ -1,10 +1,10 @@
 #include "firebase/firestore/firestore_value.h"
 
-#include <QByteArray>
-
 #include <google/protobuf/util/time_util.h>
 
 #include <charconv>
+#include <optional>
+#include <string_view>
 
 namespace kolvex {
 namespace v1 = google::firestore::v1;
@@ -19,6 +19,40 @@ std::string shortestDecimal(double value)
     return std::string(buffer, result.ptr);
 }
 
+std::optional<double> parseDecimal(std::string_view text)
+{
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A tagged value back to its Firestore kind; false when its text is not of that kind.
+bool taggedToFirestoreValue(FirestoreKind kind, const std::string &text, v1::Value *value)
+{
+    switch (kind) {
+    case FirestoreKind::timestamp:
+        return google::protobuf::util::TimeUtil::FromString(text, value->mutable_timestamp_value());
+    case FirestoreKind::reference:
+        value->set_reference_value(text);
+        return true;
+    case FirestoreKind::geoPoint: {
+        const auto comma = text.find(',');
+        if (comma == std::string::npos)
+            return false;
+        const auto latitude = parseDecimal(std::string_view(text).substr(0, comma));
+        const auto longitude = parseDecimal(std::string_view(text).substr(comma + 1));
+        if (!latitude || !longitude)
+            return false;
+        value->mutable_geo_point_value()->set_latitude(*latitude);
+        value->mutable_geo_point_value()->set_longitude(*longitude);
+        return true;
+    }
+    }
+    return false;
+}
+
 template <typename Entries>
 ordered_json entriesToJson(const Entries &entries)
 {
@@ -30,6 +64,58 @@ ordered_json entriesToJson(const Entries &entries)
 }
 
 }  // namespace
+
+ordered_json firestoreTagged(FirestoreKind kind, const std::string &text)
+{
+    return ordered_json::binary(ordered_json::binary_t::container_type(text.begin(), text.end()),
+                                static_cast<std::uint8_t>(kind));
+}
+
+ordered_json firestoreBytes(const std::string &bytes)
+{
+    return ordered_json::binary(ordered_json::binary_t::container_type(bytes.begin(), bytes.end()));
+}
+
+std::optional<FirestoreKind> firestoreKindOf(const ordered_json &value)
+{
+    if (!value.is_binary() || !value.get_binary().has_subtype())
+        return std::nullopt;
+    switch (value.get_binary().subtype()) {
+    case static_cast<std::uint8_t>(FirestoreKind::timestamp):
+        return FirestoreKind::timestamp;
+    case static_cast<std::uint8_t>(FirestoreKind::reference):
+        return FirestoreKind::reference;
+    case static_cast<std::uint8_t>(FirestoreKind::geoPoint):
+        return FirestoreKind::geoPoint;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string firestoreBinaryText(const ordered_json &value)
+{
+    if (!value.is_binary())
+        return {};
+    const auto &bytes = value.get_binary();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const char *firestoreKindName(const ordered_json &value)
+{
+    if (!value.is_binary())
+        return nullptr;
+    if (const auto kind = firestoreKindOf(value)) {
+        switch (*kind) {
+        case FirestoreKind::timestamp:
+            return "a timestamp";
+        case FirestoreKind::reference:
+            return "a reference";
+        case FirestoreKind::geoPoint:
+            return "a geo point";
+        }
+    }
+    return "bytes";
+}
 
 ordered_json firestoreValueToJson(const v1::Value &value)
 {
@@ -46,16 +132,15 @@ ordered_json firestoreValueToJson(const v1::Value &value)
     case v1::Value::kStringValue:
         return value.string_value();
     case v1::Value::kTimestampValue:
-        return google::protobuf::util::TimeUtil::ToString(value.timestamp_value());
+        return firestoreTagged(FirestoreKind::timestamp,
+                               google::protobuf::util::TimeUtil::ToString(value.timestamp_value()));
     case v1::Value::kReferenceValue:
-        return value.reference_value();
-    case v1::Value::kBytesValue: {
-        const std::string &bytes = value.bytes_value();
-        return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64().toStdString();
-    }
+        return firestoreTagged(FirestoreKind::reference, value.reference_value());
+    case v1::Value::kBytesValue:
+        return firestoreBytes(value.bytes_value());
     case v1::Value::kGeoPointValue:
-        return shortestDecimal(value.geo_point_value().latitude()) + ","
-            + shortestDecimal(value.geo_point_value().longitude());
+        return firestoreTagged(FirestoreKind::geoPoint, shortestDecimal(value.geo_point_value().latitude()) + ","
+                                                            + shortestDecimal(value.geo_point_value().longitude()));
     case v1::Value::kArrayValue: {
         ordered_json array = ordered_json::array();
         for (const auto &element : value.array_value().values())
@@ -106,7 +191,12 @@ v1::Value jsonToFirestoreValue(const ordered_json &json)
         value.set_string_value(json.get<std::string>());
         break;
     case ordered_json::value_t::binary:
-        value.set_bytes_value(std::string(json.get_binary().begin(), json.get_binary().end()));
+        if (const auto kind = firestoreKindOf(json)) {
+            if (!taggedToFirestoreValue(*kind, firestoreBinaryText(json), &value))
+                value.set_null_value(google::protobuf::NULL_VALUE);
+        } else {
+            value.set_bytes_value(firestoreBinaryText(json));
+        }
         break;
     case ordered_json::value_t::array: {
         auto *array = value.mutable_array_value();

@@ -150,8 +150,7 @@ QCoro::Task<GoogleSignInAuthentication> GoogleSignIn::exchangeCode(QString code,
     add(QStringLiteral("code"), code);
     add(QStringLiteral("redirect_uri"), redirectUri);
     add(QStringLiteral("client_id"), m_settings.clientId);
-    if (!m_settings.clientSecret.isEmpty())
-        add(QStringLiteral("client_secret"), m_settings.clientSecret);
+    add(QStringLiteral("client_secret"), m_settings.clientSecret);
     add(QStringLiteral("code_verifier"), verifier);
 
     const QUrl endpoint(m_settings.tokenEndpoint);

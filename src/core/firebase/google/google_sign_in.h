@@ -43,7 +43,7 @@ using BrowserOpener = std::function<bool(const QUrl &)>;
 
 struct GoogleSignInSettings {
     QString clientId;
-    QString clientSecret;  // sent only when set
+    QString clientSecret;  // Google refuses an installed app's code exchange without it
     QString authorizationEndpoint;
     QString tokenEndpoint;
     QStringList scopes{QStringLiteral("openid"), QStringLiteral("profile"), QStringLiteral("email")};
