@@ -117,7 +117,8 @@ QCoro::Task<RepoStat> ArchiveClient::repoStat(bool sizeOnly)
     co_return stat;
 }
 
-QCoro::Task<int> ArchiveClient::collectGarbage(std::function<void(int removed)> onRemoved)
+QCoro::Task<int> ArchiveClient::collectGarbage(std::function<void(int removed)> onRemoved,
+                                               std::function<bool()> shouldStop)
 {
     const QUrl url = endpoint(QStringLiteral("repo/gc"), {});
     const net::Limits limits{std::chrono::seconds(5), m_longWait, m_longWait};
@@ -131,7 +132,9 @@ QCoro::Task<int> ArchiveClient::collectGarbage(std::function<void(int removed)> 
             onRemoved(*removed);
     };
     auto request = net::Request::post(url, "application/octet-stream", {}).withLimits(limits);
-    request.onBody = [lines](const QByteArray &piece) {
+    request.onBody = [lines, shouldStop](const QByteArray &piece) {
+        if (shouldStop && shouldStop())
+            return false;
         lines->feed(piece, false);
         return true;
     };

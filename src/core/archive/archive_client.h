@@ -44,8 +44,10 @@ public:
 
     QCoro::Task<RepoStat> repoStat(bool sizeOnly);
     // Removes every block no pin needs; onRemoved gets the count so far after each removed
-    // block the daemon reports. Gives the number removed.
-    QCoro::Task<int> collectGarbage(std::function<void(int removed)> onRemoved = {});
+    // block the daemon reports; shouldStop() ends the stream (raising HttpError), which also
+    // stops the daemon's sweep. Gives the number removed.
+    QCoro::Task<int> collectGarbage(std::function<void(int removed)> onRemoved = {},
+                                    std::function<bool()> shouldStop = {});
     // Every recursive pin the daemon verified, by cidKey: empty text when all its blocks are
     // there, else what is wrong. onVerified gets the count so far; shouldStop() ends the
     // stream (raising). Raises UnsupportedCallError when the node has no pin/verify.

@@ -180,7 +180,8 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
                 self->progress(removed, QStringLiteral("Freeing space… %1 removed.")
                                             .arg(plural(removed, "1 block", "%1 blocks")));
         };
-        const int removed = co_await node.collectGarbage(std::move(onRemoved));
+        std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
+        const int removed = co_await node.collectGarbage(std::move(onRemoved), std::move(stop));
         if (!*alive)
             co_return;
         const RepoStat after = co_await node.repoStat(true);
@@ -193,8 +194,10 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
         m_dashboard->showToast(QStringLiteral("Freed %1.").arg(sizeText(before.size - after.size)), true, true);
     } catch (...) {
         if (*alive)
-            m_dashboard->showToast(QStringLiteral("Free space failed: ") + errorText(std::current_exception()), false,
-                                   true);
+            m_dashboard->showToast(m_cancelRequested ? QStringLiteral("Free space cancelled.")
+                                                     : QStringLiteral("Free space failed: ") +
+                                                           errorText(std::current_exception()),
+                                   false, true);
     }
     if (*alive)
         end();
