@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libgl-dev libsqlite3-dev nlohmann-json3-dev libssl-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   qtkeychain-qt6-dev fonts-jetbrains-mono
+  nginx-light openssl
 )
 # Node.js and Java may come from elsewhere than Debian (a vendor's nodejs bundles its own npm and
 # conflicts with Debian's): only a missing command asks for Debian's packages.
@@ -36,10 +37,13 @@ if ! dpkg -L google-cloud-cli-firestore-emulator 2>/dev/null | grep -q 'cloud_fi
        "tests that need it will fail" >&2
 fi
 
-# npm packages (pinned in tools/package-lock.json), installed into tools/node_modules.
-if [ -f tools/package.json ]; then
-  if [ ! -d tools/node_modules ] || [ tools/package-lock.json -nt tools/node_modules/.package-lock.json ]; then
-    echo "[deps] npm ci in tools/"
-    (cd tools && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+# npm packages, each folder pinned by its own package-lock.json and installed into its node_modules:
+# tools/ (the Firebase Auth emulator, the Work Sans fonts) and tools/ipfs-node/ (the independent
+# IPFS node the realnode tests run).
+for dir in tools tools/ipfs-node; do
+  [ -f "$dir/package.json" ] || continue
+  if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "[deps] npm ci in $dir/"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   fi
-fi
+done

@@ -71,7 +71,8 @@ QSet<QString> KuboPeer::pins() const
 
 QSet<QString> pinnedCids(const QUrl &daemonApi)
 {
-    const QByteArray body = postAndWait(QUrl(daemonApi.toString() + "/api/v0/pin/ls"));
+    // Only the roots: the blocks below them are listed as indirect pins by default.
+    const QByteArray body = postAndWait(QUrl(daemonApi.toString() + "/api/v0/pin/ls?type=recursive"));
     QSet<QString> out;
     const QJsonObject keys = QJsonDocument::fromJson(body).object().value("Keys").toObject();
     for (auto it = keys.begin(); it != keys.end(); ++it)
@@ -147,6 +148,17 @@ StuckListener::~StuckListener()
         ::close(m_filler);
     if (m_listener >= 0)
         ::close(m_listener);
+}
+
+QString jsIpfsCommand()
+{
+    return qEnvironmentVariable("KOLVEX_SOURCE_DIR") + QStringLiteral("/tests/peers/js_ipfs/ipfs");
+}
+
+bool jsIpfsInstalled()
+{
+    return QFile::exists(qEnvironmentVariable("KOLVEX_SOURCE_DIR") +
+                         QStringLiteral("/tools/ipfs-node/node_modules/ipfs/src/cli.js"));
 }
 
 QByteArray postAndWait(const QUrl &url, int timeoutMs)

@@ -89,10 +89,17 @@ private:
     quint16 m_port = 0;
 };
 
-// The CIDs a daemon holds pinned, read with /api/v0/pin/ls of its API; empty when it does not answer.
+// The CIDs a daemon holds pinned recursively, read with /api/v0/pin/ls?type=recursive of its API;
+// empty when it does not answer.
 QSet<QString> pinnedCids(const QUrl &daemonApi);
 
-// One POST to a URL, answered body (empty on failure); spins the event loop.
+// The Kubo-like `ipfs` command over the js-ipfs node (tests/peers/js_ipfs/ipfs), for tests that
+// run the app's daemon supervisor on an IPFS implementation nobody here wrote.
+QString jsIpfsCommand();
+// Whether the node itself is installed (scripts/install-deps.sh puts it in tools/ipfs-node).
+bool jsIpfsInstalled();
+
+// One POST to a URL with the tests' User-Agent, answered body (empty on failure); spins the event loop.
 QByteArray postAndWait(const QUrl &url, int timeoutMs = 10000);
 
 }  // namespace kolvex::test

@@ -2,12 +2,16 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
@@ -53,6 +57,44 @@ ScopedEnv::~ScopedEnv()
         qputenv(m_name.constData(), m_old);
     else
         qunsetenv(m_name.constData());
+}
+
+qint64 listeningPid(quint16 port)
+{
+    // The listening sockets' inodes, then the process holding one of them open.
+    QSet<QByteArray> inodes;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const auto lines = f.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const auto fields = lines[i].simplified().split(' ');
+            constexpr char kListen[] = "0A";
+            if (fields.size() < 10 || fields[3] != kListen)
+                continue;
+            const auto local = fields[1];
+            if (local.mid(local.lastIndexOf(':') + 1).toUInt(nullptr, 16) == port)
+                inodes.insert("socket:[" + fields[9] + ']');
+        }
+    }
+    if (inodes.isEmpty())
+        return 0;
+    const auto pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const auto &pid : pids) {
+        bool numeric = false;
+        const qint64 value = pid.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QString fdDir = QStringLiteral("/proc/") + pid + QStringLiteral("/fd");
+        for (const auto &fd : QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {};
+            const auto n = ::readlink(QFile::encodeName(fdDir + u'/' + fd).constData(), target, sizeof target - 1);
+            if (n > 0 && inodes.contains(QByteArray(target, n)))
+                return value;
+        }
+    }
+    return 0;
 }
 
 quint16 freePort()

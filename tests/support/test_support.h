@@ -18,6 +18,10 @@
 
 namespace kolvex::test {
 
+// The User-Agent of the tests' own requests to a daemon: a daemon refuses Qt's default
+// "Mozilla/5.0" on POST as a browser's.
+inline constexpr char kTestUserAgent[] = "kolvex-ipfs/test";
+
 // A temporary HOME for one test (HOME set, USERPROFILE removed), restored and deleted afterwards.
 // The cached app database is closed on both ends so each test opens its own file.
 class TempHome {
@@ -49,6 +53,9 @@ private:
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 quint16 freePort();
+
+// The process listening on this TCP port of this machine (Linux /proc), 0 when none is found.
+qint64 listeningPid(quint16 port);
 
 // Runs the event loop until the task finishes and returns its value; rethrows its exception.
 // (QCoro::waitFor never returns when the task throws.)

@@ -28,4 +28,12 @@ QString helpMarkerPath()
     return appDir() + QDir::separator() + QStringLiteral("help_shown");
 }
 
+QString ipfsRepoPath()
+{
+    const QString configured = qEnvironmentVariable("IPFS_PATH");
+    if (!configured.isEmpty())
+        return configured;
+    return homeDir() + QDir::separator() + QStringLiteral(".ipfs");
+}
+
 }  // namespace kolvex

@@ -10,5 +10,7 @@ QString homeDir();
 QString appDir();
 QString databasePath();
 QString helpMarkerPath();
+// The IPFS repository, as the daemon finds it: $IPFS_PATH when set and not empty, else <home>/.ipfs.
+QString ipfsRepoPath();
 
 }  // namespace kolvex

@@ -13,6 +13,13 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <unistd.h>
+#endif
+
 #include "config/app_paths.h"
 #include "ipfs/async_latch.h"
 #include "ipfs/kubo_config.h"
@@ -61,10 +68,12 @@ struct ProcessRun {
 
 // Runs a program (no shell) to completion. Waits on the process's own signals, so a program that
 // cannot be started is reported at once.
-QCoro::Task<ProcessRun> runToCompletion(const QString &program, const QStringList &arguments)
+QCoro::Task<ProcessRun> runToCompletion(const QString &program, const QStringList &arguments,
+                                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     ProcessRun run;
     QProcess process;
+    process.setProcessEnvironment(environment);
     auto done = std::make_shared<AsyncLatch>();
     QObject::connect(&process, &QProcess::finished, done.get(),
                      [&run, latch = done.get()](int code, QProcess::ExitStatus status) {
@@ -86,6 +95,22 @@ QCoro::Task<ProcessRun> runToCompletion(const QString &program, const QStringLis
     co_return run;
 }
 
+// A daemon this app launched must not outlive it, even when the app is killed or crashes and runs
+// no stop: the kernel sends the child SIGTERM, on which the daemon shuts down, when we die.
+// (Strictly when the starting thread ends: the UI thread, which lives as long as the app.)
+void dieWithThisProcess([[maybe_unused]] QProcess &process)
+{
+#ifdef Q_OS_LINUX
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // Dead between fork and prctl: no signal will come, so do not start at all.
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+#endif
+}
+
 QString secondsText(std::chrono::milliseconds ms)
 {
     if (ms.count() % 1000 == 0)
@@ -100,6 +125,11 @@ int exitCodeOf(int code, QProcess::ExitStatus status)
 }
 
 }  // namespace
+
+struct KuboService::Stopping {
+    QPointer<QProcess> process;
+    std::shared_ptr<AsyncLatch> done = std::make_shared<AsyncLatch>();
+};
 
 struct KuboService::Launch {
     std::shared_ptr<AsyncLatch> ready = std::make_shared<AsyncLatch>();
@@ -149,7 +179,15 @@ QCoro::Task<> KuboService::start()
     auto run = std::make_shared<AsyncLatch>();
     m_startRun = run;
     const auto generation = m_generation;
-    co_await _startSequence(generation);
+    // A daemon still being stopped holds the API port and the repository: adopting it or
+    // launching beside it would both go wrong, so its stop ends first.
+    if (m_stopping) {
+        auto stopping = m_stopping->done;
+        co_await stopping->wait();
+    }
+    // A stop requested meanwhile cancelled this start.
+    if (self && m_generation == generation)
+        co_await _startSequence(generation);
     if (self && m_startRun == run)
         m_startRun.reset();
     run->complete();
@@ -190,11 +228,17 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         }
         const QString program = *binary.path;
 
-        const QDir repo(QDir(homeDir()).filePath(QStringLiteral(".ipfs")));
-        if (!QFileInfo::exists(repo.path())) {
+        // Init, the configuration rewrite and the daemon all use this one repository: the
+        // children get it as IPFS_PATH, so they cannot resolve another one.
+        const QDir repo(ipfsRepoPath());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("IPFS_PATH"), repo.path());
+        // As the daemon decides it: a repository is initialised when it has its config file
+        // (an IPFS_PATH directory made ahead of time is still to be initialised).
+        if (!QFileInfo::exists(repo.filePath(QStringLiteral("config")))) {
             logLine(QStringLiteral("initialising the repository at %1").arg(repo.path()));
             const QStringList initArguments{QStringLiteral("init")};
-            const auto init = co_await runToCompletion(program, initArguments);
+            const auto init = co_await runToCompletion(program, initArguments, environment);
             if (cancelled())
                 co_return;
             if (!init.succeeded()) {
@@ -221,7 +265,13 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         auto launch = std::make_shared<Launch>();
         auto *process = new QProcess(this);
         process->setProgram(program);
-        process->setArguments({QStringLiteral("daemon")});
+        // A repository made by an older daemon is migrated instead of asked about: the daemon
+        // would print "Run migrations now? [y/N]" and wait on stdin for an answer nobody gives.
+        // stdin is closed too, so nothing can ever wait on it.
+        process->setArguments({QStringLiteral("daemon"), QStringLiteral("--migrate=true")});
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setProcessEnvironment(environment);
+        dieWithThisProcess(*process);
         connect(process, &QProcess::readyReadStandardOutput, this, [launch, process] {
             launch->stdoutBuffer += process->readAllStandardOutput();
             for (const auto &line : takeLines(launch->stdoutBuffer, false)) {
@@ -323,14 +373,37 @@ QCoro::Task<> KuboService::stop()
     QPointer<KuboService> self(this);
     _cancelStart();
     m_statsTimer->stop();
+    const auto generation = m_generation;
     QPointer<QProcess> process = m_process;
     m_process = nullptr;
-    if (process && process->state() != QProcess::NotRunning)
+    std::shared_ptr<Stopping> stopping;
+    if (m_stopping) {
+        // Another stop is ending the daemon: this one takes over as the stop that later starts
+        // wait for, and ends after it.
+        auto previous = m_stopping;
+        stopping = std::make_shared<Stopping>();
+        stopping->process = previous->process;
+        m_stopping = stopping;
+        co_await previous->done->wait();
+    } else if (process && process->state() != QProcess::NotRunning) {
+        // The status reads `ready` until the daemon is gone; starts wait for that.
+        stopping = std::make_shared<Stopping>();
+        stopping->process = process;
+        m_stopping = stopping;
         co_await _terminate(process);
-    if (!self || m_shuttingDown)
+    }
+    if (!self)
         co_return;
-    m_peerCount = 0;
-    _setStatus(KuboStatus::idle);
+    // Only the last stop sets the status, and before any start waiting on it resumes.
+    if (!m_shuttingDown && m_generation == generation) {
+        m_peerCount = 0;
+        _setStatus(KuboStatus::idle);
+    }
+    if (stopping) {
+        if (m_stopping == stopping)
+            m_stopping.reset();
+        stopping->done->complete();
+    }
 }
 
 QCoro::Task<> KuboService::restart()
@@ -364,6 +437,9 @@ void KuboService::shutdown()
     m_statsTimer->stop();
     QProcess *process = m_process;
     m_process = nullptr;
+    // A stop in progress would finish on an event loop that is ending: finish it here.
+    if (!process && m_stopping)
+        process = m_stopping->process;
     if (!process || process->state() == QProcess::NotRunning)
         return;
     logLine(QStringLiteral("stopping the daemon"));
@@ -400,6 +476,8 @@ QCoro::Task<> KuboService::_terminate(QPointer<QProcess> process)
     if (!done && process && process->state() != QProcess::NotRunning) {
         logLine(QStringLiteral("daemon ignored SIGTERM; sending SIGKILL"));
         process->kill();
+        // Gone, not just signalled: what follows may reuse its port and repository.
+        co_await exited->wait(std::chrono::milliseconds(3000));
     }
 }
 
@@ -565,7 +643,7 @@ void KuboService::_loseDaemon(const QString &error)
     // another on the same repository.
     if (QPointer<QProcess> process = m_process) {
         m_process = nullptr;
-        _terminate(process);
+        _endHung(process);
     }
     _setStatus(KuboStatus::idle, error);
 }
@@ -581,6 +659,19 @@ void KuboService::noteRepoSize(qint64 bytes)
 {
     m_repoSize = bytes;
     emit changed();
+}
+
+QCoro::Task<> KuboService::_endHung(QPointer<QProcess> process)
+{
+    // A stop in progress like any other: a start waits until the hung daemon is gone.
+    QPointer<KuboService> self(this);
+    auto stopping = std::make_shared<Stopping>();
+    stopping->process = process;
+    m_stopping = stopping;
+    co_await _terminate(process);
+    if (self && m_stopping == stopping)
+        m_stopping.reset();
+    stopping->done->complete();
 }
 
 void KuboService::_becomeReady()

@@ -84,12 +84,16 @@ public:
     void noteRepoSize(qint64 bytes);
     QString apiAddress() const;
     QString gatewayUrl() const;
+    // A stop is waiting for the launched daemon to end (the status still reads `ready`).
+    bool isStopping() const { return m_stopping != nullptr; }
 
     // Brings the daemon to `ready` or ends in `error`. A start requested while another one runs
-    // waits for that one instead of launching a second daemon.
+    // waits for that one instead of launching a second daemon; one requested while a stop runs
+    // waits for the stop to end first.
     QCoro::Task<> start();
     // Stops polling, terminates a daemon this service launched (SIGTERM, then SIGKILL after the
-    // kill wait) and sets `idle`. A daemon that was adopted keeps running.
+    // kill wait) and sets `idle` once it is gone, unless a later stop is still at it (that one
+    // sets it). A daemon that was adopted keeps running.
     QCoro::Task<> stop();
     QCoro::Task<> restart();
 
@@ -117,6 +121,7 @@ signals:
 
 private:
     struct Launch;
+    struct Stopping;
     struct BinaryLookup {
         std::optional<QString> path;
         std::optional<QString> error;  // the lookup itself failed
@@ -130,6 +135,7 @@ private:
     QCoro::Task<> _poll();
     QCoro::Task<net::Response> _rpc(QString endpoint, net::Limits limits);
     void _loseDaemon(const QString &error);
+    QCoro::Task<> _endHung(QPointer<QProcess> process);
     void _becomeReady();
     QCoro::Task<> _terminate(QPointer<QProcess> process);
     void _setStatus(KuboStatus status, std::optional<QString> error = std::nullopt);
@@ -152,6 +158,7 @@ private:
     quint64 m_generation = 0;
     std::shared_ptr<AsyncLatch> m_startRun;      // completes when the running start sequence ends
     std::shared_ptr<Launch> m_launch;            // the launch whose readiness is awaited
+    std::shared_ptr<Stopping> m_stopping;        // the stop waiting for the launched daemon to end
     bool m_shuttingDown = false;
 };
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "net/loopback_nodelay.h"
+#include "net/tls_roots.h"
 
 Q_LOGGING_CATEGORY(lcHttp, "kolvex.http", QtInfoMsg)
 
@@ -74,6 +75,7 @@ QNetworkAccessManager &networkManager()
     // Deleted with the thread (for the main thread: with the application object).
     static QThreadStorage<QNetworkAccessManager *> managers;
     if (!managers.hasLocalData()) {
+        trustRootsFromEnvironment();
         auto *manager = new QNetworkAccessManager;
         manager->setProxyFactory(new LoopbackDirectProxyFactory);
         manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -122,6 +124,8 @@ QCoro::Task<Response> send(Request request)
         co_return response;
     }
 
+    // First: the manager sets the default TLS configuration that a new request takes.
+    QNetworkAccessManager &manager = networkManager();
     QNetworkRequest qrequest(request.url);
     qrequest.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -132,7 +136,6 @@ QCoro::Task<Response> send(Request request)
     clock.start();
     qCDebug(lcHttp).noquote() << request.method << loggedUrl(request.url);
 
-    QNetworkAccessManager &manager = networkManager();
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         request.method == "GET" ? manager.get(qrequest) : manager.sendCustomRequest(qrequest, request.method, request.body));
     QNetworkReply *r = reply.get();

@@ -1,6 +1,8 @@
 // The whole app against the local stack: the Firestore and Auth emulators, the platform API peer,
 // the CDN peer and fake-kubo found on PATH as `kubo`. The app is the real one (its QML window, its
 // start-up and its services), rendered offscreen and driven through mouse and keyboard events.
+// With KOLVEX_E2E_DAEMON=js-ipfs the daemon is instead the js-ipfs node found on PATH as `ipfs`
+// (ctest entry e2e_realnode): the same session on an IPFS node nobody here wrote.
 //
 // signInPinAllAndRestart runs the first session in this process, then starts this same executable
 // again with only restartedAppKeepsPins, which is the second session in a new process on the same
@@ -11,15 +13,18 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
+#include "ipfs/cid.h"
 #include "config/app_version.h"
 #include "config/deployment_settings.h"
 #include "dashboard/dashboard_controller.h"
@@ -46,6 +51,12 @@ const QString kOwner = QStringLiteral("demo-collector");
 const QStringList kFandoms = {QStringLiteral("kolvex-prod-4b6e"), QStringLiteral("rumblepup-prod-91c2"),
                               QStringLiteral("whimsy-prod"), QStringLiteral("glimmers-prod-2f58")};
 const char *kChildVar = "KOLVEX_E2E_RESTARTED";
+
+// The daemon is the js-ipfs node rather than fake-kubo.
+bool onJsIpfs()
+{
+    return qEnvironmentVariable("KOLVEX_E2E_DAEMON") == u"js-ipfs";
+}
 
 QString readFile(const QString &path)
 {
@@ -147,6 +158,9 @@ struct Stack {
         options.kubo.apiPort = apiPort;
         options.kubo.gatewayPort = gatewayPort;
         options.kubo.swarmPort = swarmPort;
+        // The node hangs, rather than exits, when its API port is taken: wait less than a minute.
+        if (onJsIpfs())
+            options.kubo.readinessTimeout = std::chrono::seconds(30);
         options.apiBaseUrl = platformApiUrl;
         return options;
     }
@@ -276,7 +290,9 @@ private:
         const QSet<QString> pinned = pinnedCids(m_stack.daemonApi());
         for (const Pin &pin : rows) {
             QVERIFY2(pin.status == PinStatus::pinned, qPrintable(pin.assetUrl));
-            QVERIFY2(pinned.contains(pin.cid), qPrintable(pin.cid + QStringLiteral(" is not pinned in the daemon")));
+            // By value: a daemon may write the same CID in another multibase.
+            QVERIFY2(std::any_of(pinned.begin(), pinned.end(), [&](const QString &c) { return sameCid(c, pin.cid); }),
+                     qPrintable(pin.cid + QStringLiteral(" is not pinned in the daemon")));
         }
     }
 
@@ -321,7 +337,15 @@ private slots:
         QVERIFY2(seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0, seed.readAll().constData());
 
         // The app finds its daemon on PATH under the name a user's install has.
-        QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bin.filePath(QStringLiteral("kubo"))));
+        if (onJsIpfs()) {
+            if (!jsIpfsInstalled())
+                QSKIP("the js-ipfs node is not installed in tools/ipfs-node: run scripts/install-deps.sh");
+            QVERIFY2(QStandardPaths::findExecutable(QStringLiteral("kubo")).isEmpty(),
+                     "a `kubo` on PATH would be found before the node");
+            QVERIFY(QFile::link(jsIpfsCommand(), m_bin.filePath(QStringLiteral("ipfs"))));
+        } else {
+            QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bin.filePath(QStringLiteral("kubo"))));
+        }
 
         m_stack = {freePort(), freePort(), freePort(), m_platformApi->baseUrl()};
         QVERIFY(m_stack.apiPort != m_stack.gatewayPort);
@@ -381,7 +405,7 @@ private slots:
             verifyFandomPinned(run, kFandoms[0]);
             QVERIFY(!QTest::currentTestFailed());
             saveScreenshot(run.window(), QStringLiteral("app-dashboard-collapsed"));
-            daemonPid = pid_t(readFile(m_home.filePath(QStringLiteral(".ipfs/fake-kubo.pid"))).toLongLong());
+            daemonPid = pid_t(listeningPid(m_stack.apiPort));
 
             // One set opened down to its assets.
             for (const char *chevron : {"setChevron", "itemChevron", "variantChevron"}) {
@@ -472,7 +496,7 @@ private slots:
         QCOMPARE(notPinned, 1);
 
         // The daemon dies under the app: it reads as stopped, with its exit code kept.
-        const pid_t daemonPid = pid_t(readFile(QDir::homePath() + QStringLiteral("/.ipfs/fake-kubo.pid")).toLongLong());
+        const pid_t daemonPid = pid_t(listeningPid(m_stack.apiPort));
         QVERIFY(daemonPid > 0);
         QCOMPARE(::kill(daemonPid, SIGKILL), 0);
         QVERIFY(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::idle; }));
@@ -484,10 +508,16 @@ private slots:
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), m_stack.apiPort));
         QVERIFY(run.clickItem(QStringLiteral("daemonActionButton")));
-        QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::error; }, 30000),
+        QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::error; }, 45000),
                  qPrintable(run.kubo()->errorMessage()));
-        QVERIFY2(run.kubo()->errorMessage().contains(u"daemon exited before becoming ready (code 1)"),
-                 qPrintable(run.kubo()->errorMessage()));
+        // Kubo (and fake-kubo) exit with code 1. The js-ipfs node refuses the repository while the
+        // lock of the daemon killed above is still fresh, or else waits without its API port.
+        const QString error = run.kubo()->errorMessage();
+        if (onJsIpfs())
+            QVERIFY2(error.contains(u"repo.lock") || error.contains(u"daemon did not become ready within 30 seconds"),
+                     qPrintable(error));
+        else
+            QVERIFY2(error.contains(u"daemon exited before becoming ready (code 1)"), qPrintable(error));
         QVERIFY(waitUntil([&] { return run.has(QStringLiteral("daemonErrorBanner")); }));
         QVERIFY(!dashboard->pinAllEnabled());
         saveScreenshot(run.window(), QStringLiteral("app-dashboard-daemon-error"));

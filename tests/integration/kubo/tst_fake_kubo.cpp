@@ -5,7 +5,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include "unixfs_cid.h"
 
 #include "ipfs/kubo_config.h"
 #include "ipfs/kubo_rpc.h"
@@ -20,6 +23,88 @@ using namespace std::chrono_literals;
 namespace {
 
 const net::Limits kLimits{5000ms, 10000ms, 10000ms};
+
+// An origin the test repository's config allows besides the loopback ones.
+const QByteArray kConfiguredOrigin = "https://app.example";
+
+struct RawAnswer {
+    int status = 0;
+    QHash<QByteArray, QByteArray> headers;  // lower-case names
+    QByteArray body;                        // de-chunked
+};
+
+// One request written byte for byte (no User-Agent unless given), read until the server closes.
+RawAnswer rawRequest(quint16 port, const QByteArray &method, const QByteArray &target, const QStringList &headers)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 0\r\n";
+    for (const auto &h : headers)
+        request += h.toUtf8() + "\r\n";
+    socket.write(request + "\r\n");
+    QByteArray data;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        data += socket.readAll();
+    data += socket.readAll();
+
+    RawAnswer answer;
+    const auto headEnd = data.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return answer;
+    const auto lines = data.left(headEnd).split('\n');
+    answer.status = lines.first().split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const auto colon = lines[i].indexOf(':');
+        answer.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    QByteArray body = data.mid(headEnd + 4);
+    if (answer.headers.value("transfer-encoding") == "chunked") {
+        QByteArray plain;
+        qsizetype pos = 0;
+        while (pos < body.size()) {
+            const auto eol = body.indexOf("\r\n", pos);
+            const auto size = body.mid(pos, eol - pos).toLongLong(nullptr, 16);
+            if (eol < 0 || size == 0)
+                break;
+            plain += body.mid(eol + 2, size);
+            pos = eol + 2 + size + 2;
+        }
+        body = plain;
+    }
+    answer.body = body;
+    return answer;
+}
+
+// "cid type" per pin of a pin/ls answer, sorted; a shape other than the daemon's fails the test.
+QStringList pinEntries(const QByteArray &body, bool stream)
+{
+    QStringList out;
+    if (stream) {
+        for (const auto &line : body.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const auto object = QJsonDocument::fromJson(line).object();
+            if (object.keys() != QStringList{"Cid", "Type"})
+                return {QStringLiteral("unexpected stream line ") + QString::fromUtf8(line)};
+            out << object["Cid"].toString() + u' ' + object["Type"].toString();
+        }
+    } else {
+        const auto object = QJsonDocument::fromJson(body).object();
+        if (object.keys() != QStringList{"Keys"} && !object.isEmpty())
+            return {QStringLiteral("unexpected answer ") + QString::fromUtf8(body)};
+        const auto keys = object["Keys"].toObject();
+        for (auto it = keys.begin(); it != keys.end(); ++it) {
+            const auto entry = it.value().toObject();
+            if (entry.keys() != QStringList{"Name", "Type"} || entry["Name"] != QString())
+                return {QStringLiteral("unexpected entry ") + QString::fromUtf8(body)};
+            out << it.key() + u' ' + entry["Type"].toString();
+        }
+    }
+    out.sort();
+    return out;
+}
 
 }  // namespace
 
@@ -73,6 +158,13 @@ private slots:
         m_api = freePort();
         m_gateway = freePort();
         QVERIFY(applyConnectionLimits(m_home->file(".ipfs/config"), kuboConfigValues(m_api, m_gateway, freePort())));
+        QFile file(m_home->file(".ipfs/config"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        auto config = QJsonDocument::fromJson(file.readAll()).object();
+        config["API"] = QJsonObject{{"HTTPHeaders", QJsonObject{{"Access-Control-Allow-Origin",
+                                                                 QJsonArray{QString::fromLatin1(kConfiguredOrigin)}}}}};
+        file.resize(0);
+        file.write(QJsonDocument(config).toJson());
     }
 
     void cleanup()
@@ -96,6 +188,72 @@ private slots:
         }()).object();
         QVERIFY(config["Identity"]["PeerID"].toString().startsWith("12D3KooW"));
         QVERIFY(config["Swarm"].isObject());
+    }
+
+    // The daemon's options and its question about an outdated repository, as the daemon asks it.
+    void daemonOptionsAndMigrationPrompt_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("outdated");
+        QTest::addColumn<QByteArray>("input");  // written to stdin; "<closed>" closes it at once
+        QTest::addColumn<QString>("outcome");   // ready, fails, waits
+        QTest::addColumn<QStringList>("lines");
+        const QString found = "Found outdated fs-repo, migrations need to be run.";
+        const QString prompt = "Run migrations now? [y/N] ";
+        const QString refusal = "Error: fs-repo requires migration";
+        QTest::newRow("current repository") << QStringList{} << false << QByteArray() << "ready" << QStringList{};
+        QTest::newRow("--migrate=true") << QStringList{"--migrate=true"} << true << QByteArray() << "ready" << QStringList{found};
+        QTest::newRow("--migrate") << QStringList{"--migrate"} << true << QByteArray() << "ready" << QStringList{found};
+        QTest::newRow("--migrate=false") << QStringList{"--migrate=false"} << true << QByteArray() << "fails"
+                                         << QStringList{found, refusal};
+        QTest::newRow("asked, stdin closed") << QStringList{} << true << QByteArray("<closed>") << "fails"
+                                             << QStringList{prompt + "Invalid input: EOF. Please try again.", refusal};
+        QTest::newRow("asked, y") << QStringList{} << true << QByteArray("y\n") << "ready" << QStringList{prompt};
+        QTest::newRow("asked, n") << QStringList{} << true << QByteArray("n\n") << "fails" << QStringList{prompt, refusal};
+        QTest::newRow("asked, no answer") << QStringList{} << true << QByteArray() << "waits" << QStringList{found, prompt};
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << false << QByteArray() << "fails"
+                                        << QStringList{"Error: unknown option \"bogus\""};
+        QTest::newRow("not a boolean") << QStringList{"--migrate=maybe"} << true << QByteArray() << "fails" << QStringList{};
+    }
+
+    void daemonOptionsAndMigrationPrompt()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, outdated);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, lines);
+        QStringList env;
+        if (outdated)
+            env << "FAKE_KUBO_NEEDS_MIGRATION=1";
+        ChildProcess d(binPath("fake-kubo"), QStringList{"daemon"} + args, env);
+        QVERIFY(d.process().waitForStarted());
+        if (input == "<closed>")
+            d.process().closeWriteChannel();
+        else if (!input.isEmpty())
+            d.process().write(input);
+
+        if (outcome == u"ready") {
+            QVERIFY2(d.waitForOutput("Daemon is ready"), qPrintable(d.output()));
+        } else if (outcome == u"fails") {
+            QVERIFY(waitUntil([&] { return d.process().state() == QProcess::NotRunning; }));
+            QCOMPARE(d.process().exitCode(), 1);
+            QVERIFY(!d.output().contains("Daemon is ready"));
+        } else {
+            // It asks and waits as long as stdin stays open; an answer lets it go on.
+            QVERIFY(d.waitForOutput(lines.last()));
+            QTest::qWait(1000);
+            QCOMPARE(d.process().state(), QProcess::Running);
+            QVERIFY(!d.output().contains("Daemon is ready"));
+            d.process().write("y\n");
+            QVERIFY2(d.waitForOutput("Daemon is ready"), qPrintable(d.output()));
+        }
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(d.output().contains(line), qPrintable(d.output()));
+        if (!outdated)
+            QVERIFY(!d.output().contains("Found outdated"));
+        if (outcome == u"ready" && !args.isEmpty())
+            QVERIFY(!d.output().contains("Run migrations now?"));  // the option answers it
     }
 
     void addPinUnpinAndServe()
@@ -146,6 +304,161 @@ private slots:
         QVERIFY(d->process().waitForFinished(10000));
         QCOMPARE(d->process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(d->process().exitCode(), 0);
+    }
+
+    // The daemon's guards, each in the order its HTTP stack applies them.
+    void rpcGuards_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("endpoint");
+        QTest::addColumn<QStringList>("headers");  // "{api}" stands for the API port
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");      // exact; empty: a version answer
+        const QByteArray forbidden = "403 - Forbidden\n";
+        const QByteArray notAllowed = "405 - Method Not Allowed\n";
+        const QStringList app{"User-Agent: kolvex-ipfs/test"};
+        const QStringList browser{"User-Agent: Mozilla/5.0"};
+        QTest::newRow("POST with an app agent") << QByteArray("POST") << QByteArray("version") << app << 200 << QByteArray();
+        QTest::newRow("POST without an agent") << QByteArray("POST") << QByteArray("version") << QStringList() << 200 << QByteArray();
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray("version") << app << 405 << notAllowed;
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("pin/ls") << app << 405 << notAllowed;
+        QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray("version") << app << 405 << QByteArray("-");
+        QTest::newRow("OPTIONS") << QByteArray("OPTIONS") << QByteArray("version") << browser << 204 << QByteArray("-");
+        QTest::newRow("browser agent, no origin") << QByteArray("POST") << QByteArray("version") << browser << 403 << forbidden;
+        QTest::newRow("Qt's default agent") << QByteArray("POST") << QByteArray("pin/ls") << QStringList{"User-Agent: Mozilla/5.0"}
+                                            << 403 << forbidden;
+        QTest::newRow("browser agent, loopback origin")
+            << QByteArray("POST") << QByteArray("version") << browser + QStringList{"Origin: http://127.0.0.1:{api}"} << 200 << QByteArray();
+        QTest::newRow("browser agent, localhost referer")
+            << QByteArray("POST") << QByteArray("version") << browser + QStringList{"Referer: http://localhost:{api}/webui/"} << 200
+            << QByteArray();
+        QTest::newRow("IPv6 loopback origin")
+            << QByteArray("POST") << QByteArray("version") << app + QStringList{"Origin: https://[::1]:{api}"} << 200 << QByteArray();
+        QTest::newRow("configured origin")
+            << QByteArray("POST") << QByteArray("version") << browser + QStringList{"Origin: " + QString::fromLatin1(kConfiguredOrigin)}
+            << 200 << QByteArray();
+        QTest::newRow("foreign origin") << QByteArray("POST") << QByteArray("version")
+                                        << app + QStringList{"Origin: https://evil.example"} << 403 << forbidden;
+        QTest::newRow("loopback origin, other port")
+            << QByteArray("POST") << QByteArray("version") << app + QStringList{"Origin: http://127.0.0.1:1"} << 403 << forbidden;
+        QTest::newRow("foreign referer") << QByteArray("POST") << QByteArray("version")
+                                         << app + QStringList{"Referer: https://evil.example/page"} << 403 << forbidden;
+        QTest::newRow("allowed origin, foreign referer")
+            << QByteArray("POST") << QByteArray("version")
+            << app + QStringList{"Origin: http://127.0.0.1:{api}", "Referer: https://evil.example/"} << 403 << forbidden;
+        QTest::newRow("GET from a foreign origin") << QByteArray("GET") << QByteArray("version")
+                                                   << app + QStringList{"Origin: https://evil.example"} << 405 << notAllowed;
+        QTest::newRow("other kubo client")
+            << QByteArray("POST") << QByteArray("pin/ls") << QStringList{"User-Agent: /kubo/0.20.0/"} << 400
+            << QByteArray("api version mismatch (/kubo/0.29.0-fake/ != /kubo/0.20.0/)\n");
+        QTest::newRow("go-ipfs client")
+            << QByteArray("POST") << QByteArray("swarm/peers") << QStringList{"User-Agent: /go-ipfs/0.4.23/"} << 400
+            << QByteArray("api version mismatch (/kubo/0.29.0-fake/ != /go-ipfs/0.4.23/)\n");
+        QTest::newRow("mismatch comes before the method")
+            << QByteArray("GET") << QByteArray("pin/ls") << QStringList{"User-Agent: /kubo/0.20.0/"} << 400
+            << QByteArray("api version mismatch (/kubo/0.29.0-fake/ != /kubo/0.20.0/)\n");
+        QTest::newRow("same kubo client") << QByteArray("POST") << QByteArray("version")
+                                          << QStringList{"User-Agent: /kubo/0.29.0-fake/"} << 200 << QByteArray();
+        QTest::newRow("other kubo client asks the version")
+            << QByteArray("POST") << QByteArray("version") << QStringList{"User-Agent: /kubo/0.20.0/"} << 200 << QByteArray();
+        QTest::newRow("unknown command") << QByteArray("POST") << QByteArray("no/such") << app << 404
+                                         << QByteArray("404 page not found\n");
+    }
+
+    void rpcGuards()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, endpoint);
+        QFETCH(QStringList, headers);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        auto d = daemon();
+        headers.replaceInStrings("{api}", QString::number(m_api));
+        const auto answer = rawRequest(m_api, method, "/api/v0/" + endpoint, headers);
+        QCOMPARE(answer.status, status);
+        if (status == 200) {
+            QVERIFY2(!QJsonDocument::fromJson(answer.body)["Version"].toString().isEmpty(), answer.body.constData());
+            QCOMPARE(answer.headers.value("server"), QByteArray("kubo/0.29.0-fake"));
+            const auto origin = std::find_if(headers.begin(), headers.end(), [](const QString &h) { return h.startsWith("Origin: "); });
+            if (origin != headers.end())
+                QCOMPARE(answer.headers.value("access-control-allow-origin"), origin->mid(8).toUtf8());
+            return;
+        }
+        if (status == 405 || status == 204)
+            QCOMPARE(answer.headers.value("allow"), QByteArray("OPTIONS, POST"));
+        if (body != "-") {
+            QCOMPARE(answer.body, body);
+            QCOMPARE(answer.headers.value("content-type"), QByteArray("text/plain; charset=utf-8"));
+            QCOMPARE(answer.headers.value("x-content-type-options"), QByteArray("nosniff"));
+        }
+    }
+
+    // Two files pinned: a 1 MiB one (four raw leaves under a root) and a one-block one.
+    void pinLs_data()
+    {
+        QTest::addColumn<QString>("query");        // {big}, {small}, {leafN}, {other}: CIDs of the fixture
+        QTest::addColumn<bool>("stream");
+        QTest::addColumn<QStringList>("entries");  // "cid type", as listed
+        QTest::addColumn<QString>("error");        // Message of a 500 answer
+        const QStringList roots{"{big} recursive", "{small} recursive"};
+        const QStringList leaves{"{leaf0} indirect", "{leaf1} indirect", "{leaf2} indirect", "{leaf3} indirect"};
+        QTest::newRow("all") << "" << false << roots + leaves << "";
+        QTest::newRow("all, streamed") << "stream=true" << true << roots + leaves << "";
+        QTest::newRow("recursive") << "type=recursive" << false << roots << "";
+        QTest::newRow("recursive, streamed") << "type=recursive&stream=true" << true << roots << "";
+        QTest::newRow("indirect") << "type=indirect" << false << leaves << "";
+        QTest::newRow("direct: none") << "type=direct" << false << QStringList() << "";
+        QTest::newRow("one root") << "arg={small}" << false << QStringList{"{small} recursive"} << "";
+        QTest::newRow("one root, streamed") << "arg={big}&stream=true" << true << QStringList{"{big} recursive"} << "";
+        QTest::newRow("root as a path") << "arg=/ipfs/{small}&type=recursive" << false << QStringList{"{small} recursive"} << "";
+        QTest::newRow("leaf") << "arg={leaf2}" << false << QStringList{"{leaf2} indirect through {big}"} << "";
+        QTest::newRow("leaf as recursive") << "arg={leaf2}&type=recursive" << false << QStringList() << "path '{leaf2}' is not pinned";
+        QTest::newRow("not pinned") << "arg={other}" << false << QStringList() << "path '{other}' is not pinned";
+        QTest::newRow("second argument not pinned")
+            << "arg={small}&arg={other}" << false << QStringList() << "path '{other}' is not pinned";
+        QTest::newRow("unknown type") << "type=pinned" << false << QStringList()
+                                      << "invalid type 'pinned', must be one of {direct, indirect, recursive, all}";
+    }
+
+    void pinLs()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, stream);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, error);
+        using namespace kolvex::fakekubo;
+        const auto big = vectorBytes(1048576);
+        const auto imported = importFile(big);
+        QHash<QString, QString> names{{"{big}", cidToString(imported.root)},
+                                      {"{small}", cidToString(importFile("abc").root)},
+                                      {"{other}", cidToString(importFile("not added").root)}};
+        for (int i = 0; i < 4; ++i)
+            names.insert(QStringLiteral("{leaf%1}").arg(i), cidToString(imported.blocks[i].cid));
+        auto expand = [&](QString text) {
+            for (auto it = names.begin(); it != names.end(); ++it)
+                text.replace(it.key(), it.value());
+            return text;
+        };
+        auto d = daemon();
+        QCOMPARE(post("add", QUrlQuery("cid-version=1"), "big.png", big).status, 200);
+        QCOMPARE(post("add", QUrlQuery("cid-version=1"), "small.png", "abc").status, 200);
+
+        const auto answer = post("pin/ls", QUrlQuery(expand(query)));
+        QVERIFY2(answer.answered(), qPrintable(answer.errorText));
+        if (!error.isEmpty()) {
+            QCOMPARE(answer.status, 500);
+            const auto object = QJsonDocument::fromJson(answer.body).object();
+            QCOMPARE(object["Message"].toString(), expand(error));
+            QCOMPARE(object["Type"].toString(), QString("error"));
+            return;
+        }
+        QCOMPARE(answer.status, 200);
+        for (auto &e : entries)
+            e = expand(e);
+        entries.sort();
+        QCOMPARE(pinEntries(answer.body, stream), entries);
+        if (entries.isEmpty() && !stream)
+            QCOMPARE(answer.body, QByteArray("{}\n"));
     }
 
     void addSwitches_data()

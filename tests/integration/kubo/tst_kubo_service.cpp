@@ -121,7 +121,7 @@ private slots:
         for (const char *name : {"FAKE_KUBO_VERSION", "FAKE_KUBO_INIT_FAIL", "FAKE_KUBO_STDERR_LINES",
                                  "FAKE_KUBO_EXIT_BEFORE_READY", "FAKE_KUBO_NEVER_READY", "FAKE_KUBO_READY_DELAY_MS",
                                  "FAKE_KUBO_EXIT_AFTER_READY_MS", "FAKE_KUBO_EXIT_AFTER_READY_CODE",
-                                 "FAKE_KUBO_IGNORE_SIGTERM", "FAKE_KUBO_PEERS"})
+                                 "FAKE_KUBO_IGNORE_SIGTERM", "FAKE_KUBO_PEERS", "FAKE_KUBO_NEEDS_MIGRATION"})
             env(name, std::nullopt);
         m_pids.clear();
     }
@@ -355,6 +355,83 @@ private slots:
         QCOMPARE(after["Identity"]["PeerID"].toString(), identity);
     }
 
+    // Init, the configuration rewrite and the daemon all use one repository: $IPFS_PATH when set
+    // and not empty, else $HOME/.ipfs.
+    void repositoryPath_data()
+    {
+        QTest::addColumn<QString>("ipfsPath");  // "unset", "empty", "new", "empty dir", "initialised"
+        QTest::newRow("IPFS_PATH unset") << "unset";
+        QTest::newRow("IPFS_PATH empty") << "empty";
+        QTest::newRow("IPFS_PATH, not there yet") << "new";
+        QTest::newRow("IPFS_PATH, an empty directory") << "empty dir";
+        QTest::newRow("IPFS_PATH, an initialised repository") << "initialised";
+    }
+
+    void repositoryPath()
+    {
+        QFETCH(QString, ipfsPath);
+        installBundled();
+        QTemporaryDir elsewhere;
+        QString expected = repo();
+        QString identity;
+        if (ipfsPath == u"empty") {
+            env("IPFS_PATH", QByteArray(""));
+        } else if (ipfsPath != u"unset") {
+            expected = elsewhere.filePath("ipfs repo");
+            if (ipfsPath == u"empty dir")
+                QVERIFY(QDir().mkpath(expected));
+            if (ipfsPath == u"initialised") {
+                ChildProcess init(binPath("fake-kubo"), {"init"}, {"IPFS_PATH=" + expected});
+                QVERIFY(init.process().waitForFinished(10000));
+                const auto initial = QJsonDocument::fromJson(readAll(expected + "/config")).object();
+                identity = initial["Identity"]["PeerID"].toString();
+                QVERIFY(!identity.isEmpty());
+            }
+            env("IPFS_PATH", expected.toUtf8());
+        }
+        auto o = options();
+        auto &s = service(o);
+        startAndWait(s);
+        const auto pid = readAll(expected + "/fake-kubo.pid").toLongLong();
+        m_pids.append(pid);
+        QVERIFY2(s.status() == KuboStatus::ready, qPrintable(s.errorMessage()));
+        QVERIFY(alive(pid));  // the daemon runs on that repository
+        const auto config = QJsonDocument::fromJson(readAll(expected + "/config")).object();
+        QCOMPARE(config["Addresses"]["API"].toString(), QString("/ip4/127.0.0.1/tcp/%1").arg(o.apiPort));
+        if (!identity.isEmpty())
+            QCOMPARE(config["Identity"]["PeerID"].toString(), identity);  // not initialised again
+        if (expected != repo())
+            QVERIFY(!QFileInfo::exists(repo()));
+    }
+
+    // A repository made by an older daemon: the launch migrates it instead of leaving the daemon
+    // to ask on a stdin nobody answers.
+    void outdatedRepository_data()
+    {
+        QTest::addColumn<bool>("passesOptions");
+        QTest::addColumn<QString>("expected");  // the status, then the error text if any
+        QTest::newRow("migrated at launch") << true << "ready";
+        // The prompt gets end of input at once: the daemon gives up instead of waiting.
+        QTest::newRow("a daemon that never sees --migrate")
+            << false << "error: daemon exited before becoming ready (code 1)\nError: fs-repo requires migration";
+    }
+
+    void outdatedRepository()
+    {
+        QFETCH(bool, passesOptions);
+        QFETCH(QString, expected);
+        env("FAKE_KUBO_NEEDS_MIGRATION", "1");
+        if (passesOptions)
+            installBundled();
+        else
+            writeFile(m_bundle->filePath("Resources/kubo"),
+                      "#!/bin/sh\nexec '" + binPath("fake-kubo").toUtf8() + "' \"$1\"\n", true);
+        auto &s = service();
+        startAndWait(s);
+        const QString name = QString::fromLatin1(QMetaEnum::fromType<KuboStatus>().valueToKey(int(s.status())));
+        QCOMPARE(s.errorText() ? name + ": " + *s.errorText() : name, expected);
+    }
+
     void unusableConfigStaysAndDaemonStillStarts()
     {
         installBundled();
@@ -537,6 +614,93 @@ private slots:
         QVERIFY(waitUntil([&] { return !alive(pid); }, 5000));
     }
 
+    // Requests made while a stop waits for a daemon that ignores SIGTERM: each start waits for
+    // that daemon to be gone (never adopting it nor launching beside it), and the status ends as
+    // the last request says.
+    void requestsDuringAStop_data()
+    {
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QStringList>("statuses");  // after the first stop was requested
+        QTest::addColumn<bool>("relaunched");
+        QTest::newRow("start") << QStringList{"start"} << QStringList{"idle", "starting", "ready"} << true;
+        QTest::newRow("restart") << QStringList{"restart"} << QStringList{"idle", "starting", "ready"} << true;
+        QTest::newRow("start, stop") << QStringList{"start", "stop"} << QStringList{"idle"} << false;
+        QTest::newRow("stop") << QStringList{"stop"} << QStringList{"idle"} << false;
+        QTest::newRow("stop, start") << QStringList{"stop", "start"} << QStringList{"idle", "starting", "ready"} << true;
+    }
+
+    void requestsDuringAStop()
+    {
+        QFETCH(QStringList, requests);
+        QFETCH(QStringList, statuses);
+        QFETCH(bool, relaunched);
+        installBundled();
+        env("FAKE_KUBO_IGNORE_SIGTERM", "1");
+        auto o = options();
+        o.killWait = 1500ms;
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        const auto first = daemonPid();
+        env("FAKE_KUBO_IGNORE_SIGTERM", std::nullopt);  // a later launch stops at once
+
+        QStringList seen{"ready"};
+        QObject listening;  // ends the connection with this function
+        connect(&s, &KuboService::changed, &listening, [&] {
+            const QString name = QString::fromLatin1(QMetaEnum::fromType<KuboStatus>().valueToKey(int(s.status())));
+            if (seen.last() != name)
+                seen << name;
+        });
+        std::vector<QCoro::Task<>> tasks;
+        tasks.push_back(s.stop());
+        // The daemon is still there: the status keeps reading ready while the stop waits.
+        QVERIFY(s.isStopping());
+        QCOMPARE(s.status(), KuboStatus::ready);
+        for (const QString &request : requests) {
+            QTest::qWait(100);
+            tasks.push_back(request == u"start" ? s.start() : request == u"stop" ? s.stop() : s.restart());
+            QVERIFY(alive(first));
+            QCOMPARE(s.status(), KuboStatus::ready);
+        }
+        for (auto &task : tasks)
+            wait(std::move(task));
+        QTest::qWait(200);  // nothing left to change it
+        QCOMPARE(seen, QStringList{"ready"} + statuses);
+        QVERIFY(!s.isStopping());
+        QVERIFY(!alive(first));
+        QCOMPARE(s.lastExitCode(), std::optional<int>(-SIGKILL));
+        const auto now = daemonPid();
+        if (relaunched) {
+            QVERIFY(now != first && alive(now));
+        } else {
+            QCOMPARE(now, first);  // its pid file stays: SIGKILL left it no time to clean up
+        }
+    }
+
+    void startRightAfterAHungDaemonWasLost()
+    {
+        installBundled();
+        auto o = options();
+        o.pollInterval = 100ms;
+        o.statsConnectLimit = 300ms;
+        o.versionHeadersLimit = 300ms;
+        o.killWait = 1500ms;
+        auto &s = service(o);
+        startAndWait(s);
+        QCOMPARE(s.status(), KuboStatus::ready);
+        const auto hung = daemonPid();
+        ::kill(pid_t(hung), SIGSTOP);  // its port stays taken until it is killed
+        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::idle; }, 10000));
+        QVERIFY(s.isStopping());
+
+        // Start at once: it waits for the hung daemon to be gone, then launches its own.
+        startAndWait(s);
+        QVERIFY2(s.status() == KuboStatus::ready, qPrintable(s.errorMessage()));
+        QVERIFY(!alive(hung));
+        const auto fresh = daemonPid();
+        QVERIFY(fresh != hung && alive(fresh));
+    }
+
     void shutdownStopsLaunchedDaemon()
     {
         installBundled();
@@ -556,7 +720,7 @@ private slots:
     {
         // An existing repository skips init; the bundled file is not executable.
         writeFile(m_bundle->filePath("Resources/kubo"), "not a program");
-        QDir().mkpath(repo());
+        writeFile(repo() + "/config", "{}");
         auto &s = service();
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::error);

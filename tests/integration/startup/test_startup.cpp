@@ -143,6 +143,27 @@ private slots:
         // The failed start leaves the window open on the error screen.
         QCOMPARE(app.process().state(), QProcess::Running);
     }
+
+    void secondLaunchHandsOverToTheFirstAndExits()
+    {
+        TempHome home;
+        // A directory where the database file goes: start-up fails to the error screen, so the app
+        // runs with its window and its one-instance guard but without services (no daemon, no ports).
+        QVERIFY(QDir().mkpath(home.file(".kolvex-ipfs/kolvex_ipfs.db")));
+        const QStringList env{"HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen"};
+        ChildProcess first(binPath("kolvex-ipfs"), {}, env);
+        QVERIFY2(first.waitForOutput("[Startup] failed", 20000), qPrintable(first.output()));
+
+        ChildProcess second(binPath("kolvex-ipfs"), {"--from-a-second-launch"}, env);
+        QVERIFY2(waitUntil([&] { return second.process().state() == QProcess::NotRunning; }, 20000),
+                 qPrintable(second.output()));
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 0);
+        QVERIFY2(second.output().contains("[Instance] handed over to the running instance"), qPrintable(second.output()));
+        QVERIFY2(!second.output().contains("[Startup]"), qPrintable(second.output()));
+        QVERIFY2(first.waitForOutput("[Instance] a second launch raised the window"), qPrintable(first.output()));
+        QCOMPARE(first.process().state(), QProcess::Running);
+    }
 };
 
 QTEST_MAIN(TestStartup)

@@ -2,18 +2,32 @@
 //
 //   fake-kubo init      creates the repository ($IPFS_PATH, else $HOME/.ipfs) with a daemon-shaped
 //                       "config"; exit 1 with the daemon's message when the config already exists
-//   fake-kubo daemon    reads Addresses.API and Addresses.Gateway (/ip4/A/tcp/N or /ip6/A/tcp/N)
+//   fake-kubo daemon [--migrate[=<bool>]]
+//                       reads Addresses.API and Addresses.Gateway (/ip4/A/tcp/N or /ip6/A/tcp/N)
 //                       from the config, prints the start-up lines, serves, then "Daemon is ready";
-//                       exits 0 on SIGTERM or SIGINT
+//                       exits 0 on SIGTERM or SIGINT. Other options are refused as the daemon
+//                       refuses them: 'Error: unknown option "<name>"', exit 1
 //   fake-kubo version   prints "ipfs version <version>"
 //
-// RPC API (POST only, as the daemon requires): /api/v0/version, /api/v0/swarm/peers,
-// /api/v0/add (multipart file parts, cid-version=1 only; pins what it adds unless pin=false),
-// /api/v0/pin/rm?arg=, /api/v0/pin/ls[?arg=], /api/v0/repo/stat[?size-only=true], /api/v0/repo/gc
-// (streamed {"Key":{"/":cid}} lines), /api/v0/pin/verify[?verbose=true] (streamed), /api/v0/dag/export?arg=
-// (a CAR v1 of the blocks held, see car_v1.h). Gateway: GET/HEAD /ipfs/{cid}. Blocks are kept under
-// <repo>/blocks, pins in <repo>/pins.json; the daemon's pid is written to <repo>/fake-kubo.pid.
-// CIDs are those of `add --cid-version=1` (see unixfs_cid.h).
+// RPC API: /api/v0/version, /api/v0/swarm/peers, /api/v0/add (multipart file parts, cid-version=1
+// only; pins what it adds unless pin=false), /api/v0/pin/rm?arg=,
+// /api/v0/pin/ls[?arg=][&type=all|recursive|direct|indirect][&stream=true]. Gateway: GET/HEAD
+// /ipfs/{cid}. Blocks are kept under <repo>/blocks, pins in <repo>/pins.json; the daemon's pid is
+// written to <repo>/fake-kubo.pid. CIDs are those of `add --cid-version=1` (see unixfs_cid.h);
+// arguments may be base32 or base58btc. Archive calls: /api/v0/repo/stat[?size-only=true],
+// /api/v0/repo/gc (streamed {"Key":{"/":cid}} lines), /api/v0/pin/verify[?verbose=true] (streamed),
+// /api/v0/dag/export?arg= (a CAR v1 of the blocks held, see car_v1.h).
+//
+// The RPC API is guarded as the daemon's HTTP stack guards it, in the same order:
+//   1. a User-Agent containing "/kubo/" or "/go-ipfs/" other than "/kubo/<version>/" gets 400
+//      "api version mismatch (...)" (except for /api/v0/version)
+//   2. OPTIONS gets 204; any method but POST gets 405 (both with "Allow: OPTIONS, POST")
+//   3. an Origin or Referer that is not allowed gets 403, and so does a POST whose User-Agent
+//      starts with "Mozilla" and that has neither (a browser). Allowed: the config's
+//      API.HTTPHeaders.Access-Control-Allow-Origin ("*" allows all), plus http(s) on 127.0.0.1,
+//      [::1] and localhost at the API port.
+// These answers are plain text (Go's http.Error); a failing command answers JSON
+// {"Message","Code","Type":"error"}.
 //
 // Fault switches (environment variables):
 //   FAKE_KUBO_VERSION=<text>            version reported (default "0.29.0-fake")
@@ -26,6 +40,14 @@
 //   FAKE_KUBO_EXIT_AFTER_READY_MS=<ms>  daemon exits <ms> after ready, with
 //   FAKE_KUBO_EXIT_AFTER_READY_CODE=<code>  (default 3)
 //   FAKE_KUBO_IGNORE_SIGTERM=1          SIGTERM is ignored (only SIGKILL ends the daemon)
+//   FAKE_KUBO_NEEDS_MIGRATION=1         daemon finds the repository outdated, as the daemon does
+//                                       after an upgrade: "Found outdated fs-repo, ..."; with
+//                                       --migrate(=true) it migrates and goes on, with
+//                                       --migrate=false it fails; without the option it prints the
+//                                       prompt "Run migrations now? [y/N] " and reads the answer
+//                                       from stdin (waiting as long as stdin stays open; three
+//                                       tries): y goes on, n, an empty answer or end of input
+//                                       fails with "Error: fs-repo requires migration", exit 1
 //   FAKE_KUBO_PEERS=<n>                 swarm/peers reports n peers ("Peers": null when 0, the default)
 //   FAKE_KUBO_ADD_DELAY_MS=<ms>         add answers after <ms> (nothing is sent before)
 //   FAKE_KUBO_ADD_BODY_DELAY_MS=<ms>    add sends status and headers, then the body after <ms>
@@ -49,6 +71,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,9 +80,12 @@
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUrl>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,7 +127,8 @@ int envInt(const char *name, int fallback)
 
 QString repoPath()
 {
-    if (qEnvironmentVariableIsSet("IPFS_PATH"))
+    // As the daemon reads it: an empty IPFS_PATH is no IPFS_PATH.
+    if (!qEnvironmentVariable("IPFS_PATH").isEmpty())
         return qEnvironmentVariable("IPFS_PATH");
     QString home = QStringLiteral(".");
     if (qEnvironmentVariableIsSet("HOME"))
@@ -220,16 +247,14 @@ QByteArray kuboError(const QString &message, int code = 0)
 
 class Daemon : public QObject {
 public:
-    explicit Daemon(const QDir &repo) : m_repo(repo) { loadPins(); }
+    Daemon(const QDir &repo, const QJsonObject &config) : m_repo(repo), m_config(config) { loadPins(); }
 
     bool serve(const Address &api, const Address &gateway)
     {
         m_api.setMaxBodySize(1LL << 30);
-        for (const QByteArray method : {"GET", "PUT", "DELETE", "PATCH"})
-            m_api.routePrefix(method, "/api/v0/", [](const HttpRequest &) {
-                return HttpResponse::text("405 - Method Not Allowed\n", 405);
-            });
-        m_api.route("POST", "/api/v0/version", [this](const HttpRequest &r) {
+        allowOrigins(api.port);
+        m_api.routePrefix("*", "/api/v0/", [this](const HttpRequest &r) { return rpc(r); });
+        command("version", [this](const HttpRequest &r) {
             log(r, {});
             return HttpResponse::json(
                 QJsonDocument(QJsonObject{{"Version", version()}, {"Commit", "fake"}, {"Repo", "15"},
@@ -237,7 +262,7 @@ public:
                     .toJson(QJsonDocument::Compact) +
                 '\n');
         });
-        m_api.route("POST", "/api/v0/swarm/peers", [this](const HttpRequest &r) {
+        command("swarm/peers", [this](const HttpRequest &r) {
             log(r, {});
             const int n = envInt("FAKE_KUBO_PEERS", 0);
             QJsonValue peers = QJsonValue::Null;
@@ -251,13 +276,13 @@ public:
             }
             return HttpResponse::json(QJsonDocument(QJsonObject{{"Peers", peers}}).toJson(QJsonDocument::Compact) + '\n');
         });
-        m_api.route("POST", "/api/v0/add", [this](const HttpRequest &r) { return add(r); });
-        m_api.route("POST", "/api/v0/pin/rm", [this](const HttpRequest &r) { return pinRm(r); });
-        m_api.route("POST", "/api/v0/pin/ls", [this](const HttpRequest &r) { return pinLs(r); });
-        m_api.route("POST", "/api/v0/repo/stat", [this](const HttpRequest &r) { return repoStat(r); });
-        m_api.route("POST", "/api/v0/repo/gc", [this](const HttpRequest &r) { return repoGc(r); });
-        m_api.route("POST", "/api/v0/pin/verify", [this](const HttpRequest &r) { return pinVerify(r); });
-        m_api.route("POST", "/api/v0/dag/export", [this](const HttpRequest &r) { return dagExport(r); });
+        command("add", [this](const HttpRequest &r) { return add(r); });
+        command("pin/rm", [this](const HttpRequest &r) { return pinRm(r); });
+        command("pin/ls", [this](const HttpRequest &r) { return pinLs(r); });
+        command("repo/stat", [this](const HttpRequest &r) { return repoStat(r); });
+        command("repo/gc", [this](const HttpRequest &r) { return repoGc(r); });
+        command("pin/verify", [this](const HttpRequest &r) { return pinVerify(r); });
+        command("dag/export", [this](const HttpRequest &r) { return dagExport(r); });
 
         m_gateway.routePrefix("GET", "/ipfs/", [this](const HttpRequest &r) { return gatewayGet(r); });
         m_gateway.routePrefix("HEAD", "/ipfs/", [this](const HttpRequest &r) { return gatewayGet(r); });
@@ -281,6 +306,85 @@ public:
     }
 
 private:
+    using Command = std::function<HttpResponse(const HttpRequest &)>;
+
+    void command(const QString &name, Command handler) { m_commands.insert(name, std::move(handler)); }
+
+    // Go's http.Error: the text, a newline, as plain text that browsers must not sniff.
+    static HttpResponse plainError(const QByteArray &text, int status)
+    {
+        auto response = HttpResponse::text(text + '\n', status);
+        response.header("X-Content-Type-Options", "nosniff");
+        return response;
+    }
+
+    void allowOrigins(quint16 apiPort)
+    {
+        const auto configured = m_config.value("API").toObject().value("HTTPHeaders").toObject().value(
+            "Access-Control-Allow-Origin");
+        for (const auto &origin : configured.toArray())
+            m_allowedOrigins.append(origin.toString());
+        // Loopback origins on the API port are always allowed.
+        for (const char *host : {"127.0.0.1", "[::1]", "localhost"}) {
+            for (const char *scheme : {"http", "https"})
+                m_allowedOrigins.append(QStringLiteral("%1://%2:%3").arg(QLatin1String(scheme), QLatin1String(host)).arg(apiPort));
+        }
+    }
+
+    bool originAllowed(const QString &origin) const
+    {
+        return m_allowedOrigins.contains(QStringLiteral("*")) || m_allowedOrigins.contains(origin);
+    }
+
+    // A Referer counts as the origin it names (scheme://host[:port]); one that is not a URL is refused.
+    bool refererAllowed(const QByteArray &referer) const
+    {
+        const QUrl url(QString::fromUtf8(referer), QUrl::StrictMode);
+        if (!url.isValid())
+            return false;
+        QString host = url.host();
+        if (host.contains(u':'))
+            host = u'[' + host + u']';
+        QString origin = url.scheme() + QStringLiteral("://") + host;
+        if (url.port() != -1)
+            origin += u':' + QString::number(url.port());
+        return originAllowed(origin);
+    }
+
+    HttpResponse rpc(const HttpRequest &r)
+    {
+        const QString name = r.path.mid(qsizetype(sizeof("/api/v0/") - 1));
+        const QByteArray agent = r.header("user-agent");
+        const QByteArray daemonAgent = "/kubo/" + version().toUtf8() + '/';
+        if (name.section(u'/', 0, 0) != u"version" && (agent.contains("/kubo/") || agent.contains("/go-ipfs/")) &&
+            agent != daemonAgent)
+            return plainError("api version mismatch (" + daemonAgent + " != " + agent + ')', 400);
+
+        if (r.method == "OPTIONS") {
+            HttpResponse response;
+            response.status = 204;
+            return response.header("Allow", "OPTIONS, POST");
+        }
+        if (r.method != "POST")
+            return plainError("405 - Method Not Allowed", 405).header("Allow", "OPTIONS, POST");
+
+        const QByteArray origin = r.header("origin");
+        const QByteArray referer = r.header("referer");
+        const bool browser = origin.isEmpty() && referer.isEmpty() && agent.startsWith("Mozilla");
+        if ((!origin.isEmpty() && !originAllowed(QString::fromUtf8(origin))) ||
+            (!referer.isEmpty() && !refererAllowed(referer)) || browser)
+            return plainError("403 - Forbidden", 403);
+
+        const auto handler = m_commands.constFind(name);
+        if (handler == m_commands.constEnd())
+            return plainError("404 page not found", 404);
+        auto response = (*handler)(r);
+        response.header("Server", "kubo/" + version().toUtf8());
+        if (!origin.isEmpty())
+            response.header("Access-Control-Allow-Origin", origin).header("Vary", "Origin");
+        return response;
+    }
+
     void log(const HttpRequest &r, const QJsonArray &files)
     {
         const auto path = qEnvironmentVariable("FAKE_KUBO_REQUEST_LOG");
@@ -420,39 +524,121 @@ private:
         return response;
     }
 
+    // The base32 text of a CID argument ("/ipfs/" prefix allowed); nullopt when it is none.
+    static std::optional<QString> canonicalCid(const QString &arg)
+    {
+        const auto cid = cidFromString(arg.startsWith("/ipfs/") ? arg.mid(6) : arg);
+        return cid ? std::optional<QString>(cidToString(*cid)) : std::nullopt;
+    }
+
+    // The blocks below a pinned root, which the daemon counts as pinned indirectly.
+    void collectDescendants(const QByteArray &cid, QSet<QString> &out, int depth = 0) const
+    {
+        if (depth > 8 || cidCodec(cid) != kCodecDagPb)
+            return;
+        QFile f(blockPath(cid));
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const auto links = dagPbLinks(f.readAll());
+        for (const auto &link : links.value_or(QList<QByteArray>{})) {
+            out.insert(cidToString(link));
+            collectDescendants(link, out, depth + 1);
+        }
+    }
+
+    // "recursive", "indirect through <root>", or empty when the CID is not pinned at all.
+    QString pinTypeOf(const QString &cid) const
+    {
+        if (m_pins.contains(cid))
+            return QStringLiteral("recursive");
+        for (const auto &root : std::as_const(m_pins)) {
+            QSet<QString> below;
+            collectDescendants(*cidFromString(root), below);
+            if (below.contains(cid))
+                return QStringLiteral("indirect through ") + root;
+        }
+        return {};
+    }
+
     HttpResponse pinRm(const HttpRequest &r)
     {
         log(r, {});
         const auto arg = r.queryValue("arg");
         if (arg.isEmpty())
             return HttpResponse::json(kuboError(QStringLiteral("argument \"ipfs-path\" is required"), 1), 400);
-        const auto cid = arg.startsWith("/ipfs/") ? arg.mid(6) : arg;
-        if (!cidFromString(cid))
+        const auto cid = canonicalCid(arg);
+        if (!cid)
             return HttpResponse::json(kuboError(QStringLiteral("invalid path \"%1\": invalid cid").arg(arg)), 500);
-        if (!m_pins.remove(cid))
+        if (!m_pins.remove(*cid))
             return HttpResponse::json(kuboError(QStringLiteral("not pinned or pinned indirectly")), 500);
         savePins();
-        return HttpResponse::json(QJsonDocument(QJsonObject{{"Pins", QJsonArray{cid}}}).toJson(QJsonDocument::Compact) + '\n');
+        return HttpResponse::json(QJsonDocument(QJsonObject{{"Pins", QJsonArray{*cid}}}).toJson(QJsonDocument::Compact) + '\n');
     }
 
+    // Without arguments: every pin of the type (all = recursive roots and the blocks below them).
+    // With arguments: each one, failing at the first that is not pinned as the type asks.
+    // stream=true answers one {"Cid","Type"} line per pin; otherwise one {"Keys":{cid:{"Type","Name"}}}.
     HttpResponse pinLs(const HttpRequest &r)
     {
         log(r, {});
-        QJsonObject keys;
+        const QString type = r.hasQueryItem("type") ? r.queryValue("type") : QStringLiteral("all");
+        if (!QStringList{"direct", "indirect", "recursive", "all"}.contains(type))
+            return HttpResponse::json(
+                kuboError(QStringLiteral("invalid type '%1', must be one of {direct, indirect, recursive, all}").arg(type)), 500);
+        const QString streamValue = r.queryValue("stream").toLower();
+        if (r.hasQueryItem("stream") && !QStringList{"", "1", "t", "true", "0", "f", "false"}.contains(streamValue))
+            return HttpResponse::json(
+                kuboError(QStringLiteral("Could not convert value \"%1\" to type \"bool\" (for option \"-stream\")")
+                              .arg(r.queryValue("stream")), 1),
+                400);
+        const bool stream = r.hasQueryItem("stream") && QStringList{"", "1", "t", "true"}.contains(streamValue);
+
+        QList<QPair<QString, QString>> listed;  // CID, pin type
         const auto args = r.queryValues("arg");
         for (const auto &arg : args) {
-            const auto cid = arg.startsWith("/ipfs/") ? arg.mid(6) : arg;
-            if (!cidFromString(cid))
+            const auto cid = canonicalCid(arg);
+            if (!cid)
                 return HttpResponse::json(kuboError(QStringLiteral("invalid path \"%1\": invalid cid").arg(arg)), 500);
-            if (!m_pins.contains(cid))
+            const auto pinType = pinTypeOf(*cid);
+            if (pinType.isEmpty() || (type != u"all" && !pinType.startsWith(type)))
                 return HttpResponse::json(kuboError(QStringLiteral("path '%1' is not pinned").arg(arg)), 500);
-            keys.insert(cid, QJsonObject{{"Type", "recursive"}});
+            listed.append({*cid, pinType});
         }
         if (args.isEmpty()) {
-            for (const auto &p : std::as_const(m_pins))
-                keys.insert(p, QJsonObject{{"Type", "recursive"}});
+            QStringList roots = m_pins.values();
+            roots.sort();
+            if (type == u"all" || type == u"recursive") {
+                for (const auto &root : std::as_const(roots))
+                    listed.append({root, QStringLiteral("recursive")});
+            }
+            if (type == u"all" || type == u"indirect") {
+                QSet<QString> below;
+                for (const auto &root : std::as_const(roots))
+                    collectDescendants(*cidFromString(root), below);
+                for (const auto &cid : std::as_const(below)) {
+                    if (!m_pins.contains(cid))
+                        listed.append({cid, QStringLiteral("indirect")});
+                }
+            }
         }
-        return HttpResponse::json(QJsonDocument(QJsonObject{{"Keys", keys}}).toJson(QJsonDocument::Compact) + '\n');
+
+        if (stream) {
+            HttpResponse response;
+            for (const auto &[cid, pinType] : std::as_const(listed))
+                response.chunks.append(QJsonDocument(QJsonObject{{"Cid", cid}, {"Type", pinType}}).toJson(QJsonDocument::Compact) + '\n');
+            response.chunked = true;
+            response.header("Content-Type", "application/json").header("X-Chunked-Output", "1");
+            return response;
+        }
+        // An empty Keys map is left out of the answer.
+        QJsonObject answer;
+        if (!listed.isEmpty()) {
+            QJsonObject keys;
+            for (const auto &[cid, pinType] : std::as_const(listed))
+                keys.insert(cid, QJsonObject{{"Type", pinType}, {"Name", ""}});
+            answer.insert("Keys", keys);
+        }
+        return HttpResponse::json(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
     }
 
     std::optional<QByteArray> readBlock(const QByteArray &cid) const
@@ -645,14 +831,98 @@ private:
     }
 
     QDir m_repo;
+    QJsonObject m_config;
+    QStringList m_allowedOrigins;
+    QHash<QString, Command> m_commands;
     HttpServer m_api;
     HttpServer m_gateway;
     QSet<QString> m_pins;
     int m_exports = 0;
 };
 
+// Go's strconv.ParseBool, which the daemon's boolean options go through.
+std::optional<bool> parseBool(const QString &text)
+{
+    static const QStringList yes{"1", "t", "T", "TRUE", "true", "True"};
+    static const QStringList no{"0", "f", "F", "FALSE", "false", "False"};
+    if (yes.contains(text))
+        return true;
+    if (no.contains(text))
+        return false;
+    return std::nullopt;
+}
+
+// One token of an answer on stdin, read as the daemon's prompt reads it (fmt.Scanf "%s"):
+// the error text for end of input or an empty line, else the token.
+struct Answer {
+    QString token;
+    QString error;
+};
+
+Answer readAnswer()
+{
+    QByteArray line;
+    char c = 0;
+    while (true) {
+        const auto n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (line.trimmed().isEmpty())
+                return {{}, QStringLiteral("EOF")};
+            break;
+        }
+        if (c == '\n')
+            break;
+        line += c;
+    }
+    const QString token = QString::fromUtf8(line).trimmed().section(u' ', 0, 0);
+    if (token.isEmpty())
+        return {{}, QStringLiteral("unexpected newline")};
+    return {token, {}};
+}
+
+// The daemon's YesNoPrompt: three tries; "y"/"Y" yes, "n"/"N" no, anything unreadable asks again.
+bool yesNoPrompt(const QString &prompt)
+{
+    for (int i = 0; i < 3; ++i) {
+        std::fputs(qPrintable(prompt + u' '), stdout);
+        std::fflush(stdout);
+        const Answer answer = readAnswer();
+        if (!answer.error.isEmpty()) {
+            out(QStringLiteral("Invalid input: %1. Please try again.").arg(answer.error));
+            continue;
+        }
+        if (answer.token == u"y" || answer.token == u"Y")
+            return true;
+        if (answer.token == u"n" || answer.token == u"N")
+            return false;
+        out(QStringLiteral("Please press either 'y' or 'n'"));
+    }
+    return false;
+}
+
 int runDaemon(QCoreApplication &app)
 {
+    // The daemon's options are parsed before it does anything else.
+    std::optional<bool> migrate;
+    for (const QString &arg : app.arguments().mid(2)) {
+        if (!arg.startsWith(u"--")) {
+            err(QStringLiteral("Error: the daemon takes no arguments, got \"%1\"").arg(arg));
+            return 1;
+        }
+        const QString name = arg.mid(2).section(u'=', 0, 0);
+        if (name != u"migrate") {
+            err(QStringLiteral("Error: unknown option \"%1\"").arg(name));
+            return 1;
+        }
+        migrate = arg.contains(u'=') ? parseBool(arg.section(u'=', 1)) : std::optional<bool>(true);
+        if (!migrate) {
+            err(QStringLiteral("Error: could not parse \"%1\" as a boolean for option \"migrate\"").arg(arg.section(u'=', 1)));
+            return 1;
+        }
+    }
+
     const QDir repo(repoPath());
     QFile configFile(repo.filePath("config"));
     if (!configFile.open(QIODevice::ReadOnly)) {
@@ -706,12 +976,24 @@ int runDaemon(QCoreApplication &app)
     out(QStringLiteral("Repo version: 15"));
     out(QStringLiteral("System version: amd64/linux"));
     out(QStringLiteral("Golang version: go1.22.4"));
+    if (qEnvironmentVariableIntValue("FAKE_KUBO_NEEDS_MIGRATION") == 1) {
+        out(QStringLiteral("Found outdated fs-repo, migrations need to be run."));
+        const bool yes = migrate ? *migrate : yesNoPrompt(QStringLiteral("Run migrations now? [y/N]"));
+        if (!yes) {
+            out(QStringLiteral("Not running migrations of fs-repo now. Re-run daemon with --migrate or see 'ipfs repo migrate --help'"));
+            out(QString());
+            err(QStringLiteral("Error: fs-repo requires migration"));
+            QFile::remove(pidFile);
+            return 1;
+        }
+        out(QStringLiteral("fake-kubo: repository migrated to version 15"));
+    }
     if (qEnvironmentVariableIsSet("FAKE_KUBO_EXIT_BEFORE_READY")) {
         QFile::remove(pidFile);
         return envInt("FAKE_KUBO_EXIT_BEFORE_READY", 1);
     }
 
-    Daemon daemon(repo);
+    Daemon daemon(repo, config);
     int result = 0;
     auto becomeReady = [&] {
         if (!daemon.serve(api, gateway)) {

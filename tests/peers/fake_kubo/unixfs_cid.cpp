@@ -150,15 +150,15 @@ QString cidToString(const QByteArray &cid)
     return out;
 }
 
-std::optional<QByteArray> cidFromString(const QString &text)
+namespace {
+
+std::optional<QByteArray> base32Decode(const QString &text)
 {
-    if (text.size() < 2 || text[0] != u'b')
-        return std::nullopt;
     QByteArray out;
     quint32 buffer = 0;
     int bits = 0;
-    for (qsizetype i = 1; i < text.size(); ++i) {
-        const auto c = text[i].toLower().toLatin1();
+    for (const QChar ch : text) {
+        const auto c = ch.toLower().toLatin1();
         const char *at = std::char_traits<char>::find(kBase32Alphabet, 32, c);
         if (!at || c == 0)
             return std::nullopt;
@@ -169,11 +169,53 @@ std::optional<QByteArray> cidFromString(const QString &text)
             bits -= 8;
         }
     }
+    return out;
+}
+
+std::optional<QByteArray> base58Decode(const QString &text)
+{
+    static const char alphabet[] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+    QByteArray out;  // big-endian magnitude
+    qsizetype zeros = 0;
+    while (zeros < text.size() && text[zeros] == u'1')
+        ++zeros;
+    for (const QChar ch : text) {
+        const auto c = ch.toLatin1();
+        const char *at = std::char_traits<char>::find(alphabet, 58, c);
+        if (!at || c == 0)
+            return std::nullopt;
+        quint32 carry = quint32(at - alphabet);
+        for (qsizetype i = out.size() - 1; i >= 0; --i) {
+            carry += quint32(quint8(out[i])) * 58;
+            out[i] = char(carry & 0xff);
+            carry >>= 8;
+        }
+        while (carry > 0) {
+            out.prepend(char(carry & 0xff));
+            carry >>= 8;
+        }
+    }
+    return QByteArray(zeros, '\0') + out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> cidFromString(const QString &text)
+{
+    if (text.size() < 2)
+        return std::nullopt;
+    std::optional<QByteArray> out;
+    if (text[0] == u'b')
+        out = base32Decode(text.mid(1));
+    else if (text[0] == u'z')
+        out = base58Decode(text.mid(1));
+    if (!out)
+        return std::nullopt;
     qsizetype pos = 0;
     quint64 version = 0, codec = 0, hashCode = 0, hashLength = 0;
-    if (!readVarint(out, pos, version) || version != 1 || !readVarint(out, pos, codec) ||
-        !readVarint(out, pos, hashCode) || !readVarint(out, pos, hashLength) ||
-        quint64(out.size() - pos) != hashLength)
+    if (!readVarint(*out, pos, version) || version != 1 || !readVarint(*out, pos, codec) ||
+        !readVarint(*out, pos, hashCode) || !readVarint(*out, pos, hashLength) ||
+        quint64(out->size() - pos) != hashLength)
         return std::nullopt;
     return out;
 }

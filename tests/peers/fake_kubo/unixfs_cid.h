@@ -33,7 +33,7 @@ ImportResult importFile(const QByteArray &content);
 QByteArray makeCid(quint64 codec, const QByteArray &blockData);
 quint64 cidCodec(const QByteArray &cid);
 QString cidToString(const QByteArray &cid);
-// Accepts base32 CIDv1 ("b..."); nullopt for anything else.
+// Accepts a CIDv1 in base32 ("b...") or base58btc ("z..."); nullopt for anything else.
 std::optional<QByteArray> cidFromString(const QString &text);
 
 // The link targets of a dag-pb node, in order; nullopt when the bytes are not a dag-pb node.

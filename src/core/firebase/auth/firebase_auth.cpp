@@ -72,6 +72,11 @@ FirebaseAuth::FirebaseAuth(FirebaseOptions options, QString appName, std::shared
         m_identityToolkitBase = QStringLiteral("http://%1/identitytoolkit.googleapis.com/v1").arg(emulator);
         m_secureTokenUrl = QStringLiteral("http://%1/securetoken.googleapis.com/v1/token").arg(emulator);
         logLine(QStringLiteral("[FirebaseAuth] Using the Auth emulator at %1").arg(emulator));
+    } else if (const QString host = m_settings.host.value_or(qEnvironmentVariable("KOLVEX_FIREBASE_AUTH_HOST"));
+               !host.isEmpty()) {
+        m_identityToolkitBase = QStringLiteral("https://%1/identitytoolkit.googleapis.com/v1").arg(host);
+        m_secureTokenUrl = QStringLiteral("https://%1/securetoken.googleapis.com/v1/token").arg(host);
+        logLine(QStringLiteral("[FirebaseAuth] Using Firebase Auth at https://%1").arg(host));
     } else {
         m_identityToolkitBase = m_settings.identityToolkitBase;
         m_secureTokenUrl = m_settings.secureTokenUrl;

@@ -41,7 +41,11 @@ struct FirebaseAuthSettings {
     // "host:port" of an Auth emulator; none: FIREBASE_AUTH_EMULATOR_HOST at construction, else the
     // public endpoints.
     std::optional<QString> emulatorHost;
-    // Public endpoints (used when no emulator is set).
+    // "host:port" of another TLS endpoint serving both services under the emulator's paths
+    // (https://{host}/identitytoolkit.googleapis.com/v1, .../securetoken.googleapis.com/v1/token);
+    // none: KOLVEX_FIREBASE_AUTH_HOST at construction. An emulator host wins over it.
+    std::optional<QString> host;
+    // Public endpoints (used when neither is set).
     QString identityToolkitBase = QStringLiteral("https://identitytoolkit.googleapis.com/v1");
     QString secureTokenUrl = QStringLiteral("https://securetoken.googleapis.com/v1/token");
     // Limit of one request to the service.
@@ -80,7 +84,7 @@ public:
     QCoro::Task<std::optional<QString>> getIdToken(bool forceRefresh = false);
     IdTokenProvider idTokenProvider();
 
-    // Resolved endpoints (emulator or public).
+    // Resolved endpoints (emulator, host override or public).
     QString identityToolkitBase() const { return m_identityToolkitBase; }
     QString secureTokenUrl() const { return m_secureTokenUrl; }
     // Key of the remembered sign-in in the store.

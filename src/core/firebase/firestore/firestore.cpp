@@ -15,9 +15,12 @@ FirestoreSettings FirestoreSettings::fromEnvironment()
 {
     FirestoreSettings settings;
     const QByteArray emulator = qgetenv("FIRESTORE_EMULATOR_HOST").trimmed();
+    const QByteArray host = qgetenv("KOLVEX_FIRESTORE_HOST").trimmed();
     if (!emulator.isEmpty()) {
         settings.host = QString::fromUtf8(emulator);
         settings.ssl = false;
+    } else if (!host.isEmpty()) {
+        settings.host = QString::fromUtf8(host);
     }
     return settings;
 }

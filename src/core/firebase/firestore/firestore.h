@@ -40,7 +40,8 @@ struct FirestoreSettings {
     // The channel's own reconnect backoff cap, so a returning server is noticed soon.
     int maxChannelReconnectBackoffMs = 5000;
 
-    // The production host, or the plaintext emulator host when FIRESTORE_EMULATOR_HOST is set.
+    // The production host over TLS; KOLVEX_FIRESTORE_HOST ("host:port") names another TLS host;
+    // FIRESTORE_EMULATOR_HOST (which wins) names a plaintext emulator.
     static FirestoreSettings fromEnvironment();
 };
 
