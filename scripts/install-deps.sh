@@ -10,7 +10,7 @@ APT_PACKAGES=(
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qttest qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qtcore qml6-module-qtqml-workerscript qml6-module-qt-labs-qmlmodels
-  libgl-dev libsqlite3-dev nlohmann-json3-dev
+  libgl-dev libsqlite3-dev nlohmann-json3-dev libssl-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   qtkeychain-qt6-dev fonts-jetbrains-mono
   nginx-light openssl

@@ -25,6 +25,8 @@ public:
     // Why it is not ready; empty when it is.
     QString failure() const { return m_failure; }
     QUrl apiUrl() const;
+    // The daemon's repository: blocks/ holds one file per block, named by its CID.
+    QString repoPath() const { return m_home.filePath(QStringLiteral(".ipfs")); }
     // CIDs pinned now, read with /api/v0/pin/ls.
     QSet<QString> pins() const;
     // One JSON object per request the daemon received.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "archive/archive_controller.h"
 #include "config/app_paths.h"
 #include "config/project_registry.h"
 #include "ipfs/kubo_service.h"
@@ -40,7 +41,8 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
       m_pinService(pinService),
       m_uid(std::move(uid)),
       m_options(std::move(options)),
-      m_tree(new CollectionTreeModel(this))
+      m_tree(new CollectionTreeModel(this)),
+      m_archive(new ArchiveController(this, pinService, m_options.kuboService))
 {
     QList<QString> ids;
     for (const auto &feed : m_feeds)
@@ -349,6 +351,16 @@ bool DashboardController::daemonReady() const
     return m_options.kuboService && m_options.kuboService->status() == KuboService::KuboStatus::ready;
 }
 
+bool DashboardController::pinAllEnabled() const
+{
+    return !m_pinningAll && daemonReady() && !m_archive->running();
+}
+
+QObject *DashboardController::archiveObject() const
+{
+    return m_archive;
+}
+
 QString DashboardController::cancelButtonText() const
 {
     if (m_pinTotal < 1)
@@ -573,6 +585,8 @@ QCoro::Task<> DashboardController::pinAllTask()
     PinService *service = m_pinService;
     const int n = int(m_feeds.size());
     const int i = n == 0 ? 0 : std::clamp(m_selectedIndex, 0, n - 1);
+    if (m_archive->running())
+        co_return;
     QList<OwnedPrint> prints = m_cache.printsPerProject().value(i);
     QList<SetDocument> sets = m_cache.setsPerProject().value(i);
 

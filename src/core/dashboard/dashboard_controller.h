@@ -24,6 +24,7 @@
 
 namespace kolvex {
 
+class ArchiveController;
 class KuboService;
 class PinService;
 
@@ -76,6 +77,7 @@ class DashboardController : public QObject {
     Q_PROPERTY(QString cancelButtonText READ cancelButtonText NOTIFY changed)
     Q_PROPERTY(bool daemonReady READ daemonReady NOTIFY changed)
     Q_PROPERTY(bool pinAllEnabled READ pinAllEnabled NOTIFY changed)
+    Q_PROPERTY(QObject *archive READ archiveObject CONSTANT)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY changed)
     Q_PROPERTY(bool toastVisible READ toastVisible NOTIFY toastChanged)
     Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastChanged)
@@ -121,7 +123,11 @@ public:
     int pinTotal() const { return m_pinTotal; }
     QString cancelButtonText() const;
     bool daemonReady() const;
-    bool pinAllEnabled() const { return !m_pinningAll && daemonReady(); }
+    // Not while an archive action runs either.
+    bool pinAllEnabled() const;
+    // Free space, verify and export.
+    ArchiveController *archive() const { return m_archive; }
+    QObject *archiveObject() const;
     QString searchQuery() const { return m_searchQuery; }
     bool toastVisible() const { return m_toastVisible; }
     QString toastMessage() const { return m_toastMessage; }
@@ -158,6 +164,8 @@ public:
     // The end of a pin run or batch: a success only when none of its assets failed and nothing
     // was raised; otherwise "Pin failed: " with the failure's text.
     void showBatchEndToast(const std::optional<QString> &failure);
+    // Asks the window (or the confirm function of tests) a question with two answers.
+    QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel);
 
 public slots:
     void refreshPins();
@@ -197,7 +205,6 @@ private:
     void updateFigures(bool structure);
     void ensureGroups();
     void clearToast();
-    QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel);
     QCoro::Task<bool> askThroughUi(QString title, QString text, QString cancelLabel, QString okLabel);
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -231,6 +238,7 @@ private:
     QHash<int, QPointer<ConfirmWaiter>> m_waiters;
 
     CollectionTreeModel *m_tree;
+    ArchiveController *m_archive;
     int m_modelFandomPosition = -2;
     quint64 m_modelGeneration = 0;
     QVariantList m_fandomCards;

@@ -2,6 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QTextStream>
+
+#include "archive/car_file.h"
 
 namespace kolvex {
 namespace {
@@ -47,8 +50,13 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and build number and exit."));
+    const QCommandLineOption verifyCar(QStringLiteral("verify-car"),
+                                       QStringLiteral("Check that a CAR file holds the CID it is named for "
+                                                      "(every block re-hashed) and exit: 0 when it does, 1 when not."),
+                                       QStringLiteral("file"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(verifyCar);
     addQtOptions(parser);
 
     CommandLineRequest request;
@@ -72,6 +80,10 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
     } else if (parser.isSet(version)) {
         request.run = false;
         request.out = versionLine() + u'\n';
+    } else if (parser.isSet(verifyCar)) {
+        request.run = false;
+        QTextStream out(&request.out);
+        request.exitCode = verifyCarFile(parser.value(verifyCar), out);
     }
     return request;
 }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QTimer>
 
@@ -580,6 +581,22 @@ QCoro::Task<std::optional<QString>> KuboService::_fetchStats()
     const net::Response peersResponse = co_await _rpc(QStringLiteral("swarm/peers"), peersLimits);
     if (stale() || !peersResponse.succeeded())
         co_return std::nullopt;
+    // The repository's size rides along (size-only: the daemon does not walk every block).
+    QUrlQuery sizeOnly;
+    sizeOnly.addQueryItem(QStringLiteral("size-only"), QStringLiteral("true"));
+    const QUrl statUrl = kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("repo/stat"), sizeOnly);
+    auto statRequest = net::Request::post(statUrl, "application/octet-stream", {}).withLimits(peersLimits);
+    const net::Response statResponse = co_await net::send(std::move(statRequest));
+    if (stale())
+        co_return std::nullopt;
+    if (statResponse.succeeded()) {
+        const QJsonValue size = QJsonDocument::fromJson(statResponse.body).object().value(QStringLiteral("RepoSize"));
+        // Some nodes give their numbers as JSON text.
+        bool ok = size.isDouble();
+        const qint64 bytes = ok ? qint64(size.toDouble()) : size.toString().toLongLong(&ok);
+        if (ok)
+            m_repoSize = bytes;
+    }
     const auto peersDocument = QJsonDocument::fromJson(peersResponse.body);
     if (!peersDocument.isObject())
         co_return std::nullopt;
@@ -629,6 +646,19 @@ void KuboService::_loseDaemon(const QString &error)
         _endHung(process);
     }
     _setStatus(KuboStatus::idle, error);
+}
+
+QString KuboService::repoSizeText() const
+{
+    if (m_repoSize < 0)
+        return {};
+    return QLocale::c().formattedDataSize(m_repoSize, 1, QLocale::DataSizeSIFormat) + QStringLiteral(" used");
+}
+
+void KuboService::noteRepoSize(qint64 bytes)
+{
+    m_repoSize = bytes;
+    emit changed();
 }
 
 QCoro::Task<> KuboService::_endHung(QPointer<QProcess> process)

@@ -51,6 +51,9 @@ class KuboService : public QObject {
     Q_PROPERTY(QVariant lastExitCode READ lastExitCodeValue NOTIFY changed)
     Q_PROPERTY(int peerCount READ peerCount NOTIFY changed)
     Q_PROPERTY(QString version READ versionValue NOTIFY changed)
+    // Bytes the repository takes (repo/stat), -1 until known; "{size} used" in the daemon panel.
+    Q_PROPERTY(double repoSize READ repoSizeValue NOTIFY changed)
+    Q_PROPERTY(QString repoSizeText READ repoSizeText NOTIFY changed)
     // Where the daemon is reached, as the panel and the banners show it: "127.0.0.1:5001".
     Q_PROPERTY(QString apiAddress READ apiAddress CONSTANT)
     // The local gateway's base URL: "http://127.0.0.1:8080".
@@ -73,6 +76,12 @@ public:
     std::optional<QString> version() const { return m_version; }
     QString versionValue() const { return m_version.value_or(QString()); }
     const KuboServiceOptions &options() const { return m_options; }
+    qint64 repoSize() const { return m_repoSize; }
+    double repoSizeValue() const { return double(m_repoSize); }
+    // "1.2 MB used"; empty while the size is not known.
+    QString repoSizeText() const;
+    // A size read by another caller (after freeing space), shown at once.
+    void noteRepoSize(qint64 bytes);
     QString apiAddress() const;
     QString gatewayUrl() const;
     // A stop is waiting for the launched daemon to end (the status still reads `ready`).
@@ -139,6 +148,7 @@ private:
     std::optional<QString> m_errorMessage;
     std::optional<int> m_lastExitCode;
     int m_peerCount = 0;
+    qint64 m_repoSize = -1;
     std::optional<QString> m_version;
     QPointer<QProcess> m_process;
     QTimer *m_statsTimer = nullptr;

@@ -191,6 +191,20 @@ QCoro::Task<Response> send(Request request)
             abortAs(Outcome::tooLarge);
     });
 
+    const auto onBody = request.onBody;
+    auto streaming = [r] {
+        const QVariant code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return code.isValid() && code.toInt() >= 200 && code.toInt() <= 299;
+    };
+    if (onBody) {
+        QObject::connect(r, &QNetworkReply::readyRead, timer, [r, onBody, streaming, abortAs, exchange] {
+            if (exchange->abortedAs != Outcome::answered || !streaming())
+                return;
+            if (!onBody(r->readAll()))
+                abortAs(Outcome::stopped);
+        });
+    }
+
     co_await r;
     timer->stop();
 
@@ -212,6 +226,8 @@ QCoro::Task<Response> send(Request request)
         response.status = status.toInt();
         response.reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         response.body = r->readAll();
+        if (onBody && streaming() && !onBody(std::exchange(response.body, {})))
+            response.outcome = Outcome::stopped;
     }
     qCDebug(lcHttp).noquote() << request.method << loggedUrl(request.url) << "->"
                               << (response.answered() ? QString::number(response.status) : response.errorText)

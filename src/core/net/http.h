@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -50,6 +51,10 @@ struct Request {
     qint64 maxBodyBytes = -1;
     // Turn Nagle off on the kept-alive loopback connection afterwards (uploads to the daemon).
     bool lowDelay = false;
+    // When set, a 2xx body is handed over in pieces as it arrives instead of being kept in
+    // Response::body (large downloads go to a file); returning false stops the exchange
+    // (Outcome::stopped). An error answer's body is still kept whole.
+    std::function<bool(const QByteArray &piece)> onBody;
 
     static Request get(QUrl url);
     static Request post(QUrl url, QByteArray contentType, QByteArray body);
@@ -65,6 +70,7 @@ enum class Outcome {
     idleTimeout,
     tooLarge,
     transportError,  // refused, reset, closed early, name not found, TLS failure...
+    stopped,         // the body consumer (Request::onBody) wanted no more
 };
 
 struct Response {

@@ -57,6 +57,8 @@ QString failureText(const Response &response, const QUrl &url, const Limits &lim
                         url);
     case Outcome::transportError:
         return describe(QStringLiteral("connection error"), response.errorText, url);
+    case Outcome::stopped:
+        return describe(QStringLiteral("stopped"), QStringLiteral("the body was not read to its end"), url);
     case Outcome::answered:
         break;
     }

@@ -16,6 +16,7 @@ Rectangle {
     readonly property string version: kubo && kubo.version ? String(kubo.version) : ""
     readonly property string errorText: kubo && kubo.errorMessage ? String(kubo.errorMessage) : ""
     readonly property int peerCount: kubo ? Number(kubo.peerCount) || 0 : 0
+    readonly property string storageText: kubo && kubo.repoSizeText ? String(kubo.repoSizeText) : ""
     readonly property string address: kubo ? kubo.apiAddress : ""
 
     readonly property string pillLabel: statusName.toUpperCase()
@@ -152,6 +153,16 @@ Rectangle {
                     label: "Out"
                     value: "—"
                 }
+            }
+            Text {
+                objectName: "storageLine"
+                Layout.fillWidth: true
+                visible: root.storageText.length > 0
+                text: root.storageText
+                elide: Text.ElideRight
+                color: KolTokens.inkMuted
+                font.family: KolTokens.monoFont
+                font.pixelSize: 12
             }
         }
 

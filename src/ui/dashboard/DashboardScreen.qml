@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kolvex.Ui
 
@@ -10,6 +11,7 @@ Item {
 
     property var controller: null
     property var kubo: controller ? controller.kuboService : null
+    property var archive: controller && controller.archive ? controller.archive : null
     property string email: controller ? controller.email : ""
     property string appVersion: KolvexConfig.appVersion
     // The host's launch-at-login and tray toggles; null where there is no host (tests).
@@ -113,8 +115,23 @@ Item {
             pinDone: root.controller ? root.controller.pinDone : 0
             pinTotal: root.controller ? root.controller.pinTotal : 0
             searchText: root.controller ? root.controller.searchQuery : ""
+            archiveRunning: root.archive ? root.archive.running : false
+            archiveEnabled: root.archive ? root.archive.actionsEnabled : false
+            archiveDone: root.archive ? root.archive.done : 0
+            archiveTotal: root.archive ? root.archive.total : 0
+            onVerifyRequested: if (root.archive) root.archive.verifyPins()
+            onFreeSpaceRequested: if (root.archive) root.archive.freeSpace()
+            onExportRequested: allFandoms => {
+                exportDialog.allFandoms = allFandoms
+                exportDialog.open()
+            }
             onPinAllRequested: if (root.controller) root.controller.pinAll()
-            onCancelRequested: if (root.controller) root.controller.cancelPinAll()
+            onCancelRequested: {
+                if (root.archive && root.archive.running)
+                    root.archive.cancel()
+                else if (root.controller)
+                    root.controller.cancelPinAll()
+            }
             onSyncRequested: if (root.controller) root.controller.syncData()
             onResetRequested: if (root.controller) root.controller.resetIpfs()
             onHelpRequested: helpDialog.open()
@@ -131,6 +148,15 @@ Item {
         visible: !!(root.controller && root.controller.toastVisible) && root.view === "dashboard"
         message: root.controller ? root.controller.toastMessage : ""
         success: root.controller ? root.controller.toastSuccess : false
+    }
+
+    // The platform's folder dialog; the archive's file names come from the CIDs alone.
+    FolderDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        property bool allFandoms: false
+        title: allFandoms ? "Export the archive of every fandom" : "Export the archive of " + (root.controller ? root.controller.shownFandomName : "")
+        onAccepted: if (root.archive) root.archive.exportArchive(selectedFolder, allFandoms)
     }
 
     HelpDialog {

@@ -25,6 +25,10 @@ Rectangle {
     property int pinDone: 0
     property int pinTotal: 0
     property string searchText: ""
+    property bool archiveRunning: false
+    property bool archiveEnabled: false
+    property int archiveDone: 0
+    property int archiveTotal: 0
 
     readonly property string daemonStatus: DaemonStatus.name(kubo ? kubo.status : 0)
     readonly property bool daemonReady: daemonStatus === "ready"
@@ -33,6 +37,9 @@ Rectangle {
     signal cancelRequested()
     signal syncRequested()
     signal resetRequested()
+    signal verifyRequested()
+    signal freeSpaceRequested()
+    signal exportRequested(bool allFandoms)
     signal helpRequested()
     signal searchEdited(string text)
     signal dismissFailedBanner()
@@ -50,6 +57,13 @@ Rectangle {
         pinTotal: root.pinTotal
         daemonReady: root.daemonReady
         searchText: root.searchText
+        archiveRunning: root.archiveRunning
+        archiveEnabled: root.archiveEnabled
+        archiveDone: root.archiveDone
+        archiveTotal: root.archiveTotal
+        onVerifyRequested: root.verifyRequested()
+        onFreeSpaceRequested: root.freeSpaceRequested()
+        onExportRequested: allFandoms => root.exportRequested(allFandoms)
         onPinAllRequested: root.pinAllRequested()
         onCancelRequested: root.cancelRequested()
         onSyncRequested: root.syncRequested()

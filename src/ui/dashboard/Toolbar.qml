@@ -17,13 +17,24 @@ Rectangle {
     property int pinTotal: 0
     property bool daemonReady: false
     property string searchText: ""
+    // An archive action (verify, export, free space) shows its progress where Pin All does.
+    property bool archiveRunning: false
+    property bool archiveEnabled: false
+    property int archiveDone: 0
+    property int archiveTotal: 0
 
-    readonly property string cancelLabel: pinTotal < 1 ? "Cancel" : "Cancel (" + pinDone + "/" + pinTotal + ")"
+    readonly property bool busy: pinningAll || archiveRunning
+    readonly property int shownDone: archiveRunning ? archiveDone : pinDone
+    readonly property int shownTotal: archiveRunning ? archiveTotal : pinTotal
+    readonly property string cancelLabel: shownTotal < 1 ? "Cancel" : "Cancel (" + shownDone + "/" + shownTotal + ")"
 
     signal pinAllRequested()
     signal cancelRequested()
     signal syncRequested()
     signal resetRequested()
+    signal verifyRequested()
+    signal freeSpaceRequested()
+    signal exportRequested(bool allFandoms)
     signal helpRequested()
     signal searchEdited(string text)
 
@@ -165,7 +176,7 @@ Rectangle {
 
         KolButton {
             objectName: "pinAllButton"
-            visible: !root.pinningAll
+            visible: !root.busy
             enabled: root.daemonReady
             glyph: "download"
             text: "Pin All"
@@ -175,7 +186,7 @@ Rectangle {
 
         DangerButton {
             objectName: "cancelButton"
-            visible: root.pinningAll
+            visible: root.busy
             glyph: "close"
             text: root.cancelLabel
             onClicked: root.cancelRequested()
@@ -207,6 +218,35 @@ Rectangle {
                     property string value: "reset_ipfs"
                     text: "Reset IPFS"
                     onTriggered: root.resetRequested()
+                }
+                MenuSeparator {}
+                KeyedMenuItem {
+                    objectName: "verifyItem"
+                    property string value: "verify_pins"
+                    text: "Verify pins"
+                    enabled: root.archiveEnabled
+                    onTriggered: root.verifyRequested()
+                }
+                KeyedMenuItem {
+                    objectName: "freeSpaceItem"
+                    property string value: "free_space"
+                    text: "Free space…"
+                    enabled: root.archiveEnabled
+                    onTriggered: root.freeSpaceRequested()
+                }
+                KeyedMenuItem {
+                    objectName: "exportItem"
+                    property string value: "export_archive"
+                    text: "Export archive…"
+                    enabled: root.archiveEnabled
+                    onTriggered: root.exportRequested(false)
+                }
+                KeyedMenuItem {
+                    objectName: "exportAllItem"
+                    property string value: "export_archive_all"
+                    text: "Export all fandoms…"
+                    enabled: root.archiveEnabled
+                    onTriggered: root.exportRequested(true)
                 }
                 MenuSeparator {}
                 KeyedMenuItem {

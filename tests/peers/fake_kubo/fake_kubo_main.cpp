@@ -14,7 +14,9 @@
 // /api/v0/pin/ls[?arg=][&type=all|recursive|direct|indirect][&stream=true]. Gateway: GET/HEAD
 // /ipfs/{cid}. Blocks are kept under <repo>/blocks, pins in <repo>/pins.json; the daemon's pid is
 // written to <repo>/fake-kubo.pid. CIDs are those of `add --cid-version=1` (see unixfs_cid.h);
-// arguments may be base32 or base58btc.
+// arguments may be base32 or base58btc. Archive calls: /api/v0/repo/stat[?size-only=true],
+// /api/v0/repo/gc (streamed {"Key":{"/":cid}} lines), /api/v0/pin/verify[?verbose=true] (streamed),
+// /api/v0/dag/export?arg= (a CAR v1 of the blocks held, see car_v1.h).
 //
 // The RPC API is guarded as the daemon's HTTP stack guards it, in the same order:
 //   1. a User-Agent containing "/kubo/" or "/go-ipfs/" other than "/kubo/<version>/" gets 400
@@ -59,6 +61,9 @@
 //       extra-lines  the file's line, then a second line for a wrapping directory
 //       empty        status 200, empty body
 //       drop         closes the connection without answering
+//   FAKE_KUBO_UNSUPPORTED=<a,b,...>     these of repo/stat, repo/gc, pin/verify, dag/export answer 404
+//                                       {"Message":"Not Found","Code":3,"Type":"error"} (a node without them)
+//   FAKE_KUBO_EXPORT_VANISH=<k>         the k-th dag/export sends half its body, then the daemon exits
 //   FAKE_KUBO_REQUEST_LOG=<file>        appends one JSON line per API/gateway request:
 //                                       {"method","path","query","files":[{"name","fileName","size"}]}
 
@@ -85,6 +90,7 @@
 #include <unistd.h>
 
 #include "http_server.h"
+#include "car_v1.h"
 #include "unixfs_cid.h"
 
 using namespace kolvex::peer;
@@ -273,6 +279,10 @@ public:
         command("add", [this](const HttpRequest &r) { return add(r); });
         command("pin/rm", [this](const HttpRequest &r) { return pinRm(r); });
         command("pin/ls", [this](const HttpRequest &r) { return pinLs(r); });
+        command("repo/stat", [this](const HttpRequest &r) { return repoStat(r); });
+        command("repo/gc", [this](const HttpRequest &r) { return repoGc(r); });
+        command("pin/verify", [this](const HttpRequest &r) { return pinVerify(r); });
+        command("dag/export", [this](const HttpRequest &r) { return dagExport(r); });
 
         m_gateway.routePrefix("GET", "/ipfs/", [this](const HttpRequest &r) { return gatewayGet(r); });
         m_gateway.routePrefix("HEAD", "/ipfs/", [this](const HttpRequest &r) { return gatewayGet(r); });
@@ -631,6 +641,177 @@ private:
         return HttpResponse::json(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
     }
 
+    std::optional<QByteArray> readBlock(const QByteArray &cid) const
+    {
+        QFile f(blockPath(cid));
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    }
+
+    static QString notFound(const QByteArray &cid)
+    {
+        return QStringLiteral("block was not found locally (offline): ipld: could not find %1").arg(cidToString(cid));
+    }
+
+    // Every block reachable from root (root first, depth-first, once each) into found; the first
+    // missing block's error into missing. Returns false when a block is missing.
+    bool walk(const QByteArray &root, QList<QByteArray> &found, QSet<QByteArray> &seen, QString &missing) const
+    {
+        if (seen.contains(root))
+            return true;
+        seen.insert(root);
+        const auto data = readBlock(root);
+        if (!data) {
+            missing = notFound(root);
+            return false;
+        }
+        found.append(root);
+        if (cidCodec(root) != kCodecDagPb)
+            return true;
+        const auto links = dagPbLinks(*data);
+        if (!links) {
+            missing = QStringLiteral("protobuf: not a dag-pb node: %1").arg(cidToString(root));
+            return false;
+        }
+        for (const auto &link : *links) {
+            if (!walk(link, found, seen, missing))
+                return false;
+        }
+        return true;
+    }
+
+    static bool unsupported(const HttpRequest &r)
+    {
+        const auto calls = qEnvironmentVariable("FAKE_KUBO_UNSUPPORTED").split(u',', Qt::SkipEmptyParts);
+        return calls.contains(r.path.mid(QStringLiteral("/api/v0/").size()));
+    }
+
+    static HttpResponse notFoundCall() { return HttpResponse::json(kuboError(QStringLiteral("Not Found"), 3), 404); }
+
+    static QByteArray line(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n'; }
+
+    static HttpResponse stream(QList<QByteArray> chunks, const QByteArray &contentType = "application/json")
+    {
+        HttpResponse response;
+        response.chunked = true;
+        response.chunks = chunks.isEmpty() ? QList<QByteArray>{QByteArray()} : std::move(chunks);
+        response.header("Content-Type", contentType).header("X-Chunked-Output", "1");
+        return response;
+    }
+
+    HttpResponse repoStat(const HttpRequest &r)
+    {
+        log(r, {});
+        if (unsupported(r))
+            return notFoundCall();
+        qint64 size = 0;
+        qint64 count = 0;
+        const QDir blocks(m_repo.filePath("blocks"));
+        for (const auto &info : blocks.entryInfoList(QDir::Files)) {
+            size += info.size();
+            ++count;
+        }
+        // The daemon skips counting objects for size-only and leaves the other fields empty.
+        const bool sizeOnly = r.queryValue("size-only") == "true";
+        const QJsonObject stat{{"RepoSize", size},
+                               {"StorageMax", 10000000000LL},
+                               {"NumObjects", sizeOnly ? 0 : count},
+                               {"RepoPath", sizeOnly ? QString() : m_repo.path()},
+                               {"Version", sizeOnly ? QString() : QStringLiteral("fs-repo@15")}};
+        return HttpResponse::json(line(stat));
+    }
+
+    HttpResponse repoGc(const HttpRequest &r)
+    {
+        log(r, {});
+        if (unsupported(r))
+            return notFoundCall();
+        QSet<QByteArray> keep;
+        for (const auto &pin : std::as_const(m_pins)) {
+            QList<QByteArray> found;
+            QString missing;
+            if (const auto cid = cidFromString(pin))
+                walk(*cid, found, keep, missing);
+        }
+        QList<QByteArray> lines;
+        const QDir blocks(m_repo.filePath("blocks"));
+        for (const auto &name : blocks.entryList(QDir::Files)) {
+            const auto cid = cidFromString(name);
+            if (!cid || keep.contains(*cid))
+                continue;
+            if (QFile::remove(blocks.filePath(name)))
+                lines.append(line(QJsonObject{{"Key", QJsonObject{{"/", name}}}}));
+        }
+        return stream(lines);
+    }
+
+    HttpResponse pinVerify(const HttpRequest &r)
+    {
+        log(r, {});
+        if (unsupported(r))
+            return notFoundCall();
+        const bool verbose = r.queryValue("verbose") == "true";
+        if (verbose && r.queryValue("quiet") == "true")
+            return HttpResponse::json(kuboError(QStringLiteral("the --verbose and --quiet options can not be used at the same time")), 500);
+        QList<QByteArray> lines;
+        for (const auto &pin : std::as_const(m_pins)) {
+            const auto cid = cidFromString(pin);
+            if (!cid)
+                continue;
+            QList<QByteArray> found;
+            QSet<QByteArray> seen;
+            QString missing;
+            if (walk(*cid, found, seen, missing)) {
+                if (verbose)
+                    lines.append(line(QJsonObject{{"Cid", pin}, {"Ok", true}}));
+                continue;
+            }
+            // Ok is left out when false, as the daemon encodes it.
+            const QString bad = missing.section(u' ', -1);
+            lines.append(line(QJsonObject{{"Cid", pin}, {"BadNodes", QJsonArray{QJsonObject{{"Cid", bad}, {"Err", missing}}}}}));
+        }
+        return stream(lines);
+    }
+
+    HttpResponse dagExport(const HttpRequest &r)
+    {
+        log(r, {});
+        if (unsupported(r))
+            return notFoundCall();
+        const auto arg = r.queryValue("arg");
+        if (arg.isEmpty())
+            return HttpResponse::json(kuboError(QStringLiteral("argument \"root\" is required"), 1), 400);
+        const auto text = arg.startsWith("/ipfs/") ? arg.mid(6) : arg;
+        const auto root = cidFromString(text);
+        if (!root)
+            return HttpResponse::json(kuboError(QStringLiteral("invalid path \"%1\": invalid cid").arg(arg)), 500);
+        // The root is checked before anything is sent; a block missing further down ends the
+        // stream early (the daemon reports that in a trailer).
+        if (!readBlock(*root))
+            return HttpResponse::json(kuboError(notFound(*root)), 500);
+        QList<QByteArray> found;
+        QSet<QByteArray> seen;
+        QString missing;
+        walk(*root, found, seen, missing);
+        QList<QByteArray> chunks{carHeader(*root)};
+        for (const auto &cid : std::as_const(found))
+            chunks.append(carSection(cid, *readBlock(cid)));
+        auto response = stream(chunks, "application/vnd.ipld.car");
+        response.headers = {{"Content-Type", "application/vnd.ipld.car"}, {"X-Stream-Output", "1"}};
+        if (!missing.isEmpty())
+            response.header("Trailer", "X-Stream-Error");
+        const int vanishAt = envInt("FAKE_KUBO_EXPORT_VANISH", 0);
+        if (vanishAt > 0 && ++m_exports == vanishAt) {
+            qint64 total = 0;
+            for (const auto &chunk : std::as_const(chunks))
+                total += chunk.size();
+            response.truncateAt = total / 2;
+            QTimer::singleShot(50, qApp, [] { qApp->exit(4); });
+        }
+        return response;
+    }
+
     HttpResponse gatewayGet(const HttpRequest &r)
     {
         log(r, {});
@@ -656,6 +837,7 @@ private:
     HttpServer m_api;
     HttpServer m_gateway;
     QSet<QString> m_pins;
+    int m_exports = 0;
 };
 
 // Go's strconv.ParseBool, which the daemon's boolean options go through.

@@ -19,6 +19,7 @@ Item {
         property int peerCount: 0
         property string version: ""
         property string apiAddress: "127.0.0.1:5001"
+        property string repoSizeText: ""
         property int starts: 0
         property int restarts: 0
         function startDaemon() { starts++ }
@@ -91,6 +92,16 @@ Item {
                   fg: "#c72a2a", headline: "Daemon unreachable", sub: "Kubo exited before it was ready", button: "Retry",
                   enabled: true, starts: 1, restarts: 0, stats: false },
             ]
+        }
+
+        function test_storageLine() {
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 2 })
+            const panel = createTemporaryObject(panelComponent, scene, { kubo: kubo })
+            const line = findNamed(panel, "storageLine")
+            verify(!line.visible)
+            kubo.repoSizeText = "12.3 MB used"
+            verify(line.visible)
+            compare(line.text, "12.3 MB used")
         }
 
         function test_perStatus(data) {
@@ -331,6 +342,48 @@ Item {
             mouseClick(item)
             verify(!desktop.keepInTray)
             menuObject.close()
+        }
+
+        // Verify, Free space and Export are offered only when the controller says so; while one
+        // runs, its progress takes Pin All's place and Cancel goes to it.
+        function test_archiveActions() {
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 2 })
+            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo })
+            const menuObject = findMenu(findNamed(area, "moreButton"))
+            const names = ["verifyItem", "freeSpaceItem", "exportItem", "exportAllItem"]
+            const texts = ["Verify pins", "Free space…", "Export archive…", "Export all fandoms…"]
+            for (let i = 0; i < names.length; ++i) {
+                const item = menuItem(menuObject, names[i])
+                verify(item)
+                compare(item.text, texts[i])
+                verify(!item.enabled)
+            }
+            area.archiveEnabled = true
+            const verifySpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "verifyRequested" })
+            const freeSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "freeSpaceRequested" })
+            const exportSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "exportRequested" })
+            for (const name of names) {
+                verify(menuItem(menuObject, name).enabled)
+                menuItem(menuObject, name).triggered()
+            }
+            compare(verifySpy.count, 1)
+            compare(freeSpy.count, 1)
+            compare(exportSpy.count, 2)
+            compare(exportSpy.signalArguments[0][0], false)
+            compare(exportSpy.signalArguments[1][0], true)
+
+            area.archiveRunning = true
+            area.archiveDone = 2
+            area.archiveTotal = 5
+            const cancel = findNamed(area, "cancelButton")
+            verify(cancel.visible)
+            verify(!findNamed(area, "pinAllButton").visible)
+            compare(cancel.text, "Cancel (2/5)")
+            const cancelSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "cancelRequested" })
+            mouseClick(cancel)
+            compare(cancelSpy.count, 1)
+            area.archiveRunning = false
+            verify(findNamed(area, "pinAllButton").visible)
         }
 
         function findMenu(button) {

@@ -53,6 +53,11 @@ private:
                                         << 0 << QString() << QString();
         QTest::newRow("Qt's -style=") << QStringList{QStringLiteral("-style=Fusion"), QStringLiteral("-reverse")}
                                       << true << 0 << QString() << QString();
+        QTest::newRow("--verify-car of a file that is not there")
+            << QStringList{QStringLiteral("--verify-car"), QStringLiteral("/nonexistent/bafkreihdwdcefgh4dqkjv67uzcmw7ojee6xedzdetojuzjevtenxquvyku.car")}
+            << false << 1 << QStringLiteral("~invalid: /nonexistent/") << QString();
+        QTest::newRow("--verify-car without a file") << QStringList{QStringLiteral("--verify-car")} << false << 2 << QString()
+                                                     << QStringLiteral("kolvex-ipfs: ");
         QTest::newRow("-platform then --version") << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"),
                                                                  QStringLiteral("--version")}
                                                   << false << 0 << kVersionLine << QString();

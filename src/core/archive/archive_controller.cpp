@@ -1,0 +1,470 @@
+#include "archive/archive_controller.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include "archive/archive_manifest.h"
+#include "archive/car_export.h"
+#include "archive/car_file.h"
+#include "config/project_registry.h"
+#include "dashboard/dashboard_controller.h"
+#include "ipfs/cid.h"
+#include "ipfs/kubo_service.h"
+#include "net/http_error.h"
+#include "pinning/asset_keys.h"
+#include "pinning/pin_service.h"
+
+namespace kolvex {
+
+namespace {
+
+// Where an owner key sits in the collection: fandom, set and item of its row.
+struct Place {
+    QString projectId;
+    QString set;
+    QString item;
+};
+
+QHash<QString, Place> placesOf(const QList<FandomGroup> &groups)
+{
+    QHash<QString, Place> places;
+    for (const FandomGroup &fandom : groups) {
+        for (const SetGroup &set : fandom.setGroups) {
+            places.insert(setOwnerKey(set.set.id), Place{fandom.projectId, set.set.id, {}});
+            for (const ItemGroup &item : set.itemGroups) {
+                places.insert(itemOwnerKey(item.item.itemId), Place{fandom.projectId, set.set.id, item.item.itemId});
+                for (const VariantGroup &variant : item.variantGroups) {
+                    places.insert(variantOwnerKey(variant.variant.variantId),
+                                  Place{fandom.projectId, set.set.id, item.item.itemId});
+                }
+            }
+        }
+    }
+    return places;
+}
+
+// Writes a file of the archive folder whole or not at all.
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString &error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString plural(int n, const char *one, const char *many)
+{
+    return n == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(n);
+}
+
+}  // namespace
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeSIFormat);
+}
+
+ArchiveController::ArchiveController(DashboardController *dashboard, PinService *pinService, KuboService *kubo)
+    : QObject(dashboard), m_dashboard(dashboard), m_pinService(pinService), m_kubo(kubo)
+{
+    // Whether the actions are offered follows the dashboard's state (pins, daemon).
+    connect(m_dashboard, &DashboardController::changed, this, &ArchiveController::changed);
+}
+
+ArchiveController::~ArchiveController()
+{
+    *m_alive = false;
+}
+
+QString ArchiveController::cancelButtonText() const
+{
+    if (m_total < 1)
+        return QStringLiteral("Cancel");
+    return QStringLiteral("Cancel (%1/%2)").arg(m_done).arg(m_total);
+}
+
+bool ArchiveController::actionsEnabled() const
+{
+    return !running() && m_dashboard->daemonReady() && !m_dashboard->pinningAll() &&
+           m_dashboard->inFlightKeys().isEmpty();
+}
+
+ArchiveClient ArchiveController::client() const
+{
+    return ArchiveClient(m_pinService->daemonApiUrl());
+}
+
+bool ArchiveController::begin(const QString &activity, int total)
+{
+    if (running() || m_dashboard->pinningAll() || !m_dashboard->inFlightKeys().isEmpty())
+        return false;
+    m_activity = activity;
+    m_done = 0;
+    m_total = total;
+    m_cancelRequested = false;
+    emit changed();
+    return true;
+}
+
+void ArchiveController::progress(int done, const QString &toast)
+{
+    m_done = done;
+    m_dashboard->showToast(toast, false);
+    emit changed();
+}
+
+void ArchiveController::end()
+{
+    m_activity.clear();
+    m_done = 0;
+    m_total = 0;
+    m_cancelRequested = false;
+    emit changed();
+}
+
+void ArchiveController::cancel()
+{
+    if (!running() || m_cancelRequested)
+        return;
+    m_cancelRequested = true;
+    emit changed();
+}
+
+void ArchiveController::freeSpace()
+{
+    freeSpaceTask();
+}
+
+void ArchiveController::verifyPins()
+{
+    verifyPinsTask();
+}
+
+void ArchiveController::exportArchive(const QUrl &folder, bool allFandoms)
+{
+    exportArchiveTask(folder.isLocalFile() ? folder.toLocalFile() : folder.toString(), allFandoms);
+}
+
+// ---------------------------------------------------------------- free space
+
+QCoro::Task<> ArchiveController::freeSpaceTask()
+{
+    const auto alive = m_alive;
+    if (!actionsEnabled())
+        co_return;
+    QString title = QStringLiteral("Free space?");
+    QString text = QStringLiteral("Remove blocks no pinned asset needs? Pinned assets are kept.");
+    auto question = m_dashboard->confirm(std::move(title), std::move(text), QStringLiteral("Cancel"),
+                                         QStringLiteral("Free space"));
+    const bool yes = co_await std::move(question);
+    if (!yes || !*alive || !begin(QStringLiteral("gc"), 0))
+        co_return;
+    progress(0, QStringLiteral("Freeing space…"));
+    ArchiveClient node = client();
+    try {
+        const RepoStat before = co_await node.repoStat(true);
+        if (!*alive)
+            co_return;
+        ArchiveController *self = this;
+        std::function<void(int)> onRemoved = [alive, self](int removed) {
+            if (*alive)
+                self->progress(removed, QStringLiteral("Freeing space… %1 removed.")
+                                            .arg(plural(removed, "1 block", "%1 blocks")));
+        };
+        std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
+        const int removed = co_await node.collectGarbage(std::move(onRemoved), std::move(stop));
+        if (!*alive)
+            co_return;
+        const RepoStat after = co_await node.repoStat(true);
+        if (!*alive)
+            co_return;
+        if (m_kubo)
+            m_kubo->noteRepoSize(after.size);
+        qInfo().noquote() << QStringLiteral("[Archive] repo/gc removed %1 blocks, %2 -> %3 bytes")
+                                 .arg(removed).arg(before.size).arg(after.size);
+        m_dashboard->showToast(QStringLiteral("Freed %1.").arg(sizeText(before.size - after.size)), true, true);
+    } catch (...) {
+        if (*alive)
+            m_dashboard->showToast(m_cancelRequested ? QStringLiteral("Free space cancelled.")
+                                                     : QStringLiteral("Free space failed: ") +
+                                                           errorText(std::current_exception()),
+                                   false, true);
+    }
+    if (*alive)
+        end();
+}
+
+// ---------------------------------------------------------------- verify
+
+QCoro::Task<> ArchiveController::verifyPinsTask()
+{
+    const auto alive = m_alive;
+    if (!actionsEnabled())
+        co_return;
+    QList<Pin> rows;
+    for (const Pin &pin : m_dashboard->pins()) {
+        if (pin.status == PinStatus::pinned)
+            rows.append(pin);
+    }
+    const int n = int(rows.size());
+    if (!begin(QStringLiteral("verify"), n))
+        co_return;
+    progress(0, QStringLiteral("Verifying 0/%1…").arg(n));
+    ArchiveController *self = this;
+    std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
+    ArchiveClient node = client();
+
+    // Row key -> why it is not complete on the node.
+    QHash<QString, QString> broken;
+    bool finished = false;
+    try {
+        std::optional<QHash<QByteArray, QString>> verified;
+        try {
+            std::function<void(int)> onVerified = [alive, self, n](int count) {
+                if (*alive)
+                    self->progress(std::min(count, n), QStringLiteral("Verifying %1/%2…").arg(std::min(count, n)).arg(n));
+            };
+            verified = co_await node.verifyPins(std::move(onVerified), stop);
+        } catch (const UnsupportedCallError &) {
+            // A node without pin/verify: whether each CID is pinned is all it can tell.
+        }
+        if (!*alive)
+            co_return;
+        if (verified) {
+            progress(n, QStringLiteral("Verifying %1/%2…").arg(n).arg(n));
+            for (const Pin &row : std::as_const(rows)) {
+                const auto it = verified->constFind(cidKey(row.cid));
+                if (it == verified->constEnd())
+                    broken.insert(row.pinKey(), QStringLiteral("not pinned on this node"));
+                else if (!it->isEmpty())
+                    broken.insert(row.pinKey(), QStringLiteral("incomplete on this node: %1").arg(*it));
+            }
+            finished = !stop();
+        } else {
+            QHash<QByteArray, bool> known;
+            int done = 0;
+            for (const Pin &row : std::as_const(rows)) {
+                if (stop())
+                    break;
+                const QByteArray key = cidKey(row.cid);
+                if (!known.contains(key)) {
+                    const bool pinned = co_await node.isPinned(row.cid);
+                    if (!*alive)
+                        co_return;
+                    known.insert(key, pinned);
+                }
+                if (!known.value(key))
+                    broken.insert(row.pinKey(), QStringLiteral("not pinned on this node"));
+                ++done;
+                progress(done, QStringLiteral("Verifying %1/%2…").arg(done).arg(n));
+            }
+            finished = !stop();
+        }
+        if (finished) {
+            // Rows go back to pending with their reason; the next Pin All fetches them again.
+            for (const Pin &row : std::as_const(rows)) {
+                const auto reason = broken.constFind(row.pinKey());
+                if (reason == broken.constEnd())
+                    continue;
+                Pin pending = row;
+                pending.status = PinStatus::pending;
+                pending.pinnedAt.reset();
+                pending.errorMessage = *reason;
+                co_await m_pinService->repository.upsert(std::move(pending));
+            }
+            if (!*alive)
+                co_return;
+            if (!broken.isEmpty())
+                co_await m_dashboard->refreshPinsTask();
+            if (!*alive)
+                co_return;
+            if (broken.isEmpty())
+                m_dashboard->showToast(QStringLiteral("All %1 pinned assets verified.").arg(n), true, true);
+            else
+                m_dashboard->showToast(QStringLiteral("%1 of %2 pinned assets were incomplete and are queued again.")
+                                           .arg(broken.size())
+                                           .arg(n),
+                                       false, true);
+        } else {
+            m_dashboard->showToast(QStringLiteral("Verify cancelled."), false, true);
+        }
+    } catch (...) {
+        if (*alive) {
+            const QString error = errorText(std::current_exception());
+            m_dashboard->showToast(stop() ? QStringLiteral("Verify cancelled.") : QStringLiteral("Verify failed: ") + error,
+                                   false, true);
+        }
+    }
+    if (*alive)
+        end();
+}
+
+// ---------------------------------------------------------------- export
+
+QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFandoms)
+{
+    const auto alive = m_alive;
+    if (!actionsEnabled())
+        co_return;
+    const QString shownProject = m_dashboard->shownProjectId();
+    const QHash<QString, Place> places = placesOf(m_dashboard->fandomGroups());
+
+    // What goes into the archive: pinned rows of the chosen fandoms whose CID names a file.
+    QList<ManifestEntry> wanted;
+    QStringList cids;  // one per CAR file, in first-seen order
+    QSet<QString> names;
+    for (const Pin &pin : m_dashboard->pins()) {
+        if (pin.status != PinStatus::pinned)
+            continue;
+        const auto place = places.constFind(pin.nftId);
+        if (place == places.constEnd() || (!allFandoms && place->projectId != shownProject))
+            continue;
+        const QString name = carFileName(pin.cid);
+        if (name.isEmpty())
+            continue;
+        ManifestEntry entry;
+        entry.fandom = fandomName(place->projectId);
+        entry.set = place->set;
+        entry.item = place->item;
+        entry.ownerKey = pin.nftId;
+        entry.assetUrl = pin.assetUrl;
+        entry.cid = pin.cid;
+        entry.carFile = name;
+        wanted.append(entry);
+        if (!names.contains(name)) {
+            names.insert(name);
+            cids.append(pin.cid);
+        }
+    }
+    const int n = int(cids.size());
+
+    // A folder that cannot be written gets nothing at all.
+    const QDir dir(folder);
+    if (folder.isEmpty() || !QDir().mkpath(dir.absolutePath())) {
+        m_dashboard->showToast(QStringLiteral("Export failed: cannot create the folder %1.").arg(folder), false, true);
+        co_return;
+    }
+    {
+        QTemporaryFile probe(dir.filePath(QStringLiteral(".kolvex-export-XXXXXX")));
+        if (!probe.open()) {
+            m_dashboard->showToast(
+                QStringLiteral("Export failed: cannot write to %1 (%2).").arg(dir.absolutePath(), probe.errorString()),
+                false, true);
+            co_return;
+        }
+    }
+    if (!begin(QStringLiteral("export"), n))
+        co_return;
+    progress(0, QStringLiteral("Exporting 0/%1…").arg(n));
+    ArchiveController *self = this;
+    std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
+
+    // Entries of an earlier export into this folder: its CAR files are kept where they still
+    // match their recorded SHA-256, and its rows stay in the manifest.
+    QList<ManifestEntry> earlier;
+    {
+        QFile manifest(dir.filePath(QLatin1String(kManifestJson)));
+        if (manifest.open(QIODevice::ReadOnly))
+            earlier = readManifest(manifest.readAll());
+    }
+    QHash<QString, QString> recorded;
+    for (const ManifestEntry &e : std::as_const(earlier))
+        recorded.insert(e.carFile, e.sha256);
+
+    QHash<QString, std::pair<qint64, QString>> written;  // file name -> size, SHA-256
+    QString stopReason;   // why the export ended early
+    QStringList failures; // assets the node could not export
+    ArchiveClient node = client();
+    int done = 0;
+    for (const QString &cid : std::as_const(cids)) {
+        if (stop()) {
+            stopReason = QStringLiteral("cancelled");
+            break;
+        }
+        const QString name = carFileName(cid);
+        const QString target = dir.filePath(name);
+        if (QFileInfo::exists(target) && recorded.contains(name)) {
+            const QString digest = fileSha256(target);
+            if (!digest.isEmpty() && digest == recorded.value(name)) {
+                written.insert(name, {QFileInfo(target).size(), digest});
+                ++done;
+                progress(done, QStringLiteral("Exporting %1/%2…").arg(done).arg(n));
+                continue;
+            }
+        }
+        CarExport exported;
+        try {
+            exported = co_await exportCarFile(node, cid, dir, stop);
+        } catch (const UnsupportedCallError &e) {
+            stopReason = e.message();
+        } catch (const HttpError &) {
+            stopReason = stop() ? QStringLiteral("cancelled") : QStringLiteral("the IPFS node stopped answering");
+        } catch (...) {
+            stopReason = errorText(std::current_exception());
+        }
+        if (!*alive)
+            co_return;
+        if (!stopReason.isEmpty())
+            break;
+        if (!exported.failure.isEmpty()) {
+            failures.append(QStringLiteral("%1: %2").arg(cid, exported.failure));
+            continue;
+        }
+        written.insert(name, {exported.size, exported.sha256});
+        ++done;
+        progress(done, QStringLiteral("Exporting %1/%2…").arg(done).arg(n));
+    }
+
+    // The manifest lists what is in the folder now: this export's finished files, and the
+    // earlier rows whose files are still there and that this export did not list again.
+    QList<ManifestEntry> entries;
+    QSet<QString> listed;
+    for (ManifestEntry entry : std::as_const(wanted)) {
+        const auto file = written.constFind(entry.carFile);
+        if (file == written.constEnd())
+            continue;
+        entry.size = file->first;
+        entry.sha256 = file->second;
+        listed.insert(pinKey(entry.ownerKey, entry.assetUrl));
+        entries.append(entry);
+    }
+    for (const ManifestEntry &entry : std::as_const(earlier)) {
+        if (!listed.contains(pinKey(entry.ownerKey, entry.assetUrl)) && QFileInfo::exists(dir.filePath(entry.carFile)))
+            entries.append(entry);
+    }
+    QString writeError;
+    if (!writeAtomically(dir.filePath(QLatin1String(kManifestJson)), manifestJson(entries), writeError) ||
+        !writeAtomically(dir.filePath(QLatin1String(kManifestCsv)), manifestCsv(entries), writeError)) {
+        if (stopReason.isEmpty())
+            stopReason = QStringLiteral("cannot write the manifest (%1)").arg(writeError);
+    }
+
+    const QString count = QStringLiteral("%1 of %2 archives").arg(written.size()).arg(n);
+    if (stopReason == u"cancelled")
+        m_dashboard->showToast(QStringLiteral("Export cancelled; %1 are in the folder.").arg(count), false, true);
+    else if (!stopReason.isEmpty())
+        m_dashboard->showToast(QStringLiteral("Export stopped: %1; %2 are in the folder.").arg(stopReason, count), false,
+                               true);
+    else if (!failures.isEmpty())
+        m_dashboard->showToast(QStringLiteral("Exported %1; %2 failed: %3")
+                                   .arg(count, QString::number(failures.size()), failures.first()),
+                               false, true);
+    else
+        m_dashboard->showToast(QStringLiteral("Exported %1 to %2.").arg(plural(n, "1 archive", "%1 archives"),
+                                                                         dir.absolutePath()),
+                               true, true);
+    for (const QString &failure : std::as_const(failures))
+        qInfo().noquote() << QStringLiteral("[Archive] not exported: %1").arg(failure);
+    end();
+}
+
+}  // namespace kolvex

@@ -1,0 +1,67 @@
+#include "archive/car_export.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "archive/car_file.h"
+#include "archive/sha256.h"
+#include "ipfs/cid.h"
+#include "net/http_error.h"
+
+namespace kolvex {
+
+QString fileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    Sha256 hash;
+    if (!hash.add(file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QCoro::Task<CarExport> exportCarFile(ArchiveClient &node, QString cid, QDir dir, std::function<bool()> shouldStop)
+{
+    CarExport result;
+    result.fileName = carFileName(cid);
+    const auto expected = decodeCid(cid.trimmed());
+    if (result.fileName.isEmpty() || !expected) {
+        result.failure = QStringLiteral("not a CID");
+        co_return result;
+    }
+    const QString target = dir.filePath(result.fileName);
+    auto part = std::make_unique<QTemporaryFile>(dir.filePath(QStringLiteral(".%1.XXXXXX.part").arg(result.fileName)));
+    if (!part->open())
+        throw AppError(QStringLiteral("cannot write to %1 (%2)").arg(dir.absolutePath(), part->errorString()));
+    try {
+        co_await node.exportCar(cid, part.get(), std::move(shouldStop));
+    } catch (const NodeRefusalError &e) {
+        // The node's answer about this CID; anything else (no answer) reaches the caller.
+        result.failure = e.message();
+    }
+    if (!result.failure.isEmpty())
+        co_return result;
+    if (!part->flush())
+        throw AppError(QStringLiteral("cannot write to %1 (%2)").arg(dir.absolutePath(), part->errorString()));
+    const CarCheck check = checkCarFile(part->fileName(), *expected);
+    if (!check.ok) {
+        result.failure = QStringLiteral("the node's archive is not whole (%1)").arg(check.error);
+        co_return result;
+    }
+    result.size = check.bytes;
+    result.sha256 = fileSha256(part->fileName());
+    part->close();
+    std::error_code error;
+    std::filesystem::rename(part->fileName().toStdString(), target.toStdString(), error);
+    if (error)
+        throw AppError(QStringLiteral("cannot write %1 (%2)").arg(target, QString::fromStdString(error.message())));
+    part->setAutoRemove(false);
+    co_return result;
+}
+
+}  // namespace kolvex
