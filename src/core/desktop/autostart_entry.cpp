@@ -11,7 +11,7 @@
 namespace kolvex {
 namespace {
 
-// A value of type string: the spec's escapes for backslash and the control characters.
+// A value of type string: the desktop-entry format's escapes for backslash and the control characters.
 QString escapeString(const QString &value)
 {
     QString out;

@@ -9,7 +9,7 @@ namespace kolvex {
 // app when the user logs in.
 QString autostartEntryPath();
 
-// One argument of an Exec line, quoted and escaped as the desktop entry spec asks, so that a path
+// One argument of an Exec line, quoted and escaped as the desktop entry format asks, so that a path
 // with spaces, quotes, "$" or "%" runs that path and nothing else.
 QString desktopExecArgument(const QString &argument);
 

@@ -4,7 +4,7 @@
 
 namespace kolvex {
 
-// $XDG_CONFIG_HOME when it is an absolute path, else <home>/.config (the base directory spec).
+// $XDG_CONFIG_HOME when it is an absolute path, else <home>/.config (the XDG base directory rules).
 QString xdgConfigHome();
 
 // The desktop toggles, both off until the user turns them on, kept in the app's own settings file

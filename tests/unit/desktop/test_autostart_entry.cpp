@@ -59,7 +59,7 @@ private slots:
         QTest::newRow("unset") << QString() << QStringLiteral("<home>/.config/autostart/io.kolvex.KolvexIpfs.desktop");
         QTest::newRow("absolute") << QStringLiteral("<home>/xdg")
                                   << QStringLiteral("<home>/xdg/autostart/io.kolvex.KolvexIpfs.desktop");
-        // The base directory spec: a relative path is invalid and ignored.
+        // The XDG base directory rules: a relative path is invalid and ignored.
         QTest::newRow("relative") << QStringLiteral("xdg")
                                   << QStringLiteral("<home>/.config/autostart/io.kolvex.KolvexIpfs.desktop");
     }
@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(autostartEntryPath(), expected.replace(QStringLiteral("<home>"), home.path()));
     }
 
-    // Each odd character of a path in turn: the spec's reserved characters, a backslash (escaped
+    // Each odd character of a path in turn: the desktop-entry format's reserved characters, a backslash (escaped
     // twice), a newline (a string escape inside the quotes).
     void launcherRunsTheNamedProgram_data()
     {
@@ -134,7 +134,7 @@ private slots:
 
     // "%" starts a field code, so a literal one is doubled. (GLib looks the program up before it
     // expands field codes, so `gio launch` cannot run such a path whatever the entry says: this
-    // one is checked against the spec's validator only.)
+    // one is checked against desktop-file-validate only.)
     void percentIsDoubled()
     {
         TempHome home;
