@@ -61,6 +61,27 @@ bool unsupported(const net::Response &response)
     return response.answered() && (response.status == 404 || response.status == 405);
 }
 
+// POSTs to url and hands the answer's JSON lines to lines as they arrive; shouldStop() ends the
+// stream early. A node without the call raises UnsupportedCallError(unsupportedText).
+QCoro::Task<> postForLines(QUrl url, net::Limits limits, std::shared_ptr<LineSplitter> lines,
+                           std::function<bool()> shouldStop, QString unsupportedText)
+{
+    auto request = net::Request::post(url, "application/octet-stream", {}).withLimits(limits);
+    request.onBody = [lines, shouldStop](const QByteArray &piece) {
+        if (shouldStop && shouldStop())
+            return false;
+        lines->feed(piece, false);
+        return true;
+    };
+    const net::Response response = co_await net::send(std::move(request));
+    if (unsupported(response))
+        throw UnsupportedCallError(unsupportedText);
+    net::successOrThrow(response, url, limits);
+    lines->feed({}, true);
+    if (!lines->error.isEmpty())
+        throw AppError(lines->error);
+}
+
 }  // namespace
 
 qint64 jsonCount(const QByteArray &object, const char *key, qint64 fallback)
@@ -131,20 +152,7 @@ QCoro::Task<int> ArchiveClient::collectGarbage(std::function<void(int removed)> 
         if (onRemoved)
             onRemoved(*removed);
     };
-    auto request = net::Request::post(url, "application/octet-stream", {}).withLimits(limits);
-    request.onBody = [lines, shouldStop](const QByteArray &piece) {
-        if (shouldStop && shouldStop())
-            return false;
-        lines->feed(piece, false);
-        return true;
-    };
-    const net::Response response = co_await net::send(std::move(request));
-    if (unsupported(response))
-        throw UnsupportedCallError(QStringLiteral("This IPFS node does not support freeing space (repo/gc)"));
-    net::successOrThrow(response, url, limits);
-    lines->feed({}, true);
-    if (!lines->error.isEmpty())
-        throw AppError(lines->error);
+    co_await postForLines(url, limits, lines, std::move(shouldStop), QStringLiteral("This IPFS node does not support freeing space (repo/gc)"));
     co_return *removed;
 }
 
@@ -171,20 +179,7 @@ QCoro::Task<QHash<QByteArray, QString>> ArchiveClient::verifyPins(std::function<
         if (onVerified)
             onVerified(int(results->size()));
     };
-    auto request = net::Request::post(url, "application/octet-stream", {}).withLimits(limits);
-    request.onBody = [lines, shouldStop](const QByteArray &piece) {
-        if (shouldStop && shouldStop())
-            return false;
-        lines->feed(piece, false);
-        return true;
-    };
-    const net::Response response = co_await net::send(std::move(request));
-    if (unsupported(response))
-        throw UnsupportedCallError(QStringLiteral("This IPFS node does not support pin/verify"));
-    net::successOrThrow(response, url, limits);
-    lines->feed({}, true);
-    if (!lines->error.isEmpty())
-        throw AppError(lines->error);
+    co_await postForLines(url, limits, lines, std::move(shouldStop), QStringLiteral("This IPFS node does not support pin/verify"));
     co_return *results;
 }
 

@@ -353,6 +353,9 @@ private:
 
     HttpResponse rpc(const HttpRequest &r)
     {
+        // Going away: no request is answered any more, on new or kept-alive connections.
+        if (m_vanishing)
+            return HttpResponse::dropConnection();
         const QString name = r.path.mid(qsizetype(sizeof("/api/v0/") - 1));
         const QByteArray agent = r.header("user-agent");
         const QByteArray daemonAgent = "/kubo/" + version().toUtf8() + '/';
@@ -807,6 +810,7 @@ private:
             for (const auto &chunk : std::as_const(chunks))
                 total += chunk.size();
             response.truncateAt = total / 2;
+            m_vanishing = true;
             QTimer::singleShot(50, qApp, [] { qApp->exit(4); });
         }
         return response;
@@ -838,6 +842,7 @@ private:
     HttpServer m_gateway;
     QSet<QString> m_pins;
     int m_exports = 0;
+    bool m_vanishing = false;
 };
 
 // Go's strconv.ParseBool, which the daemon's boolean options go through.
