@@ -212,18 +212,16 @@ private slots:
         const qint64 pid = adopted ? outside->process().processId() : daemonPid();
         QVERIFY(pid > 0);
 
-        QElapsedTimer clock;
-        clock.start();
         if (adopted) {
             ::kill(pid_t(pid), SIGKILL);
-            if (reported)
+            if (reported) {
                 s.reportUnreachable(QStringLiteral("HttpException [connection error]: Connection refused"));
+                QCOMPARE(s.status(), KuboStatus::idle);  // at once, before any poll could have failed
+            }
         } else {
             ::kill(pid_t(pid), SIGSTOP);  // hung: the process runs, the API never answers
         }
         QVERIFY(waitUntil([&] { return s.status() == KuboStatus::idle; }, 10000));
-        if (reported)
-            QVERIFY(clock.elapsed() < 300);  // before any poll could have failed
         QVERIFY2(!s.errorMessage().isEmpty(), "the panel keeps why the daemon went");
         QCOMPARE(s.peerCount(), 0);
         if (!adopted) {
