@@ -3,6 +3,9 @@
 #include "net/http.h"
 
 #include <QFile>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -159,6 +162,19 @@ bool jsIpfsInstalled()
 {
     return QFile::exists(qEnvironmentVariable("KOLVEX_SOURCE_DIR") +
                          QStringLiteral("/tools/ipfs-node/node_modules/ipfs/src/cli.js"));
+}
+
+QString jsIpfsOnlyPath(const QString &binDir)
+{
+    if (!QFile::link(jsIpfsCommand(), QDir(binDir).filePath(QStringLiteral("ipfs"))))
+        return {};
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty())
+        return {};
+    const QString path = binDir + u':' + QFileInfo(node).path() + QStringLiteral(":/usr/bin:/bin");
+    if (!QStandardPaths::findExecutable(QStringLiteral("kubo"), path.split(u':')).isEmpty())
+        return {};
+    return path;
 }
 
 QByteArray postAndWait(const QUrl &url, int timeoutMs)

@@ -98,6 +98,10 @@ QSet<QString> pinnedCids(const QUrl &daemonApi);
 QString jsIpfsCommand();
 // Whether the node itself is installed (scripts/install-deps.sh puts it in tools/ipfs-node).
 bool jsIpfsInstalled();
+// Links the wrapper into binDir as `ipfs` and gives a PATH of binDir, Node.js's directory and
+// /usr/bin:/bin, so the app's supervisor finds the node and nothing a user installed as `kubo`
+// or `ipfs`. Empty when that cannot be arranged.
+QString jsIpfsOnlyPath(const QString &binDir);
 
 // One POST to a URL with the tests' User-Agent, answered body (empty on failure); spins the event loop.
 QByteArray postAndWait(const QUrl &url, int timeoutMs = 10000);

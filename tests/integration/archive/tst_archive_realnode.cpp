@@ -40,10 +40,9 @@ private slots:
         m_home = std::make_unique<TempHome>();
         m_bin = std::make_unique<QTemporaryDir>();
         m_bundle = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::link(jsIpfsCommand(), m_bin->filePath("ipfs")));
-        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        QVERIFY2(!node.isEmpty(), "node is not on PATH");
-        m_env.emplace_back("PATH", (m_bin->path() + u':' + QFileInfo(node).path() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
+        const QString path = jsIpfsOnlyPath(m_bin->path());
+        QVERIFY2(!path.isEmpty(), "the node wrapper cannot be offered as `ipfs` (no node, or a `kubo` on PATH)");
+        m_env.emplace_back("PATH", path.toUtf8());
         m_env.emplace_back("IPFS_PATH", std::nullopt);
         KuboServiceOptions o;
         o.apiPort = freePort();

@@ -94,13 +94,8 @@ private slots:
         m_home = std::make_unique<TempHome>();
         m_bin = std::make_unique<QTemporaryDir>();
         m_bundle = std::make_unique<QTemporaryDir>();
-        QVERIFY(QFile::link(jsIpfsCommand(), m_bin->filePath("ipfs")));
-        // The wrapper and Node.js, and nothing else a user may have installed as `kubo` or `ipfs`.
-        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        QVERIFY2(!node.isEmpty(), "node is not on PATH");
-        const QString path = m_bin->path() + u':' + QFileInfo(node).path() + QStringLiteral(":/usr/bin:/bin");
-        QVERIFY2(QStandardPaths::findExecutable(QStringLiteral("kubo"), path.split(u':')).isEmpty(),
-                 "a `kubo` on PATH would be found before the node");
+        const QString path = jsIpfsOnlyPath(m_bin->path());
+        QVERIFY2(!path.isEmpty(), "the node wrapper cannot be offered as `ipfs` (no node, or a `kubo` on PATH)");
         m_env.emplace_back("PATH", path.toUtf8());
         m_env.emplace_back("IPFS_PATH", std::nullopt);
     }
@@ -227,6 +222,15 @@ private slots:
         };
         QVERIFY2(waitUntil([&] { return !stillPinned(); }, 10000), "the node still holds the unpinned CID");
         QCOMPARE(pinnedCids(apiUrl(o)).size(), paths.size() - 1);
+
+        // Reconcile reads the node's streamed recursive pins (base58btc here, base32 in the rows):
+        // nothing is missing, then a pin removed behind the app's back is found and queued again.
+        QCOMPARE(wait(pins.reconcile()), 0);
+        const Pin removed = rows.at(1);
+        postAndWait(QUrl(apiUrl(o).toString() + "/api/v0/pin/rm?arg=" + removed.cid));
+        QCOMPARE(wait(pins.reconcile()), 1);
+        QCOMPARE(wait(pins.repository.getOne(removed.nftId, removed.assetUrl))->status, PinStatus::pending);
+        QCOMPARE(wait(pins.repository.getOne(rows.at(2).nftId, rows.at(2).assetUrl))->status, PinStatus::pinned);
     }
 };
 
