@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "account/kolvex_api_error.h"
+#include "http_server.h"
 #include "account/kolvex_api_service.h"
 #include "auth_test_helpers.h"
 #include "config/deployment_settings.h"
@@ -138,6 +139,28 @@ private slots:
         const QStringList lines = capture.text().split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);  // no second diagnostic line without a reply
         QVERIFY(lines[0].startsWith(QStringLiteral("[KolvexApi] POST ")));
+    }
+
+    // A server that accepts and never answers ends the sign-in at the time limit, as a client
+    // error with the time-out's kind, not a busy login screen for ever.
+    void silentApiTimesOut()
+    {
+        peer::HttpServer silent;
+        silent.route("POST", "/auth/login", [](const peer::HttpRequest &) {
+            auto answer = peer::HttpResponse::json(R"({"token":"late"})");
+            answer.delayMs = 5000;
+            return answer;
+        });
+        QVERIFY(silent.listen());
+        KolvexApiService api(std::nullopt, QStringLiteral("http://127.0.0.1:%1").arg(silent.port()));
+        api.setLimits({std::chrono::seconds(2), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+        try {
+            wait(api.post(QStringLiteral("/auth/login"), nlohmann::json::object()));
+            QFAIL("no error");
+        } catch (const HttpClientError &e) {
+            QCOMPARE(e.networkError(), int(QNetworkReply::TimeoutError));
+            QVERIFY2(e.message().contains(QStringLiteral("[receive timeout]")), qPrintable(e.message()));
+        }
     }
 
     void passwordInBaseUrlIsNotLogged()
