@@ -57,7 +57,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: KolScrollBar {}
 
         ColumnLayout {
             id: content

@@ -87,6 +87,12 @@ Popup {
             Layout.preferredHeight: helpBody.implicitHeight
             contentWidth: availableWidth
             clip: true
+            ScrollBar.vertical: KolScrollBar {
+                parent: scroll
+                x: scroll.width - width
+                y: scroll.topPadding
+                height: scroll.availableHeight
+            }
 
             Text {
                 id: helpBody

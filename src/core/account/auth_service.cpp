@@ -61,6 +61,14 @@ GoogleSignIn &AuthService::googleSignIn()
     return *m_googleSignIn;
 }
 
+void AuthService::setAccountLabel(QString label)
+{
+    if (m_accountLabel == label)
+        return;
+    m_accountLabel = std::move(label);
+    emit accountLabelChanged();
+}
+
 void AuthService::cancelGoogleSignIn()
 {
     if (m_googleSignIn)
@@ -80,6 +88,7 @@ QCoro::Task<> AuthService::login(QString email, QString password)
         m_email = email;
         emit emailChanged();
     }
+    setAccountLabel(email);
 }
 
 QCoro::Task<bool> AuthService::loginGoogle()
@@ -99,6 +108,8 @@ QCoro::Task<bool> AuthService::loginGoogle()
     const nlohmann::json reply = co_await m_api->post(QStringLiteral("/auth/google"), std::move(body));
     const QString token = customTokenOf(reply);
     co_await m_auth->signInWithCustomToken(token);
+    if (self)
+        setAccountLabel(account->email.value_or(QString()));
     co_return true;
 }
 
@@ -108,6 +119,7 @@ QCoro::Task<> AuthService::logout()
     co_await m_auth->signOut();
     if (!self)
         co_return;
+    setAccountLabel(QString());
     co_await googleSignIn().signOut();
 }
 

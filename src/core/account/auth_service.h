@@ -26,6 +26,7 @@ class AuthService : public QObject {
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY authStateChanged)
     Q_PROPERTY(QString uid READ uid NOTIFY authStateChanged)
     Q_PROPERTY(QString email READ emailText NOTIFY emailChanged)
+    Q_PROPERTY(QString accountLabel READ accountLabel NOTIFY accountLabelChanged)
 public:
     // factory builds the Google sign-in client on first use; none: the deployment's client and
     // the system browser.
@@ -39,6 +40,10 @@ public:
     // The address of the last successful email-and-password sign-in of this run.
     const std::optional<QString> &email() const { return m_email; }
     QString emailText() const { return m_email.value_or(QString()); }
+    // The account signed in now, as the screens name it: the address of this run's sign-in,
+    // email-and-password or Google (when its ID token carries one); empty after sign-out or
+    // when the account has no address. Unlike email, never a previous account's.
+    QString accountLabel() const { return m_accountLabel; }
 
     // The state stream: fn gets the current user or none first (once known), then every change.
     QMetaObject::Connection authStateChanges(QObject *context,
@@ -59,13 +64,16 @@ public:
 signals:
     void authStateChanged();
     void emailChanged();
+    void accountLabelChanged();
 
 private:
     GoogleSignIn &googleSignIn();
+    void setAccountLabel(QString label);
 
     FirebaseAuth *m_auth;
     KolvexApiService *m_api;
     std::optional<QString> m_email;
+    QString m_accountLabel;
     GoogleSignInFactory m_googleSignInFactory;
     std::unique_ptr<GoogleSignIn> m_googleSignIn;
 };

@@ -369,23 +369,14 @@ QList<Pin> CollectionTreeModel::pinnableRows(int r) const
         return rows;
     }
     const SetGroup &set = m_source.group()->setGroups.at(row.set);
-    auto addVariant = [&](const VariantGroup &variant) {
-        for (const Pin &pin : variant.pins) {
-            if (pin.status != PinStatus::pinned)
-                rows.append(pin);
-        }
-    };
-    auto addItem = [&](const ItemGroup &item) {
-        for (const VariantGroup &variant : item.variantGroups)
-            addVariant(variant);
-    };
-    if (row.kind == Kind::Set) {
-        for (const ItemGroup &item : set.itemGroups)
-            addItem(item);
-    } else if (row.kind == Kind::Item) {
-        addItem(set.itemGroups.at(row.item));
-    } else {
-        addVariant(set.itemGroups.at(row.item).variantGroups.at(row.variant));
+    // Each asset once: an item's own rows sit in every variant group, a variant's under every
+    // item that owns it.
+    const QList<Pin> candidates = row.kind == Kind::Set    ? distinctPins(set)
+                                  : row.kind == Kind::Item ? distinctPins(set.itemGroups.at(row.item))
+                                                           : set.itemGroups.at(row.item).variantGroups.at(row.variant).pins;
+    for (const Pin &pin : candidates) {
+        if (pin.status != PinStatus::pinned)
+            rows.append(pin);
     }
     return rows;
 }

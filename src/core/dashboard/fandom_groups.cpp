@@ -74,10 +74,17 @@ FandomCounts PinIndex::countsFor(const QList<OwnedPrint> &prints) const
 
 namespace {
 
-PinStats sumStats(const PinStats &a, const PinStats &b)
+// Adds the rows not yet counted: an item's own rows sit in each of its variant groups, and a
+// variant's rows under every item that owns the variant, yet each is one asset.
+void addDistinct(PinStats &stats, QSet<QString> &counted, const QList<Pin> &pins, const QSet<QString> &inFlightKeys)
 {
-    return {a.totalCount + b.totalCount, a.pinnedCount + b.pinnedCount, a.errorCount + b.errorCount,
-            a.inFlightPending + b.inFlightPending};
+    for (const Pin &pin : pins) {
+        const QString key = pin.pinKey();
+        if (counted.contains(key))
+            continue;
+        counted.insert(key);
+        addPinToStats(stats, pin, inFlightKeys.contains(key) && pin.status == PinStatus::pending);
+    }
 }
 
 }  // namespace
@@ -124,6 +131,7 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
 
             SetGroup setGroup;
             setGroup.set = *set;
+            QSet<QString> countedInSet;
             for (const ItemDocument &item : set->items) {
                 const auto ownedVariants = owned.constFind(item.itemId);
                 if (ownedVariants == owned.cend())
@@ -137,15 +145,16 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
 
                 ItemGroup itemGroup;
                 itemGroup.item = item;
+                QSet<QString> countedInItem;
                 for (int v : std::as_const(positions)) {
                     VariantGroup variantGroup;
                     variantGroup.variant = set->variants.at(v);
                     variantGroup.pins = index.pinsForRow(item.itemId, variantGroup.variant.variantId);
                     variantGroup.stats = statsForPins(variantGroup.pins, inFlightKeys);
-                    itemGroup.stats = sumStats(itemGroup.stats, variantGroup.stats);
+                    addDistinct(itemGroup.stats, countedInItem, variantGroup.pins, inFlightKeys);
+                    addDistinct(setGroup.stats, countedInSet, variantGroup.pins, inFlightKeys);
                     itemGroup.variantGroups.append(std::move(variantGroup));
                 }
-                setGroup.stats = sumStats(setGroup.stats, itemGroup.stats);
                 setGroup.itemGroups.append(std::move(itemGroup));
             }
             if (setGroup.itemGroups.isEmpty())
@@ -167,6 +176,40 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
             fandoms.append(std::move(fandom));
     }
     return fandoms;
+}
+
+namespace {
+
+void appendDistinct(QList<Pin> &rows, QSet<QString> &seen, const ItemGroup &group)
+{
+    for (const VariantGroup &variant : group.variantGroups) {
+        for (const Pin &pin : variant.pins) {
+            const QString key = pin.pinKey();
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                rows.append(pin);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+QList<Pin> distinctPins(const ItemGroup &group)
+{
+    QList<Pin> rows;
+    QSet<QString> seen;
+    appendDistinct(rows, seen, group);
+    return rows;
+}
+
+QList<Pin> distinctPins(const SetGroup &group)
+{
+    QList<Pin> rows;
+    QSet<QString> seen;
+    for (const ItemGroup &item : group.itemGroups)
+        appendDistinct(rows, seen, item);
+    return rows;
 }
 
 bool setGroupMatchesSearch(const SetGroup &group, const QString &search)

@@ -22,14 +22,20 @@ struct VariantGroup {
 struct ItemGroup {
     ItemDocument item;
     QList<VariantGroup> variantGroups;
-    PinStats stats;  // over the pins of all variant groups, an item row once per variant group
+    PinStats stats;  // over the distinct rows of its variant groups
 };
 
 struct SetGroup {
     SetDocument set;
     QList<ItemGroup> itemGroups;
-    PinStats stats;
+    PinStats stats;  // over the distinct rows of its items
 };
+
+// The distinct rows of an item group (its own rows sit in each variant group), by pin key order
+// of first appearance.
+QList<Pin> distinctPins(const ItemGroup &group);
+// The distinct rows of a set group.
+QList<Pin> distinctPins(const SetGroup &group);
 
 struct FandomGroup {
     QString projectId;

@@ -2,6 +2,8 @@
 
 #include "pinning/asset_keys.h"
 
+#include <algorithm>
+
 namespace kolvex {
 
 void GroupsCache::setCollection(QList<QString> projectIds, QList<QList<SetDocument>> sets,
@@ -72,16 +74,39 @@ FandomCounts GroupsCache::countsFor(int projectIndex)
     return m_counts.value(projectIndex);
 }
 
+namespace {
+
+// Calls fn(stats) once for every group figure a row counts in: each variant group it sits in,
+// and each distinct item group and set group among those (a row counts once in each).
+template<typename Fn>
+void forEachShare(QList<FandomGroup> &groups, const QList<GroupLocation> &locations, Fn fn)
+{
+    QList<GroupLocation> items;
+    QList<GroupLocation> sets;
+    for (const GroupLocation &at : locations) {
+        SetGroup &set = groups[at.fandom].setGroups[at.set];
+        ItemGroup &item = set.itemGroups[at.item];
+        fn(item.variantGroups[at.variant].stats);
+        const auto sameItem = [&](const GroupLocation &o) {
+            return o.fandom == at.fandom && o.set == at.set && o.item == at.item;
+        };
+        if (std::none_of(items.cbegin(), items.cend(), sameItem)) {
+            items.append(at);
+            fn(item.stats);
+        }
+        const auto sameSet = [&](const GroupLocation &o) { return o.fandom == at.fandom && o.set == at.set; };
+        if (std::none_of(sets.cbegin(), sets.cend(), sameSet)) {
+            sets.append(at);
+            fn(set.stats);
+        }
+    }
+}
+
+}  // namespace
+
 void GroupsCache::applyShare(const QList<GroupLocation> &locations, const Pin &pin, bool inFlight, int sign)
 {
-    for (const GroupLocation &at : locations) {
-        SetGroup &set = m_groups[at.fandom].setGroups[at.set];
-        ItemGroup &item = set.itemGroups[at.item];
-        VariantGroup &variant = item.variantGroups[at.variant];
-        addPinToStats(set.stats, pin, inFlight, sign);
-        addPinToStats(item.stats, pin, inFlight, sign);
-        addPinToStats(variant.stats, pin, inFlight, sign);
-    }
+    forEachShare(m_groups, locations, [&](PinStats &stats) { addPinToStats(stats, pin, inFlight, sign); });
 }
 
 GroupsCache::RowUpdate GroupsCache::replacePin(const Pin &pin)
@@ -150,17 +175,10 @@ GroupsCache::InFlightUpdate GroupsCache::changeInFlightKeys(QSet<QString> keys)
             const auto found = m_locations.constFind(key);
             if (found == m_locations.cend())
                 continue;
-            for (const GroupLocation &at : *found) {
-                if (pending) {
-                    SetGroup &set = m_groups[at.fandom].setGroups[at.set];
-                    ItemGroup &item = set.itemGroups[at.item];
-                    set.stats.inFlightPending += sign;
-                    item.stats.inFlightPending += sign;
-                    item.variantGroups[at.variant].stats.inFlightPending += sign;
-                }
-                if (!update.large)
-                    update.locations.append(at);
-            }
+            if (pending)
+                forEachShare(m_groups, *found, [sign](PinStats &stats) { stats.inFlightPending += sign; });
+            if (!update.large)
+                update.locations += *found;
         }
     };
     shift(added, 1);

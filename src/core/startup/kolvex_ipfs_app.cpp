@@ -20,7 +20,7 @@ KolvexIpfsApp::KolvexIpfsApp(AppServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
     connect(m_services.authService.get(), &AuthService::authStateChanged, this, &KolvexIpfsApp::route);
-    connect(m_services.authService.get(), &AuthService::emailChanged, this, &KolvexIpfsApp::userLabelChanged);
+    connect(m_services.authService.get(), &AuthService::accountLabelChanged, this, &KolvexIpfsApp::userLabelChanged);
     // Application exit: a daemon this app launched must not outlive it (an adopted one stays).
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_services.kuboService->shutdown(); });
     route();
@@ -36,7 +36,7 @@ KolvexIpfsApp::~KolvexIpfsApp()
 
 QString KolvexIpfsApp::userLabel() const
 {
-    return m_services.authService->emailText();
+    return m_services.authService->accountLabel();
 }
 
 QObject *KolvexIpfsApp::authServiceObject() const { return m_services.authService.get(); }

@@ -44,7 +44,7 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: true
     cacheBuffer: 200
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: KolScrollBar {}
 
     footer: Item {
         width: tree.width

@@ -75,7 +75,7 @@ Rectangle {
             spacing: 8
             boundsBehavior: Flickable.StopAtBounds
             model: root.fandoms
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: KolScrollBar {}
 
             delegate: FandomCard {
                 required property int index
@@ -131,9 +131,11 @@ Rectangle {
                 implicitWidth: 30
                 implicitHeight: 30
                 hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.delay: 400
-                ToolTip.text: "Sign out"
+                KolToolTip {
+                    objectName: "signOutToolTip"
+                    shown: parent.hovered
+                    text: "Sign out"
+                }
                 onClicked: root.signOut()
                 contentItem: Item {
                     DashGlyph {

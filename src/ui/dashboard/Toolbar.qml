@@ -42,7 +42,7 @@ Rectangle {
     color: KolTokens.surface
 
     // A menu item with its shortcut on the right.
-    component KeyedMenuItem: MenuItem {
+    component KeyedMenuItem: KolMenuItem {
         id: keyed
         property string keys: ""
         font.family: KolTokens.textFont
@@ -53,7 +53,7 @@ Rectangle {
                 Layout.leftMargin: keyed.checkable && keyed.indicator ? keyed.indicator.width + keyed.spacing : 0
                 text: keyed.text
                 font: keyed.font
-                color: keyed.palette.windowText
+                color: keyed.textColor
                 elide: Text.ElideRight
             }
             Text {
@@ -198,7 +198,7 @@ Rectangle {
             text: "…"
             onClicked: menu.open()
 
-            Menu {
+            KolMenu {
                 id: menu
                 objectName: "moreMenu"
                 y: moreButton.height + 4
@@ -219,7 +219,7 @@ Rectangle {
                     text: "Reset IPFS"
                     onTriggered: root.resetRequested()
                 }
-                MenuSeparator {}
+                KolMenuSeparator {}
                 KeyedMenuItem {
                     objectName: "verifyItem"
                     property string value: "verify_pins"
@@ -248,7 +248,7 @@ Rectangle {
                     enabled: root.archiveEnabled
                     onTriggered: root.exportRequested(true)
                 }
-                MenuSeparator {}
+                KolMenuSeparator {}
                 KeyedMenuItem {
                     objectName: "findItem"
                     text: "Search"
@@ -265,7 +265,7 @@ Rectangle {
                     enabled: search.text.length > 0
                     onTriggered: root.clearSearch()
                 }
-                MenuSeparator {}
+                KolMenuSeparator {}
                 KeyedMenuItem {
                     objectName: "launchAtLoginItem"
                     text: "Launch at login"
@@ -293,7 +293,7 @@ Rectangle {
                         checked = Qt.binding(() => !!root.desktop && root.desktop.keepInTray)
                     }
                 }
-                MenuSeparator {}
+                KolMenuSeparator {}
                 KeyedMenuItem {
                     objectName: "quitItem"
                     text: "Quit"
@@ -306,9 +306,11 @@ Rectangle {
         SquareButton {
             objectName: "helpButton"
             text: "?"
-            ToolTip.visible: hovered
-            ToolTip.delay: 400
-            ToolTip.text: "Help"
+            KolToolTip {
+                objectName: "helpToolTip"
+                shown: parent.hovered
+                text: "Help"
+            }
             onClicked: root.helpRequested()
         }
     }

@@ -267,6 +267,23 @@ private slots:
         QCOMPARE(f->googleClientsMade, 1);
         QCOMPARE(f->states, (QStringList{"-", "collector-0002", "-", "google-collector"}));
     }
+
+    // The label the screens show names the account signed in now, whichever way it signed in;
+    // email keeps its own rule (the last email-and-password address of the run).
+    void accountLabelFollowsTheSignedInAccount()
+    {
+        auto f = makeFixture();
+        QSignalSpy labelSpy(f->service.get(), &AuthService::accountLabelChanged);
+        QCOMPARE(f->service->accountLabel(), QString());
+        wait(f->service->login(QStringLiteral("collector@kolvex.test"), QStringLiteral("pins-and-sets")));
+        QCOMPARE(f->service->property("accountLabel").toString(), QStringLiteral("collector@kolvex.test"));
+        wait(f->service->logout());
+        QCOMPARE(f->service->accountLabel(), QString());
+        QVERIFY(wait(f->service->loginGoogle()));
+        QCOMPARE(f->service->accountLabel(), QStringLiteral("collector@gmail.test"));  // the ID token's
+        QCOMPARE(f->service->email(), QStringLiteral("collector@kolvex.test"));
+        QCOMPARE(labelSpy.count(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstAuthService)

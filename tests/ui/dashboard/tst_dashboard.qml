@@ -206,7 +206,10 @@ Item {
             compare(resetSpy.count, 1)
 
             const help = findNamed(area, "helpButton")
-            compare(help.ToolTip.text, "Help")
+            const hint = findInData(help, "helpToolTip")
+            compare(hint.text, "Help")
+            mouseMove(help)
+            tryCompare(hint, "visible", true)
             mouseClick(help)
             compare(helpSpy.count, 1)
 
@@ -386,12 +389,15 @@ Item {
             verify(findNamed(area, "pinAllButton").visible)
         }
 
-        function findMenu(button) {
-            for (let i = 0; i < button.data.length; ++i) {
-                if (button.data[i].objectName === "moreMenu")
-                    return button.data[i]
+        function findInData(item, name) {
+            for (let i = 0; i < item.data.length; ++i) {
+                if (item.data[i].objectName === name)
+                    return item.data[i]
             }
             return null
+        }
+        function findMenu(button) {
+            return findInData(button, "moreMenu")
         }
     }
 

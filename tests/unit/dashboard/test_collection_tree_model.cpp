@@ -108,17 +108,18 @@ private slots:
         CollectionTreeModel model;
         model.resetSource(f.source());
         auto at = [&](int row, int role) { return model.index(row).data(role); };
-        // Set Beta: i1 rows twice (v1, v2) + v1 + v2 + v3 = 5 rows, 3 pinned (front twice, holo), 1 error.
+        // Set Beta: each asset once although i1's front sits under v1 and v2: front, gold, silver,
+        // holo = 4 assets, 2 pinned (front, holo), 1 error.
         QCOMPARE(at(1, CollectionTreeModel::TitleRole).toString(), QStringLiteral("Beta"));
-        QCOMPARE(at(1, CollectionTreeModel::SubtitleRole).toString(), QStringLiteral("5 assets"));
-        QCOMPARE(at(1, CollectionTreeModel::CounterTextRole).toString(), QStringLiteral("3/5 pinned"));
+        QCOMPARE(at(1, CollectionTreeModel::SubtitleRole).toString(), QStringLiteral("4 assets"));
+        QCOMPARE(at(1, CollectionTreeModel::CounterTextRole).toString(), QStringLiteral("2/4 pinned"));
         QCOMPARE(at(1, CollectionTreeModel::StatusLabelRole).toString(), QStringLiteral("Errors"));
         QCOMPARE(at(1, CollectionTreeModel::ExpandedRole).toBool(), true);
         QCOMPARE(at(1, CollectionTreeModel::DepthRole).toInt(), 0);
-        // Item i1: 2 variants, 4 asset rows.
-        QCOMPARE(at(2, CollectionTreeModel::SubtitleRole).toString(), QStringLiteral("2 variants · 4 assets"));
+        // Item i1: 2 variants, 3 assets (front, gold, silver).
+        QCOMPARE(at(2, CollectionTreeModel::SubtitleRole).toString(), QStringLiteral("2 variants · 3 assets"));
         QCOMPARE(at(2, CollectionTreeModel::InitialsRole).toString(), QStringLiteral("SC"));
-        QCOMPARE(at(2, CollectionTreeModel::CounterTextRole).toString(), QStringLiteral("2/4"));
+        QCOMPARE(at(2, CollectionTreeModel::CounterTextRole).toString(), QStringLiteral("1/3"));
         QCOMPARE(at(2, CollectionTreeModel::HasPinActionRole).toBool(), true);
         // Variant v1: front (pinned) + gold (pending), nothing in flight: Partial, queued icon.
         QCOMPARE(at(3, CollectionTreeModel::StatusLabelRole).toString(), QStringLiteral("Partial"));
@@ -171,6 +172,29 @@ private slots:
         QCOMPARE(unpinned.size(), 1);
         QCOMPARE(unpinned[0].assetUrl, QStringLiteral("http://cdn/i1/front.png"));
         QCOMPARE(toggled, QStringList{"i1"});
+    }
+
+    // The item's own front sits in both of its variant groups; a pin action downloads it once.
+    void groupPinActionsPassEachAssetOnce()
+    {
+        Fixture f;
+        f.cache.setPins({makePin("item:i1", "http://cdn/i1/front.png"), makePin("variant:v1", "http://cdn/v1/gold.png"),
+                         makePin("variant:v2", "http://cdn/v2/silver.png", PinStatus::error),
+                         makePin("variant:v3", "http://cdn/v3/holo.png", PinStatus::pinned)});
+        f.cache.ensureBuilt();
+        f.expanded = {"s:sb"};
+        CollectionTreeModel model;
+        model.resetSource(f.source());
+        QCOMPARE(rowsOf(model), (QStringList{"set:s:sa", "set:s:sb", "item:i1", "item:i2"}));
+        auto urlsOf = [](const QList<Pin> &pins) {
+            QStringList out;
+            for (const Pin &pin : pins)
+                out << pin.assetUrl;
+            return out;
+        };
+        const QStringList front{"http://cdn/i1/front.png", "http://cdn/v1/gold.png", "http://cdn/v2/silver.png"};
+        QCOMPARE(urlsOf(model.pinnableRows(2)), front);  // the item
+        QCOMPARE(urlsOf(model.pinnableRows(1)), front);  // the set: holo is pinned
     }
 
     void relayoutInsertsAndRemovesOnlyTheToggledRun()

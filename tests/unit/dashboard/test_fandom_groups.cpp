@@ -80,11 +80,52 @@ private slots:
         QCOMPARE(zeta.variantGroups.size(), 2);  // v9 is not owned
         QCOMPARE(zeta.variantGroups[0].variant.variantId, QStringLiteral("v1"));
         QCOMPARE(zeta.variantGroups[1].variant.variantId, QStringLiteral("v2"));
-        // The item's own rows are in every variant group: 3 + 3 rows, the set row nowhere.
-        QCOMPARE(zeta.stats.totalCount, 6);
-        QCOMPARE(zeta.stats.pinnedCount, 3);
+        // The item's own rows are in every variant group (3 + 3 rows there), yet the item counts
+        // each asset once: a.png, b.png, c.png, d.png; the set row nowhere.
+        QCOMPARE(zeta.variantGroups[0].stats.totalCount, 3);
+        QCOMPARE(zeta.stats.totalCount, 4);
+        QCOMPARE(zeta.stats.pinnedCount, 2);
         QCOMPARE(zeta.stats.errorCount, 1);
         QCOMPARE(sets[1].stats, zeta.stats);
+        // So the set cards add up to the fandom's total.
+        QCOMPARE(sets[0].stats.totalCount + sets[1].stats.totalCount, PinIndex(c.pins).countsFor(c.prints[0]).total);
+    }
+
+    // A variant owned through two items of one set sits under both; the set counts it once.
+    void sharedVariantCountsOnceInItsSet()
+    {
+        const QList<QString> ids{"p"};
+        const QList<QList<SetDocument>> sets{
+            {makeSet("s", "Set", {makeItem("a", "A"), makeItem("b", "B")}, {makeVariant("shared", "Gold")})}};
+        const QList<QList<OwnedPrint>> prints{{print("a", "shared"), print("b", "shared")}};
+        const QList<Pin> pins{makePin("variant:shared", "http://cdn/gold.png", PinStatus::pinned),
+                              makePin("item:a", "http://cdn/a.png"), makePin("item:b", "http://cdn/b.png")};
+        const PinIndex index(pins);
+        const auto groups = buildFandomGroups(ids, sets, prints, index, {});
+        const SetGroup &set = groups[0].setGroups[0];
+        QCOMPARE(set.itemGroups.size(), 2);
+        QCOMPARE(set.itemGroups[0].stats.totalCount, 2);
+        QCOMPARE(set.itemGroups[1].stats.totalCount, 2);
+        QCOMPARE(set.stats.totalCount, 3);
+        QCOMPARE(set.stats.pinnedCount, 1);
+        QCOMPARE(index.countsFor(prints[0]).total, 3);
+        QCOMPARE(urls(distinctPins(set)), QStringList({"http://cdn/a.png", "http://cdn/gold.png", "http://cdn/b.png"}));
+
+        // A row change updates the shared row's share once in the set, once in each item.
+        GroupsCache cache;
+        cache.setCollection(ids, sets, prints);
+        cache.setPins(pins);
+        cache.ensureBuilt();
+        cache.changeInFlightKeys({pins[0].pinKey()});
+        Pin unpinned = pins[0];
+        unpinned.status = PinStatus::pending;
+        QVERIFY(cache.replacePin(unpinned).applied);
+        const SetGroup &after = cache.groups()[0].setGroups[0];
+        QCOMPARE(after.stats.pinnedCount, 0);
+        QCOMPARE(after.stats.totalCount, 3);
+        QCOMPARE(after.stats.inFlightPending, 1);
+        QCOMPARE(after.itemGroups[0].stats.inFlightPending, 1);
+        QCOMPARE(after.itemGroups[1].stats.inFlightPending, 1);
     }
 
     void projectWithPrintsButNoMatchingSetStillGetsAGroup()
@@ -261,7 +302,8 @@ private slots:
         auto update = cache.changeInFlightKeys({pending, c.pins[0].pinKey()});
         QCOMPARE(update.locations.size(), 4);  // each key in two variant groups
         const auto &zeta = cache.groups()[0].setGroups[1];
-        QCOMPARE(zeta.stats.inFlightPending, 2);
+        QCOMPARE(zeta.stats.inFlightPending, 1);  // one pending asset, though in two variant groups
+        QCOMPARE(zeta.itemGroups[0].stats.inFlightPending, 1);
         QCOMPARE(zeta.itemGroups[0].variantGroups[0].stats.statusLabel(), QStringLiteral("Errors"));
         QCOMPARE(zeta.itemGroups[0].variantGroups[1].stats.statusLabel(), QStringLiteral("Pinning"));
         cache.changeInFlightKeys({});
