@@ -43,6 +43,50 @@ QCoro::Task<> PinService::enqueue(const QSet<QString> &pinnedKeys, QString owner
     co_await repository.upsert(std::move(pin));
 }
 
+QList<CollectionAsset> collectionAssets(const QList<OwnedPrint> &prints, const QList<SetDocument> &sets,
+                                       std::exception_ptr *error)
+{
+    QList<CollectionAsset> assets;
+    QSet<QString> ownedItemIds;
+    for (const OwnedPrint &print : prints)
+        ownedItemIds.insert(print.itemId);
+    try {
+        for (const SetDocument &set : sets) {
+            const bool owned = std::any_of(set.items.begin(), set.items.end(), [&](const ItemDocument &item) {
+                return ownedItemIds.contains(item.itemId);
+            });
+            if (!owned)
+                continue;
+            if (set.imageUrl && set.imageCid)
+                assets.append({setOwnerKey(set.id), *set.imageUrl, *set.imageCid});
+            for (const VariantDocument &variant : set.variants) {
+                if (variant.imageUrl && variant.imageCid)
+                    assets.append({variantOwnerKey(variant.variantId), *variant.imageUrl, *variant.imageCid});
+            }
+            for (const ItemDocument &item : set.items) {
+                if (!ownedItemIds.contains(item.itemId))
+                    continue;
+                for (const FrontAsset &front : contentFrontAssets(item))
+                    assets.append({front.nftId, front.url, front.cid});
+                const QString owner = itemOwnerKey(item.itemId);
+                if (item.contentBack) {
+                    for (const UrlCidPair &pair : extractUrlCidPairs(*item.contentBack))
+                        assets.append({owner, pair.url, pair.cid});
+                }
+                if (item.variantContentBack) {
+                    for (const UrlCidPair &pair : extractUrlCidPairs(*item.variantContentBack))
+                        assets.append({owner, pair.url, pair.cid});
+                }
+            }
+        }
+    } catch (...) {
+        if (!error)
+            throw;
+        *error = std::current_exception();
+    }
+    return assets;
+}
+
 QCoro::Task<> PinService::enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets)
 {
     // g++ 12 mishandles a co_await as a range-for initializer: take the rows into a variable.
@@ -52,38 +96,13 @@ QCoro::Task<> PinService::enqueueAll(QList<OwnedPrint> prints, QList<SetDocument
         if (pin.status == PinStatus::pinned)
             pinnedKeys.insert(pin.pinKey());
     }
-    QSet<QString> ownedItemIds;
-    for (const OwnedPrint &print : prints)
-        ownedItemIds.insert(print.itemId);
-
-    for (const SetDocument &set : sets) {
-        const bool owned = std::any_of(set.items.begin(), set.items.end(),
-                                       [&](const ItemDocument &item) { return ownedItemIds.contains(item.itemId); });
-        if (!owned)
-            continue;
-        if (set.imageUrl && set.imageCid)
-            co_await enqueue(pinnedKeys, setOwnerKey(set.id), *set.imageUrl, *set.imageCid);
-        for (const VariantDocument &variant : set.variants) {
-            if (variant.imageUrl && variant.imageCid)
-                co_await enqueue(pinnedKeys, variantOwnerKey(variant.variantId), *variant.imageUrl,
-                                 *variant.imageCid);
-        }
-        for (const ItemDocument &item : set.items) {
-            if (!ownedItemIds.contains(item.itemId))
-                continue;
-            for (const FrontAsset &front : contentFrontAssets(item))
-                co_await enqueue(pinnedKeys, front.nftId, front.url, front.cid);
-            const QString owner = itemOwnerKey(item.itemId);
-            if (item.contentBack) {
-                for (const UrlCidPair &pair : extractUrlCidPairs(*item.contentBack))
-                    co_await enqueue(pinnedKeys, owner, pair.url, pair.cid);
-            }
-            if (item.variantContentBack) {
-                for (const UrlCidPair &pair : extractUrlCidPairs(*item.variantContentBack))
-                    co_await enqueue(pinnedKeys, owner, pair.url, pair.cid);
-            }
-        }
-    }
+    // The assets before an unreadable item are written, then its error is raised.
+    std::exception_ptr error;
+    const QList<CollectionAsset> assets = collectionAssets(prints, sets, &error);
+    for (const CollectionAsset &asset : assets)
+        co_await enqueue(pinnedKeys, asset.ownerKey, asset.url, asset.cid);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 // ---- pin ----
@@ -218,12 +237,13 @@ QCoro::Task<int> PinService::reconcile(std::function<bool()> mayWrite)
     co_return co_await repository.returnMissingToPending(std::move(stillHeld));
 }
 
-QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::function<bool()> shouldCancel)
+QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::function<bool()> shouldCancel,
+                                                                         std::optional<QSet<QString>> onlyKeys)
 {
     const QList<Pin> rows = co_await repository.getAll();
     QList<Pin> pending;
     for (const Pin &pin : rows) {
-        if (pin.status == PinStatus::pending)
+        if (pin.status == PinStatus::pending && (!onlyKeys || onlyKeys->contains(pin.pinKey())))
             pending.append(pin);
     }
     const int total = int(pending.size());

@@ -10,6 +10,8 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <exception>
+#include <optional>
 #include <functional>
 
 #include "collection/owned_print.h"
@@ -26,6 +28,20 @@ struct PinProgress {
     Pin pin;            // the row just attempted, as read back after the attempt
     int total = 0;      // pending rows when the run began
 };
+
+// One asset of a collection, as its pins row names it.
+struct CollectionAsset {
+    QString ownerKey;
+    QString url;
+    QString cid;
+};
+
+// Every asset of the owned items' sets, in the order enqueueAll writes them (duplicates kept:
+// the row is the same). An item whose content cannot be read (AssetTypeError) ends the list
+// there: with error given, the list so far is returned and the error kept in it; without, it
+// is raised.
+QList<CollectionAsset> collectionAssets(const QList<OwnedPrint> &prints, const QList<SetDocument> &sets,
+                                       std::exception_ptr *error = nullptr);
 
 // Moves image assets into the local IPFS daemon and out of it, recording each asset's state
 // in its pins row. Built once at start-up; the dashboard is its only caller.
@@ -53,10 +69,13 @@ public:
     // the pin without waiting for its answer.
     QCoro::Task<> unpinAsset(Pin pin);
 
-    // Pins every row pending at the start, one at a time, yielding an event after each.
+    // Pins every row pending at the start, one at a time, yielding an event after each; with
+    // onlyKeys, only the pending rows whose pin key is in it (the signed-in collection's: rows
+    // another account left in the table are not this one's to pin or to report).
     // Ends at the first failed asset, when shouldCancel() holds before an asset, or when the
     // generator is destroyed between events. A database failure ends it with that error.
-    QCoro::AsyncGenerator<PinProgress> pinAllPendingWithProgress(std::function<bool()> shouldCancel);
+    QCoro::AsyncGenerator<PinProgress> pinAllPendingWithProgress(std::function<bool()> shouldCancel,
+                                                                 std::optional<QSet<QString>> onlyKeys = std::nullopt);
 
     // The CIDs the daemon holds pinned recursively (as cidKey), from one pin/ls. Raises
     // HttpError (or a decoder error) when the list cannot be read.

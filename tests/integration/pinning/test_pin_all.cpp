@@ -19,10 +19,11 @@ struct RunResult {
 };
 
 // Listens to a run; stops listening (destroys the stream) after stopAfter events when given.
-QCoro::Task<QList<PinProgress>> listen(PinService &service, std::function<bool()> shouldCancel, int stopAfter = -1)
+QCoro::Task<QList<PinProgress>> listen(PinService &service, std::function<bool()> shouldCancel, int stopAfter = -1,
+                                       std::optional<QSet<QString>> onlyKeys = std::nullopt)
 {
     QList<PinProgress> events;
-    auto stream = service.pinAllPendingWithProgress(std::move(shouldCancel));
+    auto stream = service.pinAllPendingWithProgress(std::move(shouldCancel), std::move(onlyKeys));
     for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
         events.append(*it);
         if (events.size() == stopAfter)
@@ -85,6 +86,26 @@ private slots:
         }
         QCOMPARE(cdn.requests().size(), 3);
         QVERIFY(run(service).isEmpty());  // nothing pending any more
+    }
+
+    // Rows another account left pending are not this collection's: not fetched, not reported,
+    // not counted, left as they are.
+    void onlyTheCollectionsRows()
+    {
+        TempHome home;
+        KuboPeer kubo;
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(kubo.apiUrl());
+        addPending(service, {cdn.url("/mine-1.png"), cdn.url("/theirs.png"), cdn.url("/mine-2.png")});
+        const QSet<QString> mine{pinKey("item:mine-1.png", cdn.url("/mine-1.png")),
+                                 pinKey("item:mine-2.png", cdn.url("/mine-2.png"))};
+        const auto events = wait(listen(service, [] { return false; }, -1, mine));
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[0].total, 2);
+        QCOMPARE(events[1].pin.assetUrl, cdn.url("/mine-2.png"));
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pinned}));
+        QCOMPARE(cdn.requests().size(), 2);
     }
 
     void stopsAtTheFirstFailure()
