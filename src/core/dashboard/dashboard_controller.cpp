@@ -41,6 +41,8 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
       m_pinService(pinService),
       m_uid(std::move(uid)),
       m_options(std::move(options)),
+      m_toaster(new Toaster(m_options.toastDuration, this)),
+      m_confirmBroker(new ConfirmBroker(this)),
       m_tree(new CollectionTreeModel(this)),
       m_archive(new ArchiveController(this, pinService, m_options.kuboService))
 {
@@ -49,14 +51,6 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
         ids.append(feed->projectId());
     const qsizetype n = ids.size();
     m_cache.setCollection(ids, QList<QList<SetDocument>>(n), QList<QList<OwnedPrint>>(n));
-
-    m_toastTimer.setSingleShot(true);
-    m_toastTimer.setInterval(m_options.toastDuration);
-    connect(&m_toastTimer, &QTimer::timeout, this, &DashboardController::clearToast);
-
-    m_confirm = [this](QString title, QString text, QString cancelLabel, QString okLabel) {
-        return askThroughUi(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
-    };
 
     m_tree->onPinPins = [this](QList<Pin> pins) { pinPins(std::move(pins)); };
     m_tree->onUnpinPin = [this](Pin pin) { unpinPin(std::move(pin)); };
@@ -71,16 +65,8 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
 
 DashboardController::~DashboardController()
 {
-    *m_alive = false;
-    m_toastTimer.stop();
-    // Open questions end as "no", after this object is gone; their operations then stop.
-    for (const QPointer<ConfirmWaiter> &waiter : std::as_const(m_waiters)) {
-        if (!waiter)
-            continue;
-        ConfirmWaiter *w = waiter;
-        QMetaObject::invokeMethod(
-            w, [w] { emit w->answered(false); }, Qt::QueuedConnection);
-    }
+    // Open questions end as "no" when the broker goes, after this object; their operations stop.
+    m_guard.end();
     m_subscriptions.clear();
 }
 
@@ -107,27 +93,27 @@ QCoro::Task<> DashboardController::reconcileTask()
     auto pinning = [this] { return m_pinningAll || !m_cache.inFlightKeys().isEmpty(); };
     if (pinning() || m_reconciling)
         co_return;
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     m_reconciling = true;
     int returned = 0;
     try {
-        std::function<bool()> mayWrite = [alive, pinning] { return *alive && !pinning(); };
+        std::function<bool()> mayWrite = [alive, pinning] { return alive && !pinning(); };
         returned = co_await service->reconcile(std::move(mayWrite));
     } catch (...) {
         // No list, no change: the rows stay as they are until the next chance.
         qInfo().noquote() << QStringLiteral("[Dashboard] pins not checked against the node: %1")
                                  .arg(errorText(std::current_exception()));
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     m_reconciling = false;
     if (returned == 0)
         co_return;
     co_await refreshPinsTask();
-    if (!*alive)
+    if (!alive)
         co_return;
-    showToast(returned == 1 ? QStringLiteral("1 asset was no longer pinned on this node and is queued again.")
+    m_toaster->show(returned == 1 ? QStringLiteral("1 asset was no longer pinned on this node and is queued again.")
                             : QStringLiteral("%1 assets were no longer pinned on this node and are queued again.")
                                   .arg(returned),
               false, true);
@@ -201,11 +187,11 @@ QCoro::Task<> DashboardController::runAutoEnqueue()
         prints += list;
     for (const auto &list : m_cache.setsPerProject())
         sets += list;
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     try {
         co_await service->enqueueAll(std::move(prints), std::move(sets));
-        if (!*alive)
+        if (!alive)
             co_return;
         co_await refreshPinsTask();
     } catch (...) {
@@ -235,10 +221,10 @@ void DashboardController::syncData()
 
 QCoro::Task<> DashboardController::refreshPinsTask()
 {
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     QList<Pin> rows = co_await service->repository.getAll();
-    if (!*alive)
+    if (!alive)
         co_return;
     setPins(std::move(rows));
 }
@@ -470,59 +456,7 @@ void DashboardController::dismissErrorBanner()
     emit changed();
 }
 
-// ---------------------------------------------------------------- toasts
-
-void DashboardController::showToast(const QString &message, bool success, bool autoDismiss)
-{
-    if (!*m_alive)
-        return;
-    m_toastTimer.stop();
-    m_toastVisible = true;
-    m_toastSuccess = success;
-    m_toastMessage = message;
-    emit toastChanged();
-    if (autoDismiss)
-        m_toastTimer.start();
-}
-
-void DashboardController::clearToast()
-{
-    m_toastVisible = false;
-    m_toastSuccess = false;
-    m_toastMessage.clear();
-    emit toastChanged();
-}
-
-// ---------------------------------------------------------------- dialogs
-
-QCoro::Task<bool> DashboardController::askThroughUi(QString title, QString text, QString cancelLabel, QString okLabel)
-{
-    const int id = ++m_nextConfirmId;
-    auto *waiter = new ConfirmWaiter;
-    m_waiters.insert(id, waiter);
-    emit confirmRequested(id, title, text, cancelLabel, okLabel);
-    // answerConfirm (or the destructor) answers on a later turn of the event loop.
-    const bool yes = co_await qCoro(waiter, &ConfirmWaiter::answered);
-    waiter->deleteLater();
-    co_return yes;
-}
-
-void DashboardController::answerConfirm(int id, bool yes)
-{
-    const QPointer<ConfirmWaiter> waiter = m_waiters.take(id);
-    if (!waiter)
-        return;
-    ConfirmWaiter *w = waiter;
-    QMetaObject::invokeMethod(
-        w, [w, yes] { emit w->answered(yes); }, Qt::QueuedConnection);
-}
-
-QCoro::Task<bool> DashboardController::confirm(QString title, QString text, QString cancelLabel, QString okLabel)
-{
-    ConfirmFunction ask = m_confirm;
-    auto question = ask(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
-    co_return co_await std::move(question);
-}
+// ---------------------------------------------------------------- help
 
 void DashboardController::maybeShowHelp()
 {
@@ -542,7 +476,7 @@ void DashboardController::maybeShowHelp()
 
 QCoro::Task<> DashboardController::resetIpfsTask()
 {
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     QString title = QStringLiteral("Reset IPFS?");
     QString text = QStringLiteral(
@@ -550,12 +484,12 @@ QCoro::Task<> DashboardController::resetIpfsTask()
         "affected.");
     QString cancelLabel = QStringLiteral("Cancel");
     QString okLabel = QStringLiteral("Reset");
-    auto question = confirm(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
+    auto question = m_confirmBroker->confirm(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
     const bool yes = co_await std::move(question);
     if (!yes)
         co_return;
     co_await service->repository.resetAll();
-    if (!*alive)
+    if (!alive)
         co_return;
     co_await refreshPinsTask();
 }
@@ -581,7 +515,7 @@ void DashboardController::cancelPinAll()
 
 QCoro::Task<> DashboardController::pinAllTask()
 {
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     const int n = int(m_feeds.size());
     const int i = n == 0 ? 0 : std::clamp(m_selectedIndex, 0, n - 1);
@@ -595,31 +529,31 @@ QCoro::Task<> DashboardController::pinAllTask()
     m_pinDone = 0;
     m_pinTotal = 0;
     emit changed();
-    showToast(QStringLiteral("Preparing pins…"), false);
+    m_toaster->show(QStringLiteral("Preparing pins…"), false);
 
     try {
         co_await service->enqueueAll(std::move(prints), std::move(sets));
         const qint64 count = co_await service->repository.countByStatus(PinStatus::pending);
         bool go = true;
-        if (count > kPinAllQuestionAbove && *alive) {
+        if (count > kPinAllQuestionAbove && alive) {
             QString text = QStringLiteral("Would you like to pin all %1 images associated with your collectibles? "
                                           "This could take several minutes.")
                                .arg(count);
-            auto question = confirm(kPinAllTitle, std::move(text), QStringLiteral("Cancel"),
+            auto question = m_confirmBroker->confirm(kPinAllTitle, std::move(text), QStringLiteral("Cancel"),
                                     QStringLiteral("Yes, Pin All"));
             go = co_await std::move(question);
-            if (!go && *alive) {
+            if (!go && alive) {
                 m_pinningAll = false;
                 m_pinDone = 0;
                 m_pinTotal = 0;
                 emit changed();
-                showToast(QStringLiteral("Pinning cancelled."), false, true);
+                m_toaster->show(QStringLiteral("Pinning cancelled."), false, true);
             }
         }
-        if (go && *alive) {
+        if (go && alive) {
             co_await refreshPinsTask();
         }
-        if (go && *alive) {
+        if (go && alive) {
             QSet<QString> keys;
             for (const Pin &pin : m_cache.pins()) {
                 if (pin.status == PinStatus::pending)
@@ -629,40 +563,36 @@ QCoro::Task<> DashboardController::pinAllTask()
             emit changed();
 
             DashboardController *self = this;
-            std::function<bool()> shouldCancel = [alive, self] { return !*alive || self->m_cancelRequested; };
+            std::function<bool()> shouldCancel = [alive, self] { return !alive || self->m_cancelRequested; };
             auto run = service->pinAllPendingWithProgress(std::move(shouldCancel));
             // The run stops at an asset that fails; that is not a success to report.
             std::optional<QString> failure;
             auto it = co_await run.begin();
             while (it != run.end()) {
-                if (!*alive)
+                if (!alive)
                     break;  // leaving the loop destroys the run before its next asset
                 const PinProgress progress = *it;
-                m_toastTimer.stop();
                 m_pinDone = progress.completed;
                 m_pinTotal = progress.total;
-                m_toastVisible = true;
-                m_toastSuccess = false;
-                m_toastMessage = QStringLiteral("Pinning %1/%2…").arg(progress.completed).arg(progress.total);
                 if (progress.pin.status == PinStatus::error)
                     failure = progress.pin.errorMessage.value_or(QString());
                 applyPinUpdate(progress.pin);
-                emit toastChanged();
+                m_toaster->show(QStringLiteral("Pinning %1/%2…").arg(progress.completed).arg(progress.total), false);
                 emit changed();
                 co_await ++it;
             }
-            if (*alive) {
+            if (alive) {
                 if (m_cancelRequested)
-                    showToast(QStringLiteral("Pinning cancelled."), false, true);
+                    m_toaster->show(QStringLiteral("Pinning cancelled."), false, true);
                 else
                     showBatchEndToast(failure);
             }
         }
     } catch (...) {
-        if (*alive)
+        if (alive)
             showBatchEndToast(errorText(std::current_exception()));
     }
-    if (*alive) {
+    if (alive) {
         m_pinningAll = false;
         setInFlight({});
         m_pinDone = 0;
@@ -683,14 +613,14 @@ void DashboardController::pinPins(QList<Pin> pins)
 
 QCoro::Task<> DashboardController::pinPinsTask(QList<Pin> pins)
 {
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     QSet<QString> own;
     for (const Pin &pin : pins)
         own.insert(pin.pinKey());
     setInFlight(m_cache.inFlightKeys() | own);
     emit changed();
-    showToast(QStringLiteral("Pinning…"), false);
+    m_toaster->show(QStringLiteral("Pinning…"), false);
 
     try {
         std::optional<QString> failure;
@@ -700,7 +630,7 @@ QCoro::Task<> DashboardController::pinPinsTask(QList<Pin> pins)
             const std::optional<Pin> fresh = co_await service->repository.getOne(row.nftId, row.assetUrl);
             if (fresh && fresh->status == PinStatus::error && !failure)
                 failure = fresh->errorMessage.value_or(QString());
-            if (fresh && *alive) {
+            if (fresh && alive) {
                 applyPinUpdate(*fresh);
                 QSet<QString> keys = m_cache.inFlightKeys();
                 keys.remove(fresh->pinKey());
@@ -708,13 +638,13 @@ QCoro::Task<> DashboardController::pinPinsTask(QList<Pin> pins)
                 emit changed();
             }
         }
-        if (*alive)
+        if (alive)
             showBatchEndToast(failure);
     } catch (...) {
-        if (*alive)
+        if (alive)
             showBatchEndToast(errorText(std::current_exception()));
     }
-    if (*alive) {
+    if (alive) {
         setInFlight(m_cache.inFlightKeys() - own);
         emit changed();
     }
@@ -723,9 +653,9 @@ QCoro::Task<> DashboardController::pinPinsTask(QList<Pin> pins)
 void DashboardController::showBatchEndToast(const std::optional<QString> &failure)
 {
     if (failure)
-        showToast(QStringLiteral("Pin failed: ") + *failure, false, true);
+        m_toaster->show(QStringLiteral("Pin failed: ") + *failure, false, true);
     else
-        showToast(QStringLiteral("Pinned successfully."), true, true);
+        m_toaster->show(QStringLiteral("Pinned successfully."), true, true);
 }
 
 void DashboardController::unpinPin(Pin pin)
@@ -735,20 +665,20 @@ void DashboardController::unpinPin(Pin pin)
 
 QCoro::Task<> DashboardController::unpinPinTask(Pin pin)
 {
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
-    showToast(QStringLiteral("Unpinning…"), false);
+    m_toaster->show(QStringLiteral("Unpinning…"), false);
     try {
         co_await service->unpinAsset(std::move(pin));
-        if (!*alive)
+        if (!alive)
             co_return;
         co_await refreshPinsTask();
-        if (*alive)
-            showToast(QStringLiteral("Unpinned."), true, true);
+        if (alive)
+            m_toaster->show(QStringLiteral("Unpinned."), true, true);
     } catch (...) {
         const QString error = errorText(std::current_exception());
-        if (*alive)
-            showToast(QStringLiteral("Unpin failed: ") + error, false, true);
+        if (alive)
+            m_toaster->show(QStringLiteral("Unpin failed: ") + error, false, true);
     }
 }
 

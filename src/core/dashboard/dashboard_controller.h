@@ -19,21 +19,17 @@
 
 #include "dashboard/collection_feed.h"
 #include "dashboard/collection_tree_model.h"
+#include "dashboard/confirm_broker.h"
 #include "dashboard/fandom_groups.h"
 #include "dashboard/groups_cache.h"
+#include "dashboard/lifetime_guard.h"
+#include "dashboard/toaster.h"
 
 namespace kolvex {
 
 class ArchiveController;
 class KuboService;
 class PinService;
-
-// A question with two answers, asked through the window.
-class ConfirmWaiter : public QObject {
-    Q_OBJECT
-signals:
-    void answered(bool yes);
-};
 
 struct DashboardOptions {
     std::chrono::milliseconds toastDuration = std::chrono::milliseconds(2200);
@@ -79,14 +75,10 @@ class DashboardController : public QObject {
     Q_PROPERTY(bool pinAllEnabled READ pinAllEnabled NOTIFY changed)
     Q_PROPERTY(QObject *archive READ archiveObject CONSTANT)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY changed)
-    Q_PROPERTY(bool toastVisible READ toastVisible NOTIFY toastChanged)
-    Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastChanged)
-    Q_PROPERTY(bool toastSuccess READ toastSuccess NOTIFY toastChanged)
+    Q_PROPERTY(kolvex::Toaster *toaster READ toaster CONSTANT)
+    Q_PROPERTY(kolvex::ConfirmBroker *confirmBroker READ confirmBroker CONSTANT)
 
 public:
-    using ConfirmFunction =
-        std::function<QCoro::Task<bool>(QString title, QString text, QString cancelLabel, QString okLabel)>;
-
     DashboardController(std::vector<std::unique_ptr<CollectionFeed>> feeds, PinService *pinService, QString uid,
                         DashboardOptions options = {}, QObject *parent = nullptr);
     ~DashboardController() override;
@@ -129,9 +121,8 @@ public:
     ArchiveController *archive() const { return m_archive; }
     QObject *archiveObject() const;
     QString searchQuery() const { return m_searchQuery; }
-    bool toastVisible() const { return m_toastVisible; }
-    QString toastMessage() const { return m_toastMessage; }
-    bool toastSuccess() const { return m_toastSuccess; }
+    Toaster *toaster() const { return m_toaster; }
+    ConfirmBroker *confirmBroker() const { return m_confirmBroker; }
 
     // ---- state for C++ callers and tests ----
     int projectCount() const { return int(m_feeds.size()); }
@@ -145,7 +136,6 @@ public:
     const QList<FandomGroup> &fandomGroups();
     QList<Pin> pinsForRow(const QString &itemId, const QString &variantId) const;
 
-    void setConfirmFunction(ConfirmFunction confirm) { m_confirm = std::move(confirm); }
     // Replaces every in-memory row (what refreshPins does with the rows it read) and redraws.
     void setPins(QList<Pin> pins);
 
@@ -160,12 +150,9 @@ public:
     void unpinPin(Pin pin);
     // Replaces the row with the same nftId and assetUrl; an unknown row is dropped.
     void applyPinUpdate(const Pin &pin);
-    void showToast(const QString &message, bool success, bool autoDismiss = false);
     // The end of a pin run or batch: a success only when none of its assets failed and nothing
     // was raised; otherwise "Pin failed: " with the failure's text.
     void showBatchEndToast(const std::optional<QString> &failure);
-    // Asks the window (or the confirm function of tests) a question with two answers.
-    QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel);
 
 public slots:
     void refreshPins();
@@ -182,14 +169,9 @@ public slots:
     // Returns rows the daemon no longer holds to pending (not while anything pins), with a toast
     // counting them; runs by itself when the daemon turns ready and after Pin All.
     void reconcileWithNode();
-    // The answer to confirmRequested; a dialog closed without a choice answers false.
-    void answerConfirm(int id, bool yes);
 
 signals:
     void changed();
-    void toastChanged();
-    void confirmRequested(int id, const QString &title, const QString &text, const QString &cancelLabel,
-                          const QString &okLabel);
     void helpRequested();
 
 private:
@@ -204,15 +186,12 @@ private:
     void redraw(Layout layout = Layout::Keep);
     void updateFigures(bool structure);
     void ensureGroups();
-    void clearToast();
-    QCoro::Task<bool> askThroughUi(QString title, QString text, QString cancelLabel, QString okLabel);
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_guard;
     std::vector<std::unique_ptr<CollectionFeed>> m_feeds;
     PinService *m_pinService;
     QString m_uid;
     DashboardOptions m_options;
-    ConfirmFunction m_confirm;
 
     QSet<int> m_setsLoaded;
     QSet<int> m_printsLoaded;
@@ -229,14 +208,8 @@ private:
     bool m_errorBannerDismissed = false;
     QSet<QString> m_expandedKeys;
 
-    bool m_toastVisible = false;
-    bool m_toastSuccess = false;
-    QString m_toastMessage;
-    QTimer m_toastTimer;
-
-    int m_nextConfirmId = 0;
-    QHash<int, QPointer<ConfirmWaiter>> m_waiters;
-
+    Toaster *m_toaster;
+    ConfirmBroker *m_confirmBroker;
     CollectionTreeModel *m_tree;
     ArchiveController *m_archive;
     int m_modelFandomPosition = -2;

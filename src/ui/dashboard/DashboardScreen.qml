@@ -43,10 +43,14 @@ Item {
     }
 
     Connections {
-        target: root.controller
+        target: root.controller ? root.controller.confirmBroker : null
         function onConfirmRequested(id, title, text, cancelLabel, okLabel) {
             confirmDialog.ask(id, title, text, cancelLabel, okLabel)
         }
+    }
+
+    Connections {
+        target: root.controller
         function onHelpRequested() { helpDialog.open() }
     }
 
@@ -145,9 +149,9 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        visible: !!(root.controller && root.controller.toastVisible) && root.view === "dashboard"
-        message: root.controller ? root.controller.toastMessage : ""
-        success: root.controller ? root.controller.toastSuccess : false
+        visible: !!(root.controller && root.controller.toaster.visible) && root.view === "dashboard"
+        message: root.controller ? root.controller.toaster.message : ""
+        success: root.controller ? root.controller.toaster.success : false
     }
 
     // The platform's folder dialog; the archive's file names come from the CIDs alone.
@@ -167,6 +171,6 @@ Item {
     ConfirmDialog {
         id: confirmDialog
         objectName: "confirmDialog"
-        onAnswered: (id, yes) => { if (root.controller) root.controller.answerConfirm(id, yes) }
+        onAnswered: (id, yes) => { if (root.controller) root.controller.confirmBroker.answerConfirm(id, yes) }
     }
 }

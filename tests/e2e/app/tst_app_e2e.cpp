@@ -393,7 +393,7 @@ private slots:
                 QVERIFY(run.clickItem(QStringLiteral("pinAllButton")));
                 QVERIFY(dashboard->pinningAll());
                 QVERIFY(waitUntil([&] { return !dashboard->pinningAll(); }, 120000));
-                runEnds << dashboard->toastMessage();
+                runEnds << dashboard->toaster()->message();
             }
             QCOMPARE(runEnds.size(), 2);
             QVERIFY2(runEnds.first().startsWith(u"Pin failed: ") && runEnds.first().contains(u"404"),

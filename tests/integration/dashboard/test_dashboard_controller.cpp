@@ -88,18 +88,18 @@ class TestDashboardController : public QObject {
         options.kuboService = kubo;
         auto controller = std::make_unique<DashboardController>(std::move(feeds), m_service.get(),
                                                                 QStringLiteral("uid-1"), options);
-        DashboardController *raw = controller.get();
-        connect(raw, &DashboardController::toastChanged, this, [this, raw] {
-            if (raw->toastVisible()) {
-                m_toasts << raw->toastMessage();
-                m_toastSuccess << raw->toastSuccess();
+        Toaster *toaster = controller->toaster();
+        connect(toaster, &Toaster::changed, this, [this, toaster] {
+            if (toaster->visible()) {
+                m_toasts << toaster->message();
+                m_toastSuccess << toaster->success();
             }
         });
         return controller;
     }
 
     // Answers every question with `answer`, recording it.
-    DashboardController::ConfirmFunction answering(bool answer)
+    ConfirmBroker::ConfirmFunction answering(bool answer)
     {
         return [this, answer](QString title, QString text, QString cancel, QString ok) -> QCoro::Task<bool> {
             m_questions.append({title, text, cancel, ok});
@@ -241,7 +241,7 @@ private slots:
         QFETCH(int, pending);
         QFETCH(bool, asked);
         auto c = makeController(1);
-        c->setConfirmFunction(answering(false));
+        c->confirmBroker()->setConfirmFunction(answering(false));
         const Assets assets = variantAssets(*m_peers, "q", 3, {}, QStringLiteral("delay=100"));
         // Rows of another fandom count too.
         for (int k = 0; k < pending - 3; ++k) {
@@ -477,31 +477,6 @@ private slots:
         QCOMPARE(c->shownPinned(), 0);
     }
 
-    void toasts()
-    {
-        auto c = makeController(1, std::chrono::milliseconds(200));
-        c->showToast("first", true, true);
-        QVERIFY(c->toastVisible());
-        QVERIFY(c->toastSuccess());
-        QVERIFY(waitUntil([&] { return !c->toastVisible(); }, 5000));
-
-        // A sticky toast replacing an auto-dismissed one stays.
-        c->showToast("auto", false, true);
-        c->showToast("sticky", false);
-        QTest::qWait(500);
-        QVERIFY(c->toastVisible());
-        QCOMPARE(c->toastMessage(), QStringLiteral("sticky"));
-
-        // A new auto-dismissed toast restarts the time.
-        QElapsedTimer clock;
-        c->showToast("one", false, true);
-        QTest::qWait(120);
-        clock.start();
-        c->showToast("two", true, true);
-        QVERIFY(waitUntil([&] { return !c->toastVisible(); }, 5000));
-        QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
-    }
-
     void helpMarker()
     {
         auto c = makeController(1);
@@ -544,7 +519,7 @@ private slots:
         auto c = makeController(1);
         LOAD(*c, {variantAssets(*m_peers, "r", 2)}, 2);
         wait(c->pinAllTask());
-        c->setConfirmFunction(answering(answer));
+        c->confirmBroker()->setConfirmFunction(answering(answer));
         wait(c->resetIpfsTask());
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(m_questions[0].title, QStringLiteral("Reset IPFS?"));
@@ -561,7 +536,7 @@ private slots:
     void questionThroughTheWindow()
     {
         auto c = makeController(1);
-        QSignalSpy asked(c.get(), &DashboardController::confirmRequested);
+        QSignalSpy asked(c->confirmBroker(), &ConfirmBroker::confirmRequested);
         LOAD(*c, {variantAssets(*m_peers, "w", 2)}, 2);
         wait(c->pinAllTask());
         bool done = false;
@@ -574,14 +549,14 @@ private slots:
         QCOMPARE(asked[0][1].toString(), QStringLiteral("Reset IPFS?"));
         QCOMPARE(asked[0][4].toString(), QStringLiteral("Reset"));
         // Closing the dialog without a choice is a no.
-        c->answerConfirm(asked[0][0].toInt(), false);
+        c->confirmBroker()->answerConfirm(asked[0][0].toInt(), false);
         QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(countStatus(table(), PinStatus::pinned), 2);
 
         done = false;
         run();
         QCOMPARE(asked.size(), 2);
-        c->answerConfirm(asked[1][0].toInt(), true);
+        c->confirmBroker()->answerConfirm(asked[1][0].toInt(), true);
         QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(countStatus(table(), PinStatus::pending), 2);
     }
@@ -605,7 +580,7 @@ private slots:
     void signOutWhileQuestionIsOpen()
     {
         auto c = makeController(1);
-        QSignalSpy asked(c.get(), &DashboardController::confirmRequested);
+        QSignalSpy asked(c->confirmBroker(), &ConfirmBroker::confirmRequested);
         LOAD(*c, {variantAssets(*m_peers, "d", 1)}, 1);
         for (int k = 0; k < 501; ++k) {
             Pin pin;

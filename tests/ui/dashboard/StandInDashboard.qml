@@ -50,10 +50,15 @@ ApplicationWindow {
         property int pinDone: 0
         property int pinTotal: 0
         property string searchQuery: ""
-        property bool toastVisible: true
-        property string toastMessage: "Pinned successfully."
-        property bool toastSuccess: true
-        signal confirmRequested(int id, string title, string text, string cancelLabel, string okLabel)
+        property QtObject toaster: QtObject {
+            property bool visible: true
+            property string message: "Pinned successfully."
+            property bool success: true
+        }
+        property QtObject confirmBroker: QtObject {
+            signal confirmRequested(int id, string title, string text, string cancelLabel, string okLabel)
+            function answerConfirm(id, yes) {}
+        }
         signal helpRequested()
         function start() {}
         function maybeShowHelp() {}
@@ -65,7 +70,6 @@ ApplicationWindow {
         function refreshPins() {}
         function setSearchQuery(t) { searchQuery = t }
         function dismissErrorBanner() { showFailedPinsBanner = false }
-        function answerConfirm(id, yes) {}
     }
 
     ListModel {
