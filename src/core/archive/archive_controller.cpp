@@ -78,6 +78,8 @@ ArchiveController::ArchiveController(DashboardController *dashboard, PinService 
 {
     // Whether the actions are offered follows the dashboard's state (pins, daemon).
     connect(m_dashboard, &DashboardController::changed, this, &ArchiveController::changed);
+    connect(m_dashboard->pinRun(), &PinRunController::stateChanged, this, &ArchiveController::changed);
+    connect(m_dashboard->pinRun(), &PinRunController::inFlightChanged, this, &ArchiveController::changed);
 }
 
 ArchiveController::~ArchiveController()
@@ -94,8 +96,8 @@ QString ArchiveController::cancelButtonText() const
 
 bool ArchiveController::actionsEnabled() const
 {
-    return !running() && m_dashboard->daemonReady() && !m_dashboard->pinningAll() &&
-           m_dashboard->inFlightKeys().isEmpty();
+    return !running() && m_dashboard->daemonReady() && !m_dashboard->pinRun()->pinningAll() &&
+           m_dashboard->pinRun()->inFlightKeys().isEmpty();
 }
 
 ArchiveClient ArchiveController::client() const
@@ -105,7 +107,7 @@ ArchiveClient ArchiveController::client() const
 
 bool ArchiveController::begin(const QString &activity, int total)
 {
-    if (running() || m_dashboard->pinningAll() || !m_dashboard->inFlightKeys().isEmpty())
+    if (running() || m_dashboard->pinRun()->pinningAll() || !m_dashboard->pinRun()->inFlightKeys().isEmpty())
         return false;
     m_activity = activity;
     m_done = 0;

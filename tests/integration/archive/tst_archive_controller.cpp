@@ -213,7 +213,7 @@ private slots:
         QVERIFY2(s.daemon->repoSizeText().endsWith(" used"), qPrintable(s.daemon->repoSizeText()));
 
         const Pin v3 = s.row("v3");
-        wait(s.controller->unpinPinTask(v3));
+        wait(s.controller->pinRun()->unpinPinTask(v3));
         QVERIFY(waitUntil([&] { return !s.kubo->pins().contains(v3.cid); }));
         const QString v3Block = QDir(s.kubo->repoPath()).filePath("blocks/" + v3.cid);
         QVERIFY(QFile::exists(v3Block));

@@ -138,12 +138,13 @@ private slots:
         QObject *toaster = m_controller->property("toaster").value<QObject *>();
         toaster->setProperty("success", false);
         toaster->setProperty("message", QStringLiteral("Pinning 3/40…"));
-        m_controller->setProperty("pinningAll", true);
-        m_controller->setProperty("pinDone", 3);
-        m_controller->setProperty("pinTotal", 40);
+        QObject *pinRun = m_controller->property("pinRun").value<QObject *>();
+        pinRun->setProperty("pinningAll", true);
+        pinRun->setProperty("done", 3);
+        pinRun->setProperty("total", 40);
         shoot(QStringLiteral("dashboard-expanded"));
         QCOMPARE(find(QStringLiteral("cancelButton"))->property("text").toString(), QStringLiteral("Cancel (3/40)"));
-        m_controller->setProperty("pinningAll", false);
+        pinRun->setProperty("pinningAll", false);
     }
 
     // The pictures of the avatar and the thumbnails show rounded corners: the pixel in each
