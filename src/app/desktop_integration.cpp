@@ -158,12 +158,14 @@ void DesktopIntegration::followApp()
 
 void DesktopIntegration::followDashboard()
 {
-    if (m_dashboard)
-        disconnect(m_dashboard, nullptr, this, nullptr);
+    if (auto *old = qobject_cast<DashboardController *>(m_dashboard.data()))
+        disconnect(old->pinRun(), nullptr, this, nullptr);
     auto *app = qobject_cast<KolvexIpfsApp *>(m_app.data());
     m_dashboard = app ? app->dashboardObject() : nullptr;
-    if (auto *dashboard = qobject_cast<DashboardController *>(m_dashboard.data()))
-        connect(dashboard, &DashboardController::changed, this, &DesktopIntegration::updateToolTip);
+    if (auto *dashboard = qobject_cast<DashboardController *>(m_dashboard.data())) {
+        connect(dashboard->pinRun(), &PinRunController::stateChanged, this, &DesktopIntegration::updateToolTip);
+        connect(dashboard->pinRun(), &PinRunController::progressChanged, this, &DesktopIntegration::updateToolTip);
+    }
     updateToolTip();
 }
 
@@ -179,9 +181,9 @@ void DesktopIntegration::updateToolTip()
         state.peerCount = kubo->peerCount();
     }
     if (auto *dashboard = qobject_cast<DashboardController *>(m_dashboard.data())) {
-        state.pinningAll = dashboard->pinningAll();
-        state.pinDone = dashboard->pinDone();
-        state.pinTotal = dashboard->pinTotal();
+        state.pinningAll = dashboard->pinRun()->pinningAll();
+        state.pinDone = dashboard->pinRun()->done();
+        state.pinTotal = dashboard->pinRun()->total();
     }
     m_tray->setToolTip(trayToolTip(state));
 }

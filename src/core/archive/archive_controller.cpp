@@ -78,6 +78,8 @@ ArchiveController::ArchiveController(DashboardController *dashboard, PinService 
 {
     // Whether the actions are offered follows the dashboard's state (pins, daemon).
     connect(m_dashboard, &DashboardController::changed, this, &ArchiveController::changed);
+    connect(m_dashboard->pinRun(), &PinRunController::stateChanged, this, &ArchiveController::changed);
+    connect(m_dashboard->pinRun(), &PinRunController::inFlightChanged, this, &ArchiveController::changed);
 }
 
 ArchiveController::~ArchiveController()
@@ -94,8 +96,8 @@ QString ArchiveController::cancelButtonText() const
 
 bool ArchiveController::actionsEnabled() const
 {
-    return !running() && m_dashboard->daemonReady() && !m_dashboard->pinningAll() &&
-           m_dashboard->inFlightKeys().isEmpty();
+    return !running() && m_dashboard->daemonReady() && !m_dashboard->pinRun()->pinningAll() &&
+           m_dashboard->pinRun()->inFlightKeys().isEmpty();
 }
 
 ArchiveClient ArchiveController::client() const
@@ -105,7 +107,7 @@ ArchiveClient ArchiveController::client() const
 
 bool ArchiveController::begin(const QString &activity, int total)
 {
-    if (running() || m_dashboard->pinningAll() || !m_dashboard->inFlightKeys().isEmpty())
+    if (running() || m_dashboard->pinRun()->pinningAll() || !m_dashboard->pinRun()->inFlightKeys().isEmpty())
         return false;
     m_activity = activity;
     m_done = 0;
@@ -118,7 +120,7 @@ bool ArchiveController::begin(const QString &activity, int total)
 void ArchiveController::progress(int done, const QString &toast)
 {
     m_done = done;
-    m_dashboard->showToast(toast, false);
+    m_dashboard->toaster()->show(toast, false);
     emit changed();
 }
 
@@ -163,7 +165,7 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
         co_return;
     QString title = QStringLiteral("Free space?");
     QString text = QStringLiteral("Remove blocks no pinned asset needs? Pinned assets are kept.");
-    auto question = m_dashboard->confirm(std::move(title), std::move(text), QStringLiteral("Cancel"),
+    auto question = m_dashboard->confirmBroker()->confirm(std::move(title), std::move(text), QStringLiteral("Cancel"),
                                          QStringLiteral("Free space"));
     const bool yes = co_await std::move(question);
     if (!yes || !*alive || !begin(QStringLiteral("gc"), 0))
@@ -191,10 +193,10 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
             m_kubo->noteRepoSize(after.size);
         qInfo().noquote() << QStringLiteral("[Archive] repo/gc removed %1 blocks, %2 -> %3 bytes")
                                  .arg(removed).arg(before.size).arg(after.size);
-        m_dashboard->showToast(QStringLiteral("Freed %1.").arg(sizeText(before.size - after.size)), true, true);
+        m_dashboard->toaster()->show(QStringLiteral("Freed %1.").arg(sizeText(before.size - after.size)), true, true);
     } catch (...) {
         if (*alive)
-            m_dashboard->showToast(m_cancelRequested ? QStringLiteral("Free space cancelled.")
+            m_dashboard->toaster()->show(m_cancelRequested ? QStringLiteral("Free space cancelled.")
                                                      : QStringLiteral("Free space failed: ") +
                                                            errorText(std::current_exception()),
                                    false, true);
@@ -288,19 +290,19 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
             if (!*alive)
                 co_return;
             if (broken.isEmpty())
-                m_dashboard->showToast(QStringLiteral("All %1 pinned assets verified.").arg(n), true, true);
+                m_dashboard->toaster()->show(QStringLiteral("All %1 pinned assets verified.").arg(n), true, true);
             else
-                m_dashboard->showToast(QStringLiteral("%1 of %2 pinned assets were incomplete and are queued again.")
+                m_dashboard->toaster()->show(QStringLiteral("%1 of %2 pinned assets were incomplete and are queued again.")
                                            .arg(broken.size())
                                            .arg(n),
                                        false, true);
         } else {
-            m_dashboard->showToast(QStringLiteral("Verify cancelled."), false, true);
+            m_dashboard->toaster()->show(QStringLiteral("Verify cancelled."), false, true);
         }
     } catch (...) {
         if (*alive) {
             const QString error = errorText(std::current_exception());
-            m_dashboard->showToast(stop() ? QStringLiteral("Verify cancelled.") : QStringLiteral("Verify failed: ") + error,
+            m_dashboard->toaster()->show(stop() ? QStringLiteral("Verify cancelled.") : QStringLiteral("Verify failed: ") + error,
                                    false, true);
         }
     }
@@ -350,13 +352,13 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     // A folder that cannot be written gets nothing at all.
     const QDir dir(folder);
     if (folder.isEmpty() || !QDir().mkpath(dir.absolutePath())) {
-        m_dashboard->showToast(QStringLiteral("Export failed: cannot create the folder %1.").arg(folder), false, true);
+        m_dashboard->toaster()->show(QStringLiteral("Export failed: cannot create the folder %1.").arg(folder), false, true);
         co_return;
     }
     {
         QTemporaryFile probe(dir.filePath(QStringLiteral(".kolvex-export-XXXXXX")));
         if (!probe.open()) {
-            m_dashboard->showToast(
+            m_dashboard->toaster()->show(
                 QStringLiteral("Export failed: cannot write to %1 (%2).").arg(dir.absolutePath(), probe.errorString()),
                 false, true);
             co_return;
@@ -450,16 +452,16 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
 
     const QString count = QStringLiteral("%1 of %2 archives").arg(written.size()).arg(n);
     if (stopReason == u"cancelled")
-        m_dashboard->showToast(QStringLiteral("Export cancelled; %1 are in the folder.").arg(count), false, true);
+        m_dashboard->toaster()->show(QStringLiteral("Export cancelled; %1 are in the folder.").arg(count), false, true);
     else if (!stopReason.isEmpty())
-        m_dashboard->showToast(QStringLiteral("Export stopped: %1; %2 are in the folder.").arg(stopReason, count), false,
+        m_dashboard->toaster()->show(QStringLiteral("Export stopped: %1; %2 are in the folder.").arg(stopReason, count), false,
                                true);
     else if (!failures.isEmpty())
-        m_dashboard->showToast(QStringLiteral("Exported %1; %2 failed: %3")
+        m_dashboard->toaster()->show(QStringLiteral("Exported %1; %2 failed: %3")
                                    .arg(count, QString::number(failures.size()), failures.first()),
                                false, true);
     else
-        m_dashboard->showToast(QStringLiteral("Exported %1 to %2.").arg(plural(n, "1 archive", "%1 archives"),
+        m_dashboard->toaster()->show(QStringLiteral("Exported %1 to %2.").arg(plural(n, "1 archive", "%1 archives"),
                                                                          dir.absolutePath()),
                                true, true);
     for (const QString &failure : std::as_const(failures))

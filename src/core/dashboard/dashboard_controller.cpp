@@ -29,9 +29,6 @@ QCoro::Task<> dropFailures(QCoro::Task<> task)
     }
 }
 
-const QString kPinAllTitle = QStringLiteral("Pin All Images?");
-const int kPinAllQuestionAbove = 500;
-
 }  // namespace
 
 DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionFeed>> feeds, PinService *pinService,
@@ -41,7 +38,13 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
       m_pinService(pinService),
       m_uid(std::move(uid)),
       m_options(std::move(options)),
+      m_toaster(new Toaster(m_options.toastDuration, this)),
+      m_confirmBroker(new ConfirmBroker(this)),
+      m_pinRun(new PinRunController(pinService, m_options.kuboService, m_toaster, m_confirmBroker, m_guard.token(),
+                                    this)),
       m_tree(new CollectionTreeModel(this)),
+      m_cards(new FandomCardsModel(this)),
+      m_hero(new DashboardHero(this)),
       m_archive(new ArchiveController(this, pinService, m_options.kuboService))
 {
     QList<QString> ids;
@@ -50,37 +53,28 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
     const qsizetype n = ids.size();
     m_cache.setCollection(ids, QList<QList<SetDocument>>(n), QList<QList<OwnedPrint>>(n));
 
-    m_toastTimer.setSingleShot(true);
-    m_toastTimer.setInterval(m_options.toastDuration);
-    connect(&m_toastTimer, &QTimer::timeout, this, &DashboardController::clearToast);
-
-    m_confirm = [this](QString title, QString text, QString cancelLabel, QString okLabel) {
-        return askThroughUi(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
-    };
-
-    m_tree->onPinPins = [this](QList<Pin> pins) { pinPins(std::move(pins)); };
-    m_tree->onUnpinPin = [this](Pin pin) { unpinPin(std::move(pin)); };
+    // The pin runs read and update the rows held here; the tree's controls start them.
+    m_pinRun->setArchive(m_archive);
+    m_pinRun->pinRows = [this] { return m_cache.pins(); };
+    m_pinRun->onInFlightChanged = [this](const QSet<QString> &keys) { applyInFlight(keys); };
+    m_pinRun->onPinUpdated = [this](const Pin &pin) { applyPinUpdate(pin); };
+    m_pinRun->refreshPins = [this] { return refreshPinsTask(); };
+    m_tree->onPinPins = [this](QList<Pin> pins) { m_pinRun->pinPins(std::move(pins)); };
+    m_tree->onUnpinPin = [this](Pin pin) { m_pinRun->unpinPin(std::move(pin)); };
     m_tree->onToggle = [this](QString key) { toggleExpansion(key); };
 
     if (m_options.kuboService) {
         m_tree->setGatewayUrl(m_options.kuboService->gatewayUrl());
         connect(m_options.kuboService, &KuboService::changed, this, &DashboardController::changed);
-        connect(m_options.kuboService, &KuboService::becameReady, this, &DashboardController::reconcileWithNode);
     }
+    m_lastShown = shownState();
+    updateFigures(true);
 }
 
 DashboardController::~DashboardController()
 {
-    *m_alive = false;
-    m_toastTimer.stop();
-    // Open questions end as "no", after this object is gone; their operations then stop.
-    for (const QPointer<ConfirmWaiter> &waiter : std::as_const(m_waiters)) {
-        if (!waiter)
-            continue;
-        ConfirmWaiter *w = waiter;
-        QMetaObject::invokeMethod(
-            w, [w] { emit w->answered(false); }, Qt::QueuedConnection);
-    }
+    // Open questions end as "no" when the broker goes, after this object; their operations stop.
+    m_guard.end();
     m_subscriptions.clear();
 }
 
@@ -90,47 +84,7 @@ void DashboardController::start()
     auto refresh = refreshPinsTask();
     dropFailures(std::move(refresh));
     if (daemonReady())
-        reconcileWithNode();
-}
-
-// ---------------------------------------------------------------- reconcile
-
-void DashboardController::reconcileWithNode()
-{
-    auto task = reconcileTask();
-    dropFailures(std::move(task));
-}
-
-QCoro::Task<> DashboardController::reconcileTask()
-{
-    // Rows a pin is about to mark could be read as missing from a list taken before it.
-    auto pinning = [this] { return m_pinningAll || !m_cache.inFlightKeys().isEmpty(); };
-    if (pinning() || m_reconciling)
-        co_return;
-    const auto alive = m_alive;
-    PinService *service = m_pinService;
-    m_reconciling = true;
-    int returned = 0;
-    try {
-        std::function<bool()> mayWrite = [alive, pinning] { return *alive && !pinning(); };
-        returned = co_await service->reconcile(std::move(mayWrite));
-    } catch (...) {
-        // No list, no change: the rows stay as they are until the next chance.
-        qInfo().noquote() << QStringLiteral("[Dashboard] pins not checked against the node: %1")
-                                 .arg(errorText(std::current_exception()));
-    }
-    if (!*alive)
-        co_return;
-    m_reconciling = false;
-    if (returned == 0)
-        co_return;
-    co_await refreshPinsTask();
-    if (!*alive)
-        co_return;
-    showToast(returned == 1 ? QStringLiteral("1 asset was no longer pinned on this node and is queued again.")
-                            : QStringLiteral("%1 assets were no longer pinned on this node and are queued again.")
-                                  .arg(returned),
-              false, true);
+        m_pinRun->reconcileWithNode();
 }
 
 // ---------------------------------------------------------------- streams
@@ -201,11 +155,11 @@ QCoro::Task<> DashboardController::runAutoEnqueue()
         prints += list;
     for (const auto &list : m_cache.setsPerProject())
         sets += list;
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     try {
         co_await service->enqueueAll(std::move(prints), std::move(sets));
-        if (!*alive)
+        if (!alive)
             co_return;
         co_await refreshPinsTask();
     } catch (...) {
@@ -235,10 +189,10 @@ void DashboardController::syncData()
 
 QCoro::Task<> DashboardController::refreshPinsTask()
 {
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     QList<Pin> rows = co_await service->repository.getAll();
-    if (!*alive)
+    if (!alive)
         co_return;
     setPins(std::move(rows));
 }
@@ -264,9 +218,9 @@ void DashboardController::applyPinUpdate(const Pin &pin)
     updateFigures(false);
 }
 
-void DashboardController::setInFlight(QSet<QString> keys)
+void DashboardController::applyInFlight(const QSet<QString> &keys)
 {
-    const GroupsCache::InFlightUpdate update = m_cache.changeInFlightKeys(std::move(keys));
+    const GroupsCache::InFlightUpdate update = m_cache.changeInFlightKeys(keys);
     if (update.large)
         m_tree->refreshAll();
     else
@@ -331,41 +285,14 @@ QString DashboardController::shownProjectId() const
     return m_cache.projectIds().value(shownIndex());
 }
 
-QString DashboardController::shownFandomName() const
-{
-    return fandomName(shownProjectId());
-}
-
-QColor DashboardController::accentColor() const
-{
-    return QColor::fromRgba(fandomColor(shownProjectId()));
-}
-
 QObject *DashboardController::kuboServiceObject() const
 {
     return m_options.kuboService;
 }
 
-bool DashboardController::daemonReady() const
-{
-    return m_options.kuboService && m_options.kuboService->status() == KuboService::KuboStatus::ready;
-}
-
-bool DashboardController::pinAllEnabled() const
-{
-    return !m_pinningAll && daemonReady() && !m_archive->running();
-}
-
 QObject *DashboardController::archiveObject() const
 {
     return m_archive;
-}
-
-QString DashboardController::cancelButtonText() const
-{
-    if (m_pinTotal < 1)
-        return QStringLiteral("Cancel");
-    return QStringLiteral("Cancel (%1/%2)").arg(m_pinDone).arg(m_pinTotal);
 }
 
 void DashboardController::redraw(Layout layout)
@@ -396,49 +323,66 @@ void DashboardController::redraw(Layout layout)
 
 void DashboardController::updateFigures(bool structure)
 {
-    m_fandomCards.clear();
+    const int shown = shownIndex();
+    const QString shownId = shownProjectId();
+    m_hero->setFandom(fandomName(shownId), QColor::fromRgba(fandomColor(shownId)));
     if (view() != u"dashboard") {
-        m_hero = {};
-        m_shownErrors = 0;
+        m_heroStatics = {};
         m_cardStatics.clear();
-        emit changed();
+        m_hero->setFigures({}, 0);
+        m_cards->update({});
+        emitIfShownChanged();
         return;
     }
-    const int shown = shownIndex();
     const auto &prints = m_cache.printsPerProject();
     if (structure) {
         // Figures that only the collection changes; a row update leaves them alone.
         const auto &sets = m_cache.setsPerProject();
         const int position = m_cache.groupPositionOf(shown);
         const FandomGroup *group = position >= 0 ? &m_cache.groups().at(position) : nullptr;
-        m_hero = heroFigures(sets.value(shown), prints.value(shown), group, {});
+        m_heroStatics = heroFigures(sets.value(shown), prints.value(shown), group, {});
         m_cardStatics.clear();
         for (int p = 0; p < int(m_feeds.size()); ++p)
             m_cardStatics.append({int(sets.value(p).size()), distinctItemCount(prints.value(p))});
     }
+    QList<FandomCard> cards;
     for (int p = 0; p < int(m_feeds.size()); ++p) {
         if (prints.value(p).isEmpty())
             continue;
         const FandomCounts counts = m_cache.countsFor(p);
-        const QString id = m_cache.projectIds().value(p);
-        m_fandomCards.append(QVariantMap{
-            {QStringLiteral("projectIndex"), p},
-            {QStringLiteral("projectId"), id},
-            {QStringLiteral("name"), fandomName(id)},
-            {QStringLiteral("color"), QColor::fromRgba(fandomColor(id))},
-            {QStringLiteral("setCount"), m_cardStatics.value(p).first},
-            {QStringLiteral("itemCount"), m_cardStatics.value(p).second},
-            {QStringLiteral("pinned"), counts.pinned},
-            {QStringLiteral("total"), counts.total},
-            {QStringLiteral("errors"), counts.errors},
-            {QStringLiteral("progress"), counts.total == 0 ? 0.0 : double(counts.pinned) / counts.total},
-            {QStringLiteral("selected"), p == shown},
-        });
+        FandomCard card;
+        card.projectIndex = p;
+        card.projectId = m_cache.projectIds().value(p);
+        card.name = fandomName(card.projectId);
+        card.accent = QColor::fromRgba(fandomColor(card.projectId));
+        card.setCount = m_cardStatics.value(p).first;
+        card.itemCount = m_cardStatics.value(p).second;
+        card.pinned = counts.pinned;
+        card.total = counts.total;
+        card.errors = counts.errors;
+        card.selected = p == shown;
+        cards.append(card);
     }
+    m_cards->update(cards);
     const FandomCounts counts = m_cache.countsFor(shown);
-    m_hero.pinned = counts.pinned;
-    m_hero.total = counts.total;
-    m_shownErrors = counts.errors;
+    HeroFigures figures = m_heroStatics;
+    figures.pinned = counts.pinned;
+    figures.total = counts.total;
+    m_hero->setFigures(figures, counts.errors);
+    emitIfShownChanged();
+}
+
+DashboardController::ShownState DashboardController::shownState() const
+{
+    return {view(), m_selectedIndex, shownIndex(), m_searchQuery, m_errorBannerDismissed, showFailedPinsBanner()};
+}
+
+void DashboardController::emitIfShownChanged()
+{
+    ShownState now = shownState();
+    if (now == m_lastShown)
+        return;
+    m_lastShown = std::move(now);
     emit changed();
 }
 
@@ -467,62 +411,10 @@ void DashboardController::toggleExpansion(const QString &key)
 void DashboardController::dismissErrorBanner()
 {
     m_errorBannerDismissed = true;
-    emit changed();
+    emitIfShownChanged();
 }
 
-// ---------------------------------------------------------------- toasts
-
-void DashboardController::showToast(const QString &message, bool success, bool autoDismiss)
-{
-    if (!*m_alive)
-        return;
-    m_toastTimer.stop();
-    m_toastVisible = true;
-    m_toastSuccess = success;
-    m_toastMessage = message;
-    emit toastChanged();
-    if (autoDismiss)
-        m_toastTimer.start();
-}
-
-void DashboardController::clearToast()
-{
-    m_toastVisible = false;
-    m_toastSuccess = false;
-    m_toastMessage.clear();
-    emit toastChanged();
-}
-
-// ---------------------------------------------------------------- dialogs
-
-QCoro::Task<bool> DashboardController::askThroughUi(QString title, QString text, QString cancelLabel, QString okLabel)
-{
-    const int id = ++m_nextConfirmId;
-    auto *waiter = new ConfirmWaiter;
-    m_waiters.insert(id, waiter);
-    emit confirmRequested(id, title, text, cancelLabel, okLabel);
-    // answerConfirm (or the destructor) answers on a later turn of the event loop.
-    const bool yes = co_await qCoro(waiter, &ConfirmWaiter::answered);
-    waiter->deleteLater();
-    co_return yes;
-}
-
-void DashboardController::answerConfirm(int id, bool yes)
-{
-    const QPointer<ConfirmWaiter> waiter = m_waiters.take(id);
-    if (!waiter)
-        return;
-    ConfirmWaiter *w = waiter;
-    QMetaObject::invokeMethod(
-        w, [w, yes] { emit w->answered(yes); }, Qt::QueuedConnection);
-}
-
-QCoro::Task<bool> DashboardController::confirm(QString title, QString text, QString cancelLabel, QString okLabel)
-{
-    ConfirmFunction ask = m_confirm;
-    auto question = ask(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
-    co_return co_await std::move(question);
-}
+// ---------------------------------------------------------------- help
 
 void DashboardController::maybeShowHelp()
 {
@@ -542,7 +434,7 @@ void DashboardController::maybeShowHelp()
 
 QCoro::Task<> DashboardController::resetIpfsTask()
 {
-    const auto alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     QString title = QStringLiteral("Reset IPFS?");
     QString text = QStringLiteral(
@@ -550,12 +442,12 @@ QCoro::Task<> DashboardController::resetIpfsTask()
         "affected.");
     QString cancelLabel = QStringLiteral("Cancel");
     QString okLabel = QStringLiteral("Reset");
-    auto question = confirm(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
+    auto question = m_confirmBroker->confirm(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
     const bool yes = co_await std::move(question);
     if (!yes)
         co_return;
     co_await service->repository.resetAll();
-    if (!*alive)
+    if (!alive)
         co_return;
     co_await refreshPinsTask();
 }
@@ -573,183 +465,11 @@ void DashboardController::pinAll()
     pinAllTask();
 }
 
-void DashboardController::cancelPinAll()
-{
-    m_cancelRequested = true;
-    emit changed();
-}
-
 QCoro::Task<> DashboardController::pinAllTask()
 {
-    const auto alive = m_alive;
-    PinService *service = m_pinService;
     const int n = int(m_feeds.size());
     const int i = n == 0 ? 0 : std::clamp(m_selectedIndex, 0, n - 1);
-    if (m_archive->running())
-        co_return;
-    QList<OwnedPrint> prints = m_cache.printsPerProject().value(i);
-    QList<SetDocument> sets = m_cache.setsPerProject().value(i);
-
-    m_pinningAll = true;
-    m_cancelRequested = false;
-    m_pinDone = 0;
-    m_pinTotal = 0;
-    emit changed();
-    showToast(QStringLiteral("Preparing pins…"), false);
-
-    try {
-        co_await service->enqueueAll(std::move(prints), std::move(sets));
-        const qint64 count = co_await service->repository.countByStatus(PinStatus::pending);
-        bool go = true;
-        if (count > kPinAllQuestionAbove && *alive) {
-            QString text = QStringLiteral("Would you like to pin all %1 images associated with your collectibles? "
-                                          "This could take several minutes.")
-                               .arg(count);
-            auto question = confirm(kPinAllTitle, std::move(text), QStringLiteral("Cancel"),
-                                    QStringLiteral("Yes, Pin All"));
-            go = co_await std::move(question);
-            if (!go && *alive) {
-                m_pinningAll = false;
-                m_pinDone = 0;
-                m_pinTotal = 0;
-                emit changed();
-                showToast(QStringLiteral("Pinning cancelled."), false, true);
-            }
-        }
-        if (go && *alive) {
-            co_await refreshPinsTask();
-        }
-        if (go && *alive) {
-            QSet<QString> keys;
-            for (const Pin &pin : m_cache.pins()) {
-                if (pin.status == PinStatus::pending)
-                    keys.insert(pin.pinKey());
-            }
-            setInFlight(std::move(keys));
-            emit changed();
-
-            DashboardController *self = this;
-            std::function<bool()> shouldCancel = [alive, self] { return !*alive || self->m_cancelRequested; };
-            auto run = service->pinAllPendingWithProgress(std::move(shouldCancel));
-            // The run stops at an asset that fails; that is not a success to report.
-            std::optional<QString> failure;
-            auto it = co_await run.begin();
-            while (it != run.end()) {
-                if (!*alive)
-                    break;  // leaving the loop destroys the run before its next asset
-                const PinProgress progress = *it;
-                m_toastTimer.stop();
-                m_pinDone = progress.completed;
-                m_pinTotal = progress.total;
-                m_toastVisible = true;
-                m_toastSuccess = false;
-                m_toastMessage = QStringLiteral("Pinning %1/%2…").arg(progress.completed).arg(progress.total);
-                if (progress.pin.status == PinStatus::error)
-                    failure = progress.pin.errorMessage.value_or(QString());
-                applyPinUpdate(progress.pin);
-                emit toastChanged();
-                emit changed();
-                co_await ++it;
-            }
-            if (*alive) {
-                if (m_cancelRequested)
-                    showToast(QStringLiteral("Pinning cancelled."), false, true);
-                else
-                    showBatchEndToast(failure);
-            }
-        }
-    } catch (...) {
-        if (*alive)
-            showBatchEndToast(errorText(std::current_exception()));
-    }
-    if (*alive) {
-        m_pinningAll = false;
-        setInFlight({});
-        m_pinDone = 0;
-        m_pinTotal = 0;
-        emit changed();
-        // What the run left pinned is checked against what the node really holds.
-        if (daemonReady())
-            reconcileWithNode();
-    }
-}
-
-// ---------------------------------------------------------------- selective pin, unpin
-
-void DashboardController::pinPins(QList<Pin> pins)
-{
-    pinPinsTask(std::move(pins));
-}
-
-QCoro::Task<> DashboardController::pinPinsTask(QList<Pin> pins)
-{
-    const auto alive = m_alive;
-    PinService *service = m_pinService;
-    QSet<QString> own;
-    for (const Pin &pin : pins)
-        own.insert(pin.pinKey());
-    setInFlight(m_cache.inFlightKeys() | own);
-    emit changed();
-    showToast(QStringLiteral("Pinning…"), false);
-
-    try {
-        std::optional<QString> failure;
-        for (const Pin &row : std::as_const(pins)) {
-            // Goes on after a failed asset and after the screen has gone away.
-            co_await service->pinAsset(row.nftId, row.assetUrl, row.cid);
-            const std::optional<Pin> fresh = co_await service->repository.getOne(row.nftId, row.assetUrl);
-            if (fresh && fresh->status == PinStatus::error && !failure)
-                failure = fresh->errorMessage.value_or(QString());
-            if (fresh && *alive) {
-                applyPinUpdate(*fresh);
-                QSet<QString> keys = m_cache.inFlightKeys();
-                keys.remove(fresh->pinKey());
-                setInFlight(std::move(keys));
-                emit changed();
-            }
-        }
-        if (*alive)
-            showBatchEndToast(failure);
-    } catch (...) {
-        if (*alive)
-            showBatchEndToast(errorText(std::current_exception()));
-    }
-    if (*alive) {
-        setInFlight(m_cache.inFlightKeys() - own);
-        emit changed();
-    }
-}
-
-void DashboardController::showBatchEndToast(const std::optional<QString> &failure)
-{
-    if (failure)
-        showToast(QStringLiteral("Pin failed: ") + *failure, false, true);
-    else
-        showToast(QStringLiteral("Pinned successfully."), true, true);
-}
-
-void DashboardController::unpinPin(Pin pin)
-{
-    unpinPinTask(std::move(pin));
-}
-
-QCoro::Task<> DashboardController::unpinPinTask(Pin pin)
-{
-    const auto alive = m_alive;
-    PinService *service = m_pinService;
-    showToast(QStringLiteral("Unpinning…"), false);
-    try {
-        co_await service->unpinAsset(std::move(pin));
-        if (!*alive)
-            co_return;
-        co_await refreshPinsTask();
-        if (*alive)
-            showToast(QStringLiteral("Unpinned."), true, true);
-    } catch (...) {
-        const QString error = errorText(std::current_exception());
-        if (*alive)
-            showToast(QStringLiteral("Unpin failed: ") + error, false, true);
-    }
+    return m_pinRun->pinAllTask(m_cache.printsPerProject().value(i), m_cache.setsPerProject().value(i));
 }
 
 }  // namespace kolvex

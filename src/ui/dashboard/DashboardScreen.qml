@@ -43,10 +43,14 @@ Item {
     }
 
     Connections {
-        target: root.controller
+        target: root.controller ? root.controller.confirmBroker : null
         function onConfirmRequested(id, title, text, cancelLabel, okLabel) {
             confirmDialog.ask(id, title, text, cancelLabel, okLabel)
         }
+    }
+
+    Connections {
+        target: root.controller
         function onHelpRequested() { helpDialog.open() }
     }
 
@@ -86,7 +90,7 @@ Item {
             objectName: "sidebar"
             Layout.preferredWidth: 264
             Layout.fillHeight: true
-            fandoms: root.controller ? root.controller.fandomCards : []
+            fandoms: root.controller ? root.controller.fandomCards : null
             kubo: root.kubo
             email: root.email
             appVersion: root.appVersion
@@ -101,19 +105,19 @@ Item {
             kubo: root.kubo
             desktop: root.desktop
             treeModel: root.controller ? root.controller.tree : null
-            title: root.controller ? root.controller.shownFandomName : ""
-            accent: root.controller ? root.controller.accentColor : KolTokens.brand
-            setCount: root.controller ? root.controller.heroSetCount : 0
-            itemCount: root.controller ? root.controller.heroItemCount : 0
-            variantCount: root.controller ? root.controller.heroVariantCount : 0
-            pinned: root.controller ? root.controller.shownPinned : 0
-            total: root.controller ? root.controller.shownTotal : 0
-            percentText: root.controller ? root.controller.percentText : ""
-            failedCount: root.controller ? root.controller.shownErrors : 0
+            title: root.controller ? root.controller.hero.fandomName : ""
+            accent: root.controller ? root.controller.hero.accentColor : KolTokens.brand
+            setCount: root.controller ? root.controller.hero.setCount : 0
+            itemCount: root.controller ? root.controller.hero.itemCount : 0
+            variantCount: root.controller ? root.controller.hero.variantCount : 0
+            pinned: root.controller ? root.controller.hero.pinned : 0
+            total: root.controller ? root.controller.hero.total : 0
+            percentText: root.controller ? root.controller.hero.percentText : ""
+            failedCount: root.controller ? root.controller.hero.errors : 0
             failedBannerShown: root.controller ? root.controller.showFailedPinsBanner : false
-            pinningAll: root.controller ? root.controller.pinningAll : false
-            pinDone: root.controller ? root.controller.pinDone : 0
-            pinTotal: root.controller ? root.controller.pinTotal : 0
+            pinningAll: root.controller ? root.controller.pinRun.pinningAll : false
+            pinDone: root.controller ? root.controller.pinRun.done : 0
+            pinTotal: root.controller ? root.controller.pinRun.total : 0
             searchText: root.controller ? root.controller.searchQuery : ""
             archiveRunning: root.archive ? root.archive.running : false
             archiveEnabled: root.archive ? root.archive.actionsEnabled : false
@@ -130,7 +134,7 @@ Item {
                 if (root.archive && root.archive.running)
                     root.archive.cancel()
                 else if (root.controller)
-                    root.controller.cancelPinAll()
+                    root.controller.pinRun.cancelPinAll()
             }
             onSyncRequested: if (root.controller) root.controller.syncData()
             onResetRequested: if (root.controller) root.controller.resetIpfs()
@@ -145,9 +149,9 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        visible: !!(root.controller && root.controller.toastVisible) && root.view === "dashboard"
-        message: root.controller ? root.controller.toastMessage : ""
-        success: root.controller ? root.controller.toastSuccess : false
+        visible: !!(root.controller && root.controller.toaster.visible) && root.view === "dashboard"
+        message: root.controller ? root.controller.toaster.message : ""
+        success: root.controller ? root.controller.toaster.success : false
     }
 
     // The platform's folder dialog; the archive's file names come from the CIDs alone.
@@ -155,7 +159,7 @@ Item {
         id: exportDialog
         objectName: "exportDialog"
         property bool allFandoms: false
-        title: allFandoms ? "Export the archive of every fandom" : "Export the archive of " + (root.controller ? root.controller.shownFandomName : "")
+        title: allFandoms ? "Export the archive of every fandom" : "Export the archive of " + (root.controller ? root.controller.hero.fandomName : "")
         onAccepted: if (root.archive) root.archive.exportArchive(selectedFolder, allFandoms)
     }
 
@@ -167,6 +171,6 @@ Item {
     ConfirmDialog {
         id: confirmDialog
         objectName: "confirmDialog"
-        onAnswered: (id, yes) => { if (root.controller) root.controller.answerConfirm(id, yes) }
+        onAnswered: (id, yes) => { if (root.controller) root.controller.confirmBroker.answerConfirm(id, yes) }
     }
 }

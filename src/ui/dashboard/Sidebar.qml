@@ -4,12 +4,12 @@ import QtQuick.Layouts
 import Kolvex.Ui
 
 // The dashboard's sidebar: brand, the fandom cards, the daemon panel and the account row.
-// `fandoms` is a list (or list model) of entries with name, color, setCount, itemCount, pinned,
-// total and selected.
+// `fandoms` is the controller's FandomCardsModel (roles projectIndex, name, accent, setCount,
+// itemCount, pinned, total, selected).
 Rectangle {
     id: root
 
-    property var fandoms: []
+    property var fandoms: null
     property var kubo: null
     property string email: ""
     property string appVersion: ""
@@ -79,19 +79,18 @@ Rectangle {
 
             delegate: FandomCard {
                 required property int index
-                required property var modelData
-                readonly property var entry: modelData !== undefined && modelData !== null && typeof modelData === "object" ? modelData : {}
+                required property int projectIndex
+                required name
+                required accent
+                required setCount
+                required itemCount
+                required pinned
+                required total
+                required selected
 
                 objectName: "fandomCard" + index
                 width: ListView.view.width
-                name: entry.name || ""
-                accent: entry.color || KolTokens.brand
-                setCount: entry.setCount || 0
-                itemCount: entry.itemCount || 0
-                pinned: entry.pinned || 0
-                total: entry.total || 0
-                selected: !!entry.selected
-                onTapped: root.selectFandom(entry.projectIndex !== undefined ? entry.projectIndex : index)
+                onTapped: root.selectFandom(projectIndex)
             }
         }
 

@@ -223,9 +223,17 @@ QList<Pin> rowsOf(const QList<Pin> &rows, const QString &projectId)
 
 QVariantMap cardOf(DashboardController *dashboard, const QString &projectId)
 {
-    for (const QVariant &card : dashboard->fandomCards()) {
-        if (card.toMap().value(QStringLiteral("projectId")).toString() == projectId)
-            return card.toMap();
+    // Read through the roles the sidebar binds to.
+    const FandomCardsModel *cards = dashboard->fandomCards();
+    const QHash<int, QByteArray> roles = cards->roleNames();
+    for (int row = 0; row < cards->rowCount(); ++row) {
+        const QModelIndex at = cards->index(row);
+        if (at.data(FandomCardsModel::ProjectIdRole).toString() != projectId)
+            continue;
+        QVariantMap card;
+        for (auto it = roles.begin(); it != roles.end(); ++it)
+            card.insert(QString::fromLatin1(it.value()), at.data(it.key()));
+        return card;
     }
     return {};
 }
@@ -389,11 +397,11 @@ private slots:
             QStringList runEnds;
             while (runEnds.isEmpty() || runEnds.last() != u"Pinned successfully.") {
                 QVERIFY2(runEnds.size() < 2, qPrintable(runEnds.join(u'\n')));
-                QVERIFY(waitUntil([&] { return dashboard->pinAllEnabled(); }));
+                QVERIFY(waitUntil([&] { return dashboard->pinRun()->pinAllEnabled(); }));
                 QVERIFY(run.clickItem(QStringLiteral("pinAllButton")));
-                QVERIFY(dashboard->pinningAll());
-                QVERIFY(waitUntil([&] { return !dashboard->pinningAll(); }, 120000));
-                runEnds << dashboard->toastMessage();
+                QVERIFY(dashboard->pinRun()->pinningAll());
+                QVERIFY(waitUntil([&] { return !dashboard->pinRun()->pinningAll(); }, 120000));
+                runEnds << dashboard->toaster()->message();
             }
             QCOMPARE(runEnds.size(), 2);
             QVERIFY2(runEnds.first().startsWith(u"Pin failed: ") && runEnds.first().contains(u"404"),
@@ -429,8 +437,8 @@ private slots:
             QVERIFY(run.clickItem(QStringLiteral("fandomCard1")));
             QVERIFY(waitUntil([&] { return dashboard->shownProjectId() == kFandoms[1]; }));
             QVERIFY(waitUntil([&] { return run.has(QStringLiteral("failedPinsBanner")); }));
-            QCOMPARE(dashboard->shownErrors(), 1);
-            QCOMPARE(dashboard->shownPinned(), dashboard->shownTotal() - 1);
+            QCOMPARE(dashboard->hero()->errors(), 1);
+            QCOMPARE(dashboard->hero()->pinned(), dashboard->hero()->total() - 1);
             const auto broken = rowsOf(run.pinRows(), kFandoms[1]);
             const auto failed = std::count_if(broken.begin(), broken.end(), [](const Pin &p) {
                 return p.status == PinStatus::error && p.errorMessage.value_or(QString()).contains(u"404");
@@ -483,7 +491,7 @@ private slots:
             auto *percent = run.item(QStringLiteral("percentText"));
             return percent && percent->property("text").toString() == u"100.0% replicated";
         }));
-        QVERIFY(!dashboard->pinningAll());
+        QVERIFY(!dashboard->pinRun()->pinningAll());
         QVERIFY(!run.has(QStringLiteral("gotItButton")));
         verifyFandomPinned(run, kFandoms[0]);
         QVERIFY(!QTest::currentTestFailed());
@@ -501,7 +509,7 @@ private slots:
         QCOMPARE(::kill(daemonPid, SIGKILL), 0);
         QVERIFY(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::idle; }));
         QCOMPARE(run.kubo()->lastExitCodeValue(), QVariant(-SIGKILL));
-        QVERIFY(waitUntil([&] { return !dashboard->pinAllEnabled(); }));
+        QVERIFY(waitUntil([&] { return !dashboard->pinRun()->pinAllEnabled(); }));
 
         // Another program takes the API port before the user starts the daemon again: the start
         // fails, and the error banner says so.
@@ -519,7 +527,7 @@ private slots:
         else
             QVERIFY2(error.contains(u"daemon exited before becoming ready (code 1)"), qPrintable(error));
         QVERIFY(waitUntil([&] { return run.has(QStringLiteral("daemonErrorBanner")); }));
-        QVERIFY(!dashboard->pinAllEnabled());
+        QVERIFY(!dashboard->pinRun()->pinAllEnabled());
         saveScreenshot(run.window(), QStringLiteral("app-dashboard-daemon-error"));
     }
 };

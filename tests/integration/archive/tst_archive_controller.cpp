@@ -127,9 +127,9 @@ class TestArchiveController : public QObject {
         options.kuboService = s->daemon.get();
         s->controller = std::make_unique<DashboardController>(std::move(feeds), s->service.get(), "uid-1", options);
         Stack *raw = s.get();
-        connect(raw->controller.get(), &DashboardController::toastChanged, this, [raw] {
-            if (raw->controller->toastVisible())
-                raw->toasts << raw->controller->toastMessage();
+        connect(raw->controller->toaster(), &Toaster::changed, this, [raw] {
+            if (raw->controller->toaster()->visible())
+                raw->toasts << raw->controller->toaster()->message();
         });
         const SetDocument first = set("s1", "i1", *s->cdn, kVariants);
         s->feeds[0]->setSets({first});
@@ -160,7 +160,7 @@ class TestArchiveController : public QObject {
 
     void answer(bool yes, QStringList *questions = nullptr)
     {
-        m_stack->controller->setConfirmFunction(
+        m_stack->controller->confirmBroker()->setConfirmFunction(
             [yes, questions](QString title, QString text, QString, QString ok) -> QCoro::Task<bool> {
                 if (questions)
                     *questions << title + " | " + text + " | " + ok;
@@ -213,7 +213,7 @@ private slots:
         QVERIFY2(s.daemon->repoSizeText().endsWith(" used"), qPrintable(s.daemon->repoSizeText()));
 
         const Pin v3 = s.row("v3");
-        wait(s.controller->unpinPinTask(v3));
+        wait(s.controller->pinRun()->unpinPinTask(v3));
         QVERIFY(waitUntil([&] { return !s.kubo->pins().contains(v3.cid); }));
         const QString v3Block = QDir(s.kubo->repoPath()).filePath("blocks/" + v3.cid);
         QVERIFY(QFile::exists(v3Block));

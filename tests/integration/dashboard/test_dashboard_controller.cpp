@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -88,18 +89,18 @@ class TestDashboardController : public QObject {
         options.kuboService = kubo;
         auto controller = std::make_unique<DashboardController>(std::move(feeds), m_service.get(),
                                                                 QStringLiteral("uid-1"), options);
-        DashboardController *raw = controller.get();
-        connect(raw, &DashboardController::toastChanged, this, [this, raw] {
-            if (raw->toastVisible()) {
-                m_toasts << raw->toastMessage();
-                m_toastSuccess << raw->toastSuccess();
+        Toaster *toaster = controller->toaster();
+        connect(toaster, &Toaster::changed, this, [this, toaster] {
+            if (toaster->visible()) {
+                m_toasts << toaster->message();
+                m_toastSuccess << toaster->success();
             }
         });
         return controller;
     }
 
     // Answers every question with `answer`, recording it.
-    DashboardController::ConfirmFunction answering(bool answer)
+    ConfirmBroker::ConfirmFunction answering(bool answer)
     {
         return [this, answer](QString title, QString text, QString cancel, QString ok) -> QCoro::Task<bool> {
             m_questions.append({title, text, cancel, ok});
@@ -177,26 +178,26 @@ private slots:
         QCOMPARE(c->selectedIndex(), 0);
         QCOMPARE(c->shownIndex(), 1);
         QCOMPARE(c->shownProjectId(), QStringLiteral("project-1"));
-        QCOMPARE(c->fandomCards().size(), 1);
+        QCOMPARE(c->fandomCards()->rowCount(), 1);
         QVERIFY(waitUntil([&] { return c->pins().size() == 3; }));
         // Project 0's set has no owned item: enqueued nothing.
-        QCOMPARE(c->shownTotal(), 3);
-        QCOMPARE(c->percentText(), QStringLiteral("0.0% replicated"));
-        QCOMPARE(c->heroVariantCount(), 3);
+        QCOMPARE(c->hero()->total(), 3);
+        QCOMPARE(c->hero()->percentText(), QStringLiteral("0.0% replicated"));
+        QCOMPARE(c->hero()->variantCount(), 3);
         QCOMPARE(c->tree()->rowCount(), 1);
 
         // A later value shows at once but enqueues nothing until the next sync.
         Assets more = variantAssets(*m_peers, "b", 4);
         m_feeds[1]->setSets(more.sets);
         m_feeds[1]->setPrints(more.prints);
-        QCOMPARE(c->heroVariantCount(), 4);
+        QCOMPARE(c->hero()->variantCount(), 4);
         QTest::qWait(300);
         QCOMPARE(table().size(), 3);
 
         // A stream error keeps the previous lists.
         m_feeds[1]->failSets(QStringLiteral("permission denied"));
         QCOMPARE(c->setsPerProject()[1].size(), 1);
-        QCOMPARE(c->heroVariantCount(), 4);
+        QCOMPARE(c->hero()->variantCount(), 4);
 
         // Sync: loading until both projects deliver again, then the enqueue runs once more.
         m_feeds[1]->setDeliverOnSubscribe(true);
@@ -241,7 +242,7 @@ private slots:
         QFETCH(int, pending);
         QFETCH(bool, asked);
         auto c = makeController(1);
-        c->setConfirmFunction(answering(false));
+        c->confirmBroker()->setConfirmFunction(answering(false));
         const Assets assets = variantAssets(*m_peers, "q", 3, {}, QStringLiteral("delay=100"));
         // Rows of another fandom count too.
         for (int k = 0; k < pending - 3; ++k) {
@@ -258,7 +259,7 @@ private slots:
         QCOMPARE(failed.nftId, QStringLiteral("variant:qv3"));
         wait(m_service->repository.updateError(failed.nftId, failed.assetUrl, QStringLiteral("boom")));
         wait(c->refreshPinsTask());
-        QCOMPARE(c->shownErrors(), 1);
+        QCOMPARE(c->hero()->errors(), 1);
 
         bool finished = false;
         auto run = [&]() -> QCoro::Task<> {
@@ -280,27 +281,26 @@ private slots:
             QCOMPARE(rows.size(), 501);
             QCOMPARE(countStatus(rows, PinStatus::pending), 501);
         } else {
-            QVERIFY(waitUntil([&] { return c->pinDone() >= 1; }, 20000));
+            QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
             QVERIFY(m_questions.isEmpty());
-            QCOMPARE(c->pinTotal(), 500);
-            QCOMPARE(c->inFlightKeys().size(), 500);
-            c->cancelPinAll();
+            QCOMPARE(c->pinRun()->total(), 500);
+            QCOMPARE(c->pinRun()->inFlightKeys().size(), 500);
+            c->pinRun()->cancelPinAll();
             QVERIFY(waitUntil([&] { return finished; }, 20000));
             QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
             QVERIFY(countStatus(table(), PinStatus::pinned) <= 2);
         }
         QCOMPARE(m_toasts.first(), QStringLiteral("Preparing pins…"));
-        QVERIFY(!c->pinningAll());
-        QCOMPARE(c->pinDone(), 0);
-        QCOMPARE(c->pinTotal(), 0);
-        QVERIFY(c->inFlightKeys().isEmpty());
+        QVERIFY(!c->pinRun()->pinningAll());
+        QCOMPARE(c->pinRun()->done(), 0);
+        QCOMPARE(c->pinRun()->total(), 0);
+        QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
     }
 
     void pinAllStopsAtFirstFailure()
     {
         auto c = makeController(1);
         LOAD(*c, {variantAssets(*m_peers, "f", 5, {3})}, 5);
-        QSignalSpy changed(c.get(), &DashboardController::changed);
         c->selectFandom(0);
         c->dismissErrorBanner();
         wait(c->pinAllTask());
@@ -315,14 +315,14 @@ private slots:
         QCOMPARE(countStatus(rows, PinStatus::pending), 2);
         QCOMPARE(rows[2].status, PinStatus::error);
         QVERIFY(rows[2].errorMessage.value_or(QString()).contains(QStringLiteral("404")));
-        QCOMPARE(c->shownErrors(), 1);
-        QCOMPARE(c->shownPinned(), 2);
-        QCOMPARE(c->percentText(), QStringLiteral("40.0% replicated"));
+        QCOMPARE(c->hero()->errors(), 1);
+        QCOMPARE(c->hero()->pinned(), 2);
+        QCOMPARE(c->hero()->percentText(), QStringLiteral("40.0% replicated"));
         // The banner was dismissed before the run; choosing a fandom brings it back.
         QVERIFY(!c->showFailedPinsBanner());
         c->selectFandom(0);
         QVERIFY(c->showFailedPinsBanner());
-        QVERIFY(!c->pinningAll());
+        QVERIFY(!c->pinRun()->pinningAll());
 
         // The tree follows: expand the set, the item and the failed variant.
         c->toggleExpansion("s:fs1");
@@ -348,27 +348,27 @@ private slots:
             finished = true;
         };
         run();
-        QVERIFY(c->pinningAll());
-        QCOMPARE(c->cancelButtonText(), QStringLiteral("Cancel"));
-        QVERIFY(waitUntil([&] { return c->pinDone() >= 1; }, 20000));
-        QCOMPARE(c->cancelButtonText(), QStringLiteral("Cancel (%1/6)").arg(c->pinDone()));
-        c->cancelPinAll();
-        QVERIFY(c->cancelRequested());
+        QVERIFY(c->pinRun()->pinningAll());
+        QCOMPARE(c->pinRun()->cancelButtonText(), QStringLiteral("Cancel"));
+        QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
+        QCOMPARE(c->pinRun()->cancelButtonText(), QStringLiteral("Cancel (%1/6)").arg(c->pinRun()->done()));
+        c->pinRun()->cancelPinAll();
+        QVERIFY(c->pinRun()->cancelRequested());
         QVERIFY(waitUntil([&] { return finished; }, 20000));
         QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
         const int pinned = countStatus(table(), PinStatus::pinned);
         QVERIFY2(pinned >= 1 && pinned <= 2, qPrintable(QString::number(pinned)));
         QCOMPARE(countStatus(table(), PinStatus::pending), 6 - pinned);
-        QVERIFY(c->cancelRequested());  // stays until the next run
+        QVERIFY(c->pinRun()->cancelRequested());  // stays until the next run
 
         // The next run starts with the flag cleared and pins the rest.
         auto next = c->pinAllTask();
-        QVERIFY(!c->cancelRequested());
+        QVERIFY(!c->pinRun()->cancelRequested());
         wait(std::move(next));
         QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
         QCOMPARE(countStatus(table(), PinStatus::pinned), 6);
-        QCOMPARE(c->shownComplete(), true);
-        QCOMPARE(c->percentText(), QStringLiteral("100.0% replicated"));
+        QCOMPARE(c->hero()->complete(), true);
+        QCOMPARE(c->hero()->percentText(), QStringLiteral("100.0% replicated"));
     }
 
     void selectivePinGoesOnAfterAFailure()
@@ -376,10 +376,10 @@ private slots:
         auto c = makeController(1);
         LOAD(*c, {variantAssets(*m_peers, "s", 3, {2})}, 3);
         const QList<Pin> rows = c->pins();
-        c->pinPins(rows);
-        QCOMPARE(c->inFlightKeys().size(), 3);
+        c->pinRun()->pinPins(rows);
+        QCOMPARE(c->pinRun()->inFlightKeys().size(), 3);
         QCOMPARE(m_toasts.last(), QStringLiteral("Pinning…"));
-        QVERIFY(waitUntil([&] { return c->inFlightKeys().isEmpty(); }, 20000));
+        QVERIFY(waitUntil([&] { return c->pinRun()->inFlightKeys().isEmpty(); }, 20000));
         const QList<Pin> after = c->pins();
         QCOMPARE(after[0].status, PinStatus::pinned);
         QCOMPARE(after[1].status, PinStatus::error);
@@ -398,15 +398,15 @@ private slots:
         QCOMPARE(countStatus(c->pins(), PinStatus::pinned), 2);
         const Pin first = c->pins()[0];
         QVERIFY(!first.cid.isEmpty());
-        auto unpin = c->unpinPinTask(first);
+        auto unpin = c->pinRun()->unpinPinTask(first);
         QCOMPARE(m_toasts.last(), QStringLiteral("Unpinning…"));
         wait(std::move(unpin));
         QCOMPARE(m_toasts.last(), QStringLiteral("Unpinned."));
         QCOMPARE(c->pins()[0].status, PinStatus::pending);
-        QCOMPARE(c->shownPinned(), 1);
+        QCOMPARE(c->hero()->pinned(), 1);
         wait(c->pinAllTask());
         QCOMPARE(c->pins()[0].status, PinStatus::pinned);
-        QCOMPARE(c->shownPinned(), 2);
+        QCOMPARE(c->hero()->pinned(), 2);
     }
 
     // Rows the node no longer holds (a repository reset, a gc after an unpin elsewhere) go back
@@ -455,11 +455,90 @@ private slots:
 
         // One missing reads in the singular.
         postAndWait(QUrl(m_peers->apiUrl().toString() + "/api/v0/pin/rm?arg=" + table()[1].cid));
-        c->reconcileWithNode();
+        c->pinRun()->reconcileWithNode();
         QVERIFY(waitUntil([&] { return m_toasts.last() == QStringLiteral("1 asset was no longer pinned on this node and is queued again."); },
                           10000));
         QCOMPARE(table()[1].status, PinStatus::pending);
         kubo.shutdown();
+    }
+
+    // The sidebar's cards change row by row: a pin's figures report dataChanged for its fandom's
+    // card only, a fandom that gains its first print is inserted, one that loses all is removed;
+    // the model tester checks every step.
+    void fandomCardsChangeRowByRow()
+    {
+        auto c = makeController(3);
+        FandomCardsModel *cards = c->fandomCards();
+        QAbstractItemModelTester tester(cards, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const Assets third = variantAssets(*m_peers, "k", 1);
+        m_feeds[2]->setSets(third.sets);
+        m_feeds[2]->setPrints({});
+        LOAD(*c, {variantAssets(*m_peers, "g", 2), variantAssets(*m_peers, "h", 1, {}, QStringLiteral("delay=100"))}, 3);
+        QCOMPARE(cards->rowCount(), 2);
+        const QModelIndex first = cards->index(0);
+        QCOMPARE(first.data(FandomCardsModel::ProjectIndexRole).toInt(), 0);
+        QCOMPARE(first.data(FandomCardsModel::ProjectIdRole).toString(), QStringLiteral("project-0"));
+        QCOMPARE(first.data(FandomCardsModel::TotalRole).toInt(), 2);
+        QCOMPARE(first.data(FandomCardsModel::SetCountRole).toInt(), 1);
+        QCOMPARE(first.data(FandomCardsModel::ItemCountRole).toInt(), 1);
+        QVERIFY(first.data(FandomCardsModel::SelectedRole).toBool());
+        QVERIFY(!cards->index(1).data(FandomCardsModel::SelectedRole).toBool());
+        QVERIFY(cards->roleNames().values().contains("accent"));
+
+        QSignalSpy changed(cards, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(cards, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(cards, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(cards, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy hero(c->hero(), &DashboardHero::changed);
+        // A pin of fandom 1's row while fandom 0 is shown: card 1 changes, the hero does not.
+        QList<Pin> other;
+        for (const Pin &pin : c->pins())
+            if (pin.nftId == u"variant:hv1")
+                other << pin;
+        QCOMPARE(other.size(), 1);
+        wait(c->pinRun()->pinPinsTask(other));
+        QCOMPARE(cards->index(1).data(FandomCardsModel::PinnedRole).toInt(), 1);
+        QVERIFY(!changed.isEmpty());
+        for (const auto &args : changed) {
+            QCOMPARE(args[0].toModelIndex().row(), 1);
+            QCOMPARE(args[1].toModelIndex().row(), 1);
+        }
+        QCOMPARE(hero.size(), 0);
+
+        // Pin All then pins fandom 0's rows: each pinned asset changes card 0 and the hero.
+        changed.clear();
+        wait(c->pinAllTask());
+        QCOMPARE(first.data(FandomCardsModel::PinnedRole).toInt(), 2);
+        QCOMPARE(first.data(FandomCardsModel::ProgressRole).toDouble(), 1.0);
+        QCOMPARE(changed.size(), 2);
+        for (const auto &args : changed) {
+            QCOMPARE(args[0].toModelIndex().row(), 0);
+            QCOMPARE(args[1].toModelIndex().row(), 0);
+        }
+        QCOMPARE(hero.size(), 2);
+        QCOMPARE(c->hero()->pinned(), 2);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(removed.size(), 0);
+
+        // Selecting fandom 1 changes the selection of both cards, in place.
+        changed.clear();
+        c->selectFandom(1);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(cards->index(1).data(FandomCardsModel::SelectedRole).toBool());
+        QCOMPARE(reset.size(), 0);
+
+        // Fandom 2 gains its print: a card between none is inserted at the end; fandom 0 loses
+        // its prints: its card is removed.
+        m_feeds[2]->setPrints(third.prints);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(cards->rowCount(), 3);
+        QCOMPARE(cards->index(2).data(FandomCardsModel::ProjectIndexRole).toInt(), 2);
+        m_feeds[0]->setPrints({});
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(cards->rowCount(), 2);
+        QCOMPARE(cards->index(0).data(FandomCardsModel::ProjectIndexRole).toInt(), 1);
+        QCOMPARE(reset.size(), 0);
     }
 
     void unknownRowUpdateChangesNothing()
@@ -474,32 +553,7 @@ private slots:
         c->applyPinUpdate(stranger);
         QCOMPARE(c->pins(), before);
         QCOMPARE(changed.size(), 0);
-        QCOMPARE(c->shownPinned(), 0);
-    }
-
-    void toasts()
-    {
-        auto c = makeController(1, std::chrono::milliseconds(200));
-        c->showToast("first", true, true);
-        QVERIFY(c->toastVisible());
-        QVERIFY(c->toastSuccess());
-        QVERIFY(waitUntil([&] { return !c->toastVisible(); }, 5000));
-
-        // A sticky toast replacing an auto-dismissed one stays.
-        c->showToast("auto", false, true);
-        c->showToast("sticky", false);
-        QTest::qWait(500);
-        QVERIFY(c->toastVisible());
-        QCOMPARE(c->toastMessage(), QStringLiteral("sticky"));
-
-        // A new auto-dismissed toast restarts the time.
-        QElapsedTimer clock;
-        c->showToast("one", false, true);
-        QTest::qWait(120);
-        clock.start();
-        c->showToast("two", true, true);
-        QVERIFY(waitUntil([&] { return !c->toastVisible(); }, 5000));
-        QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(c->hero()->pinned(), 0);
     }
 
     void helpMarker()
@@ -544,7 +598,7 @@ private slots:
         auto c = makeController(1);
         LOAD(*c, {variantAssets(*m_peers, "r", 2)}, 2);
         wait(c->pinAllTask());
-        c->setConfirmFunction(answering(answer));
+        c->confirmBroker()->setConfirmFunction(answering(answer));
         wait(c->resetIpfsTask());
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(m_questions[0].title, QStringLiteral("Reset IPFS?"));
@@ -561,7 +615,7 @@ private slots:
     void questionThroughTheWindow()
     {
         auto c = makeController(1);
-        QSignalSpy asked(c.get(), &DashboardController::confirmRequested);
+        QSignalSpy asked(c->confirmBroker(), &ConfirmBroker::confirmRequested);
         LOAD(*c, {variantAssets(*m_peers, "w", 2)}, 2);
         wait(c->pinAllTask());
         bool done = false;
@@ -574,14 +628,14 @@ private slots:
         QCOMPARE(asked[0][1].toString(), QStringLiteral("Reset IPFS?"));
         QCOMPARE(asked[0][4].toString(), QStringLiteral("Reset"));
         // Closing the dialog without a choice is a no.
-        c->answerConfirm(asked[0][0].toInt(), false);
+        c->confirmBroker()->answerConfirm(asked[0][0].toInt(), false);
         QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(countStatus(table(), PinStatus::pinned), 2);
 
         done = false;
         run();
         QCOMPARE(asked.size(), 2);
-        c->answerConfirm(asked[1][0].toInt(), true);
+        c->confirmBroker()->answerConfirm(asked[1][0].toInt(), true);
         QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(countStatus(table(), PinStatus::pending), 2);
     }
@@ -591,7 +645,7 @@ private slots:
         auto c = makeController(1);
         LOAD(*c, {variantAssets(*m_peers, "o", 6, {}, QStringLiteral("delay=150"))}, 6);
         c->pinAll();
-        QVERIFY(waitUntil([&] { return c->pinDone() >= 1; }, 20000));
+        QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
         c.reset();
         // The run ends at its next event without starting another asset and without touching
         // the destroyed controller.
@@ -605,7 +659,7 @@ private slots:
     void signOutWhileQuestionIsOpen()
     {
         auto c = makeController(1);
-        QSignalSpy asked(c.get(), &DashboardController::confirmRequested);
+        QSignalSpy asked(c->confirmBroker(), &ConfirmBroker::confirmRequested);
         LOAD(*c, {variantAssets(*m_peers, "d", 1)}, 1);
         for (int k = 0; k < 501; ++k) {
             Pin pin;
@@ -625,7 +679,7 @@ private slots:
     {
         auto c = makeController(1);
         LOAD(*c, {variantAssets(*m_peers, "p", 3, {}, QStringLiteral("delay=100"))}, 3);
-        c->pinPins(c->pins());
+        c->pinRun()->pinPins(c->pins());
         c.reset();
         // The batch finishes and writes its rows, with nothing drawn.
         QVERIFY(waitUntil([&] { return countStatus(table(), PinStatus::pinned) == 3; }, 20000));

@@ -32,40 +32,48 @@ ApplicationWindow {
         property string email: "collector.with.a.rather.long.address@kolvex.test"
         property var kuboService: kubo
         property var tree: rows
-        property var fandomCards: [
-            { projectIndex: 0, name: "Kolvex", color: "#FF14A6FF", setCount: 3, itemCount: 3, pinned: 3, total: 7, selected: true },
-            { projectIndex: 1, name: "PlushClub", color: "#FFF7941D", setCount: 1, itemCount: 1, pinned: 2, total: 2, selected: false }
-        ]
-        property string shownFandomName: "Kolvex"
-        property color accentColor: "#FF14A6FF"
-        property int heroSetCount: 3
-        property int heroItemCount: 3
-        property int heroVariantCount: 4
-        property int shownPinned: 3
-        property int shownTotal: 7
-        property int shownErrors: 2
-        property string percentText: "42.9% replicated"
+        property var fandomCards: ListModel {
+            ListElement { projectIndex: 0; name: "Kolvex"; accent: "#FF14A6FF"; setCount: 3; itemCount: 3; pinned: 3; total: 7; selected: true }
+            ListElement { projectIndex: 1; name: "PlushClub"; accent: "#FFF7941D"; setCount: 1; itemCount: 1; pinned: 2; total: 2; selected: false }
+        }
+        property QtObject hero: QtObject {
+            property string fandomName: "Kolvex"
+            property color accentColor: "#FF14A6FF"
+            property int setCount: 3
+            property int itemCount: 3
+            property int variantCount: 4
+            property int pinned: 3
+            property int total: 7
+            property int errors: 2
+            property string percentText: "42.9% replicated"
+        }
         property bool showFailedPinsBanner: true
-        property bool pinningAll: false
-        property int pinDone: 0
-        property int pinTotal: 0
+        property QtObject pinRun: QtObject {
+            property bool pinningAll: false
+            property int done: 0
+            property int total: 0
+            function cancelPinAll() {}
+        }
         property string searchQuery: ""
-        property bool toastVisible: true
-        property string toastMessage: "Pinned successfully."
-        property bool toastSuccess: true
-        signal confirmRequested(int id, string title, string text, string cancelLabel, string okLabel)
+        property QtObject toaster: QtObject {
+            property bool visible: true
+            property string message: "Pinned successfully."
+            property bool success: true
+        }
+        property QtObject confirmBroker: QtObject {
+            signal confirmRequested(int id, string title, string text, string cancelLabel, string okLabel)
+            function answerConfirm(id, yes) {}
+        }
         signal helpRequested()
         function start() {}
         function maybeShowHelp() {}
         function selectFandom(i) {}
         function pinAll() {}
-        function cancelPinAll() {}
         function syncData() {}
         function resetIpfs() {}
         function refreshPins() {}
         function setSearchQuery(t) { searchQuery = t }
         function dismissErrorBanner() { showFailedPinsBanner = false }
-        function answerConfirm(id, yes) {}
     }
 
     ListModel {

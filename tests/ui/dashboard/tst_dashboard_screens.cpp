@@ -135,14 +135,16 @@ private slots:
     {
         m_controller->setProperty("tree", m_window->property("expandedModel"));
         m_controller->setProperty("showFailedPinsBanner", false);
-        m_controller->setProperty("toastSuccess", false);
-        m_controller->setProperty("toastMessage", QStringLiteral("Pinning 3/40…"));
-        m_controller->setProperty("pinningAll", true);
-        m_controller->setProperty("pinDone", 3);
-        m_controller->setProperty("pinTotal", 40);
+        QObject *toaster = m_controller->property("toaster").value<QObject *>();
+        toaster->setProperty("success", false);
+        toaster->setProperty("message", QStringLiteral("Pinning 3/40…"));
+        QObject *pinRun = m_controller->property("pinRun").value<QObject *>();
+        pinRun->setProperty("pinningAll", true);
+        pinRun->setProperty("done", 3);
+        pinRun->setProperty("total", 40);
         shoot(QStringLiteral("dashboard-expanded"));
         QCOMPARE(find(QStringLiteral("cancelButton"))->property("text").toString(), QStringLiteral("Cancel (3/40)"));
-        m_controller->setProperty("pinningAll", false);
+        pinRun->setProperty("pinningAll", false);
     }
 
     // The pictures of the avatar and the thumbnails show rounded corners: the pixel in each
@@ -191,7 +193,7 @@ private slots:
     void failedPinsBanner()
     {
         m_controller->setProperty("showFailedPinsBanner", true);
-        m_controller->setProperty("toastVisible", false);
+        m_controller->property("toaster").value<QObject *>()->setProperty("visible", false);
         auto *banner = find(QStringLiteral("failedPinsBanner"));
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->property("title").toString(), QStringLiteral("2 assets failed to pin"));

@@ -1,0 +1,296 @@
+#include "dashboard/pin_run_controller.h"
+
+#include <QDebug>
+
+#include "archive/archive_controller.h"
+#include "dashboard/confirm_broker.h"
+#include "dashboard/toaster.h"
+#include "ipfs/kubo_service.h"
+#include "pinning/pin_service.h"
+#include "util/app_error.h"
+
+namespace kolvex {
+
+namespace {
+
+// For operations nobody waits for: their failures reach no message.
+QCoro::Task<> dropFailures(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+const QString kPinAllTitle = QStringLiteral("Pin All Images?");
+const int kPinAllQuestionAbove = 500;
+
+}  // namespace
+
+PinRunController::PinRunController(PinService *pinService, KuboService *kubo, Toaster *toaster,
+                                   ConfirmBroker *confirm, LifetimeGuard::Token alive, QObject *parent)
+    : QObject(parent),
+      m_pinService(pinService),
+      m_kubo(kubo),
+      m_toaster(toaster),
+      m_confirm(confirm),
+      m_alive(std::move(alive))
+{
+    connect(this, &PinRunController::stateChanged, this, &PinRunController::pinAllEnabledChanged);
+    if (m_kubo) {
+        connect(m_kubo, &KuboService::changed, this, &PinRunController::pinAllEnabledChanged);
+        connect(m_kubo, &KuboService::becameReady, this, &PinRunController::reconcileWithNode);
+    }
+}
+
+void PinRunController::setArchive(ArchiveController *archive)
+{
+    m_archive = archive;
+    connect(m_archive, &ArchiveController::changed, this, &PinRunController::pinAllEnabledChanged);
+}
+
+bool PinRunController::daemonReady() const
+{
+    return m_kubo && m_kubo->status() == KuboService::KuboStatus::ready;
+}
+
+bool PinRunController::archiveRunning() const
+{
+    return m_archive && m_archive->running();
+}
+
+bool PinRunController::pinAllEnabled() const
+{
+    return !m_pinningAll && daemonReady() && !archiveRunning();
+}
+
+QString PinRunController::cancelButtonText() const
+{
+    if (m_total < 1)
+        return QStringLiteral("Cancel");
+    return QStringLiteral("Cancel (%1/%2)").arg(m_done).arg(m_total);
+}
+
+void PinRunController::setInFlight(QSet<QString> keys)
+{
+    if (keys == m_inFlight)
+        return;
+    m_inFlight = std::move(keys);
+    if (onInFlightChanged)
+        onInFlightChanged(m_inFlight);
+    emit inFlightChanged();
+}
+
+void PinRunController::setProgress(int done, int total)
+{
+    if (done == m_done && total == m_total)
+        return;
+    m_done = done;
+    m_total = total;
+    emit progressChanged();
+}
+
+void PinRunController::cancelPinAll()
+{
+    m_cancelRequested = true;
+    emit stateChanged();
+}
+
+// ---------------------------------------------------------------- reconcile
+
+void PinRunController::reconcileWithNode()
+{
+    auto task = reconcileTask();
+    dropFailures(std::move(task));
+}
+
+QCoro::Task<> PinRunController::reconcileTask()
+{
+    // Rows a pin is about to mark could be read as missing from a list taken before it.
+    if (busy() || m_reconciling)
+        co_return;
+    const LifetimeGuard::Token alive = m_alive;
+    PinService *service = m_pinService;
+    PinRunController *self = this;
+    m_reconciling = true;
+    int returned = 0;
+    try {
+        std::function<bool()> mayWrite = [alive, self] { return alive && !self->busy(); };
+        returned = co_await service->reconcile(std::move(mayWrite));
+    } catch (...) {
+        // No list, no change: the rows stay as they are until the next chance.
+        qInfo().noquote() << QStringLiteral("[Dashboard] pins not checked against the node: %1")
+                                 .arg(errorText(std::current_exception()));
+    }
+    if (!alive)
+        co_return;
+    m_reconciling = false;
+    if (returned == 0)
+        co_return;
+    co_await refreshPins();
+    if (!alive)
+        co_return;
+    m_toaster->show(returned == 1 ? QStringLiteral("1 asset was no longer pinned on this node and is queued again.")
+                                  : QStringLiteral("%1 assets were no longer pinned on this node and are queued again.")
+                                        .arg(returned),
+                    false, true);
+}
+
+// ---------------------------------------------------------------- Pin All
+
+QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDocument> sets)
+{
+    const LifetimeGuard::Token alive = m_alive;
+    PinService *service = m_pinService;
+    if (archiveRunning())
+        co_return;
+
+    m_pinningAll = true;
+    m_cancelRequested = false;
+    setProgress(0, 0);
+    emit stateChanged();
+    m_toaster->show(QStringLiteral("Preparing pins…"), false);
+
+    try {
+        co_await service->enqueueAll(std::move(prints), std::move(sets));
+        const qint64 count = co_await service->repository.countByStatus(PinStatus::pending);
+        bool go = true;
+        if (count > kPinAllQuestionAbove && alive) {
+            QString text = QStringLiteral("Would you like to pin all %1 images associated with your collectibles? "
+                                          "This could take several minutes.")
+                               .arg(count);
+            auto question = m_confirm->confirm(kPinAllTitle, std::move(text), QStringLiteral("Cancel"),
+                                               QStringLiteral("Yes, Pin All"));
+            go = co_await std::move(question);
+            if (!go && alive) {
+                m_pinningAll = false;
+                setProgress(0, 0);
+                emit stateChanged();
+                m_toaster->show(QStringLiteral("Pinning cancelled."), false, true);
+            }
+        }
+        if (go && alive) {
+            co_await refreshPins();
+        }
+        if (go && alive) {
+            QSet<QString> keys;
+            for (const Pin &pin : pinRows()) {
+                if (pin.status == PinStatus::pending)
+                    keys.insert(pin.pinKey());
+            }
+            setInFlight(std::move(keys));
+
+            PinRunController *self = this;
+            std::function<bool()> shouldCancel = [alive, self] { return !alive || self->m_cancelRequested; };
+            auto run = service->pinAllPendingWithProgress(std::move(shouldCancel));
+            // The run stops at an asset that fails; that is not a success to report.
+            std::optional<QString> failure;
+            auto it = co_await run.begin();
+            while (it != run.end()) {
+                if (!alive)
+                    break;  // leaving the loop destroys the run before its next asset
+                const PinProgress progress = *it;
+                if (progress.pin.status == PinStatus::error)
+                    failure = progress.pin.errorMessage.value_or(QString());
+                onPinUpdated(progress.pin);
+                setProgress(progress.completed, progress.total);
+                m_toaster->show(QStringLiteral("Pinning %1/%2…").arg(progress.completed).arg(progress.total), false);
+                co_await ++it;
+            }
+            if (alive) {
+                if (m_cancelRequested)
+                    m_toaster->show(QStringLiteral("Pinning cancelled."), false, true);
+                else
+                    showBatchEndToast(failure);
+            }
+        }
+    } catch (...) {
+        if (alive)
+            showBatchEndToast(errorText(std::current_exception()));
+    }
+    if (alive) {
+        m_pinningAll = false;
+        setInFlight({});
+        setProgress(0, 0);
+        emit stateChanged();
+        // What the run left pinned is checked against what the node really holds.
+        if (daemonReady())
+            reconcileWithNode();
+    }
+}
+
+// ---------------------------------------------------------------- selective pin, unpin
+
+void PinRunController::pinPins(QList<Pin> pins)
+{
+    pinPinsTask(std::move(pins));
+}
+
+QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
+{
+    const LifetimeGuard::Token alive = m_alive;
+    PinService *service = m_pinService;
+    QSet<QString> own;
+    for (const Pin &pin : pins)
+        own.insert(pin.pinKey());
+    setInFlight(m_inFlight | own);
+    m_toaster->show(QStringLiteral("Pinning…"), false);
+
+    try {
+        std::optional<QString> failure;
+        for (const Pin &row : std::as_const(pins)) {
+            // Goes on after a failed asset and after the screen has gone away.
+            co_await service->pinAsset(row.nftId, row.assetUrl, row.cid);
+            const std::optional<Pin> fresh = co_await service->repository.getOne(row.nftId, row.assetUrl);
+            if (fresh && fresh->status == PinStatus::error && !failure)
+                failure = fresh->errorMessage.value_or(QString());
+            if (fresh && alive) {
+                onPinUpdated(*fresh);
+                QSet<QString> keys = m_inFlight;
+                keys.remove(fresh->pinKey());
+                setInFlight(std::move(keys));
+            }
+        }
+        if (alive)
+            showBatchEndToast(failure);
+    } catch (...) {
+        if (alive)
+            showBatchEndToast(errorText(std::current_exception()));
+    }
+    if (alive)
+        setInFlight(m_inFlight - own);
+}
+
+void PinRunController::showBatchEndToast(const std::optional<QString> &failure)
+{
+    if (failure)
+        m_toaster->show(QStringLiteral("Pin failed: ") + *failure, false, true);
+    else
+        m_toaster->show(QStringLiteral("Pinned successfully."), true, true);
+}
+
+void PinRunController::unpinPin(Pin pin)
+{
+    unpinPinTask(std::move(pin));
+}
+
+QCoro::Task<> PinRunController::unpinPinTask(Pin pin)
+{
+    const LifetimeGuard::Token alive = m_alive;
+    PinService *service = m_pinService;
+    m_toaster->show(QStringLiteral("Unpinning…"), false);
+    try {
+        co_await service->unpinAsset(std::move(pin));
+        if (!alive)
+            co_return;
+        co_await refreshPins();
+        if (alive)
+            m_toaster->show(QStringLiteral("Unpinned."), true, true);
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        if (alive)
+            m_toaster->show(QStringLiteral("Unpin failed: ") + error, false, true);
+    }
+}
+
+}  // namespace kolvex

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+#include "collection/owned_print.h"
+#include "collection/set_document.h"
+#include "dashboard/lifetime_guard.h"
+#include "store/pin.h"
+
+namespace kolvex {
+
+class ArchiveController;
+class ConfirmBroker;
+class KuboService;
+class PinService;
+class Toaster;
+
+// Everything that pins or unpins from the dashboard: Pin All with its progress and cancel, the
+// selective pins of tree rows, unpin, and the check of the rows against what the node holds. It
+// keeps the keys of the rows being pinned; the dashboard draws them through onInFlightChanged.
+class PinRunController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool pinningAll READ pinningAll NOTIFY stateChanged)
+    Q_PROPERTY(bool cancelRequested READ cancelRequested NOTIFY stateChanged)
+    // Only while the daemon is ready, and not while Pin All or an archive action runs.
+    Q_PROPERTY(bool pinAllEnabled READ pinAllEnabled NOTIFY pinAllEnabledChanged)
+    Q_PROPERTY(int done READ done NOTIFY progressChanged)
+    Q_PROPERTY(int total READ total NOTIFY progressChanged)
+    Q_PROPERTY(QString cancelButtonText READ cancelButtonText NOTIFY progressChanged)
+
+public:
+    // alive: the owner's guard; the runs stop touching anything once it has ended.
+    PinRunController(PinService *pinService, KuboService *kubo, Toaster *toaster, ConfirmBroker *confirm,
+                     LifetimeGuard::Token alive, QObject *parent = nullptr);
+
+    // The archive actions exclude Pin All and the other way round.
+    void setArchive(ArchiveController *archive);
+
+    bool pinningAll() const { return m_pinningAll; }
+    bool cancelRequested() const { return m_cancelRequested; }
+    bool pinAllEnabled() const;
+    int done() const { return m_done; }
+    int total() const { return m_total; }
+    QString cancelButtonText() const;
+    bool daemonReady() const;
+    const QSet<QString> &inFlightKeys() const { return m_inFlight; }
+    // Pin All or a selective pin is running.
+    bool busy() const { return m_pinningAll || !m_inFlight.isEmpty(); }
+
+    // What the runs read from and hand back to the dashboard; set by the owner.
+    std::function<QList<Pin>()> pinRows;
+    std::function<void(const QSet<QString> &)> onInFlightChanged;
+    std::function<void(const Pin &)> onPinUpdated;
+    std::function<QCoro::Task<>()> refreshPins;
+
+    // Enqueues the fandom's assets, asks above 500 pending rows, then pins every pending row.
+    QCoro::Task<> pinAllTask(QList<OwnedPrint> prints, QList<SetDocument> sets);
+    QCoro::Task<> pinPinsTask(QList<Pin> pins);
+    QCoro::Task<> unpinPinTask(Pin pin);
+    QCoro::Task<> reconcileTask();
+    void pinPins(QList<Pin> pins);
+    void unpinPin(Pin pin);
+
+public slots:
+    void cancelPinAll();
+    // Returns rows the daemon no longer holds to pending (not while anything pins), with a toast
+    // counting them; runs by itself when the daemon turns ready and after Pin All.
+    void reconcileWithNode();
+
+signals:
+    void stateChanged();
+    void progressChanged();
+    void inFlightChanged();
+    // Also on every change of the daemon and of the archive actions.
+    void pinAllEnabledChanged();
+
+private:
+    void setInFlight(QSet<QString> keys);
+    void setProgress(int done, int total);
+    // The end of a pin run or batch: a success only when none of its assets failed and nothing
+    // was raised; otherwise "Pin failed: " with the failure's text.
+    void showBatchEndToast(const std::optional<QString> &failure);
+    bool archiveRunning() const;
+
+    PinService *m_pinService;
+    KuboService *m_kubo;
+    Toaster *m_toaster;
+    ConfirmBroker *m_confirm;
+    ArchiveController *m_archive = nullptr;
+    LifetimeGuard::Token m_alive;
+
+    bool m_pinningAll = false;
+    bool m_cancelRequested = false;
+    bool m_reconciling = false;
+    int m_done = 0;
+    int m_total = 0;
+    QSet<QString> m_inFlight;
+};
+
+}  // namespace kolvex
