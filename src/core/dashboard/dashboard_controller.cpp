@@ -95,23 +95,41 @@ void DashboardController::setupStreams()
         std::unique_ptr<SetsFeed> sets = m_feeds[project]->setsStream();
         connect(sets.get(), &SetsFeed::valueChanged, this,
                 [this, project](const QList<SetDocument> &value) { onSets(project, value); });
-        connect(sets.get(), &SetsFeed::errorOccurred, this, [project](const QString &message) {
+        connect(sets.get(), &SetsFeed::errorOccurred, this, [this, project](const QString &message) {
             qInfo().noquote() << QStringLiteral("[Dashboard] sets stream of project %1: %2").arg(project).arg(message);
+            onStreamError(project, false, message);
         });
         m_subscriptions.push_back(std::move(sets));
 
         std::unique_ptr<PrintsFeed> prints = m_feeds[project]->userPrintsStream(m_uid);
         connect(prints.get(), &PrintsFeed::valueChanged, this,
                 [this, project](const QList<OwnedPrint> &value) { onPrints(project, value); });
-        connect(prints.get(), &PrintsFeed::errorOccurred, this, [project](const QString &message) {
+        connect(prints.get(), &PrintsFeed::errorOccurred, this, [this, project](const QString &message) {
             qInfo().noquote() << QStringLiteral("[Dashboard] prints stream of project %1: %2").arg(project).arg(message);
+            onStreamError(project, true, message);
         });
         m_subscriptions.push_back(std::move(prints));
     }
 }
 
+void DashboardController::onStreamError(int project, bool prints, const QString &message)
+{
+    // After its first value a stream keeps showing its last good list; before it, the screen
+    // would wait for ever, so the failure is shown instead.
+    if ((prints ? m_printsLoaded : m_setsLoaded).contains(project))
+        return;
+    m_loadErrors.insert({project, prints}, message);
+    redraw();
+}
+
+QString DashboardController::loadError() const
+{
+    return m_loadErrors.isEmpty() ? QString() : m_loadErrors.cbegin().value();
+}
+
 void DashboardController::onSets(int project, const QList<SetDocument> &sets)
 {
+    m_loadErrors.remove({project, false});
     QList<QList<SetDocument>> all = m_cache.setsPerProject();
     all[project] = sets;
     m_cache.setCollection(m_cache.projectIds(), std::move(all), m_cache.printsPerProject());
@@ -122,6 +140,7 @@ void DashboardController::onSets(int project, const QList<SetDocument> &sets)
 
 void DashboardController::onPrints(int project, const QList<OwnedPrint> &prints)
 {
+    m_loadErrors.remove({project, true});
     QList<QList<OwnedPrint>> all = m_cache.printsPerProject();
     all[project] = prints;
     m_cache.setCollection(m_cache.projectIds(), m_cache.setsPerProject(), std::move(all));
@@ -180,6 +199,7 @@ void DashboardController::syncData()
     m_subscriptions.clear();
     m_setsLoaded.clear();
     m_printsLoaded.clear();
+    m_loadErrors.clear();
     m_autoEnqueued = false;
     redraw();
     setupStreams();
@@ -272,7 +292,7 @@ int DashboardController::shownIndex() const
 QString DashboardController::view() const
 {
     if (loading())
-        return QStringLiteral("loading");
+        return m_loadErrors.isEmpty() ? QStringLiteral("loading") : QStringLiteral("failed");
     for (const auto &prints : m_cache.printsPerProject()) {
         if (!prints.isEmpty())
             return QStringLiteral("dashboard");
@@ -374,7 +394,8 @@ void DashboardController::updateFigures(bool structure)
 
 DashboardController::ShownState DashboardController::shownState() const
 {
-    return {view(), m_selectedIndex, shownIndex(), m_searchQuery, m_errorBannerDismissed, showFailedPinsBanner()};
+    return {view(), m_selectedIndex, shownIndex(), m_searchQuery, m_errorBannerDismissed, showFailedPinsBanner(),
+            loadError()};
 }
 
 void DashboardController::emitIfShownChanged()
@@ -449,6 +470,7 @@ QCoro::Task<> DashboardController::resetIpfsTask()
     co_await service->repository.resetAll();
     if (!alive)
         co_return;
+    m_pinRun->forgetInFlight();
     co_await refreshPinsTask();
 }
 
@@ -467,9 +489,24 @@ void DashboardController::pinAll()
 
 QCoro::Task<> DashboardController::pinAllTask()
 {
-    const int n = int(m_feeds.size());
-    const int i = n == 0 ? 0 : std::clamp(m_selectedIndex, 0, n - 1);
-    return m_pinRun->pinAllTask(m_cache.printsPerProject().value(i), m_cache.setsPerProject().value(i));
+    // The fandom on screen, which is not the stored selection when that one has no prints.
+    const int i = shownIndex();
+    return m_pinRun->pinAllTask(m_cache.printsPerProject().value(i), m_cache.setsPerProject().value(i),
+                                collectionKeys());
+}
+
+QSet<QString> DashboardController::collectionKeys() const
+{
+    QSet<QString> keys;
+    const auto &prints = m_cache.printsPerProject();
+    const auto &sets = m_cache.setsPerProject();
+    for (int p = 0; p < prints.size(); ++p) {
+        // An unreadable item ends its project's list, as it ends that project's enqueue.
+        std::exception_ptr unreadable;
+        for (const CollectionAsset &asset : collectionAssets(prints.at(p), sets.value(p), &unreadable))
+            keys.insert(pinKey(asset.ownerKey, asset.url));
+    }
+    return keys;
 }
 
 }  // namespace kolvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -41,7 +42,7 @@ struct DashboardOptions {
 // subscriptions; operations still running then finish without touching it.
 class DashboardController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString view READ view NOTIFY changed)  // "loading", "empty", "dashboard"
+    Q_PROPERTY(QString view READ view NOTIFY changed)  // "loading", "failed", "empty", "dashboard"
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString email READ email CONSTANT)
     Q_PROPERTY(QObject *kuboService READ kuboServiceObject CONSTANT)
@@ -59,6 +60,7 @@ class DashboardController : public QObject {
     Q_PROPERTY(bool showFailedPinsBanner READ showFailedPinsBanner NOTIFY changed)
     Q_PROPERTY(bool daemonReady READ daemonReady NOTIFY changed)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY changed)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
 
 public:
     DashboardController(std::vector<std::unique_ptr<CollectionFeed>> feeds, PinService *pinService, QString uid,
@@ -71,6 +73,9 @@ public:
     // ---- what the screens draw ----
     QString view() const;
     bool loading() const;
+    // Why the collection could not be loaded: the failure of a stream before its first value
+    // (the "failed" view); empty while nothing failed.
+    QString loadError() const;
     QString email() const { return m_options.email; }
     QObject *kuboServiceObject() const;
     CollectionTreeModel *tree() const { return m_tree; }
@@ -109,8 +114,10 @@ public:
     // ---- operations; the Task forms are awaited by tests, the slots start them ----
     QCoro::Task<> refreshPinsTask();
     QCoro::Task<> resetIpfsTask();
-    // Pin All of the selected fandom.
+    // Pin All of the fandom shown (Pin All and Retry all).
     QCoro::Task<> pinAllTask();
+    // The pin keys of every asset of the signed-in collection, all fandoms.
+    QSet<QString> collectionKeys() const;
 
 public slots:
     void refreshPins();
@@ -139,11 +146,13 @@ private:
         QString search;
         bool dismissed = false;
         bool banner = false;
+        QString loadError;
         bool operator==(const ShownState &) const = default;
     };
 
     void setupStreams();
     void onSets(int project, const QList<SetDocument> &sets);
+    void onStreamError(int project, bool prints, const QString &message);
     void onPrints(int project, const QList<OwnedPrint> &prints);
     void maybeAutoEnqueue();
     QCoro::Task<> runAutoEnqueue();
@@ -162,6 +171,7 @@ private:
 
     QSet<int> m_setsLoaded;
     QSet<int> m_printsLoaded;
+    QMap<QPair<int, bool>, QString> m_loadErrors;  // (project, prints stream) -> failure
     std::vector<std::unique_ptr<QObject>> m_subscriptions;
     GroupsCache m_cache;
     bool m_autoEnqueued = false;

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 #include "archive/archive_controller.h"
 #include "dashboard/confirm_broker.h"
 #include "dashboard/toaster.h"
@@ -26,6 +28,12 @@ const QString kPinAllTitle = QStringLiteral("Pin All Images?");
 const int kPinAllQuestionAbove = 500;
 
 }  // namespace
+
+QString pinFailedText(const QString &failure)
+{
+    return QStringLiteral("Pin failed: ")
+           + (failure.trimmed().isEmpty() ? QStringLiteral("No error details recorded.") : failure);
+}
 
 PinRunController::PinRunController(PinService *pinService, KuboService *kubo, Toaster *toaster,
                                    ConfirmBroker *confirm, LifetimeGuard::Token alive, QObject *parent)
@@ -71,11 +79,46 @@ QString PinRunController::cancelButtonText() const
     return QStringLiteral("Cancel (%1/%2)").arg(m_done).arg(m_total);
 }
 
-void PinRunController::setInFlight(QSet<QString> keys)
+void PinRunController::hold(const QSet<QString> &keys)
 {
-    if (keys == m_inFlight)
+    for (const QString &key : keys)
+        ++m_holds[key];
+    publishInFlight();
+}
+
+void PinRunController::release(const QString &key)
+{
+    const auto found = m_holds.find(key);
+    if (found == m_holds.end())
         return;
-    m_inFlight = std::move(keys);
+    if (--*found <= 0)
+        m_holds.erase(found);
+    publishInFlight();
+}
+
+void PinRunController::releaseAll(const QSet<QString> &keys)
+{
+    for (const QString &key : keys) {
+        const auto found = m_holds.find(key);
+        if (found != m_holds.end() && --*found <= 0)
+            m_holds.erase(found);
+    }
+    publishInFlight();
+}
+
+void PinRunController::forgetInFlight()
+{
+    m_holds.clear();
+    publishInFlight();
+}
+
+void PinRunController::publishInFlight()
+{
+    const auto keys = m_holds.keys();
+    QSet<QString> now(keys.begin(), keys.end());
+    if (now == m_inFlight)
+        return;
+    m_inFlight = std::move(now);
     if (onInFlightChanged)
         onInFlightChanged(m_inFlight);
     emit inFlightChanged();
@@ -138,11 +181,13 @@ QCoro::Task<> PinRunController::reconcileTask()
 
 // ---------------------------------------------------------------- Pin All
 
-QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDocument> sets)
+QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDocument> sets,
+                                           QSet<QString> collectionKeys)
 {
     const LifetimeGuard::Token alive = m_alive;
     PinService *service = m_pinService;
-    if (archiveRunning())
+    // A second request (Retry all, the shortcut) joins the run under way instead of racing it.
+    if (m_pinningAll || archiveRunning())
         co_return;
 
     m_pinningAll = true;
@@ -150,10 +195,17 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
     setProgress(0, 0);
     emit stateChanged();
     m_toaster->show(QStringLiteral("Preparing pins…"), false);
+    QSet<QString> own;  // the keys this run still holds
+    // Rows a selective pin is taking already are its to finish: not downloaded twice.
+    collectionKeys -= m_inFlight;
 
     try {
         co_await service->enqueueAll(std::move(prints), std::move(sets));
-        const qint64 count = co_await service->repository.countByStatus(PinStatus::pending);
+        // Rows another account left pending are not this collection's to count or pin.
+        const QList<Pin> rows = co_await service->repository.getAll();
+        const qint64 count = std::count_if(rows.cbegin(), rows.cend(), [&](const Pin &pin) {
+            return pin.status == PinStatus::pending && collectionKeys.contains(pin.pinKey());
+        });
         bool go = true;
         if (count > kPinAllQuestionAbove && alive) {
             QString text = QStringLiteral("Would you like to pin all %1 images associated with your collectibles? "
@@ -173,16 +225,15 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             co_await refreshPins();
         }
         if (go && alive) {
-            QSet<QString> keys;
             for (const Pin &pin : pinRows()) {
-                if (pin.status == PinStatus::pending)
-                    keys.insert(pin.pinKey());
+                if (pin.status == PinStatus::pending && collectionKeys.contains(pin.pinKey()))
+                    own.insert(pin.pinKey());
             }
-            setInFlight(std::move(keys));
+            hold(own);
 
             PinRunController *self = this;
             std::function<bool()> shouldCancel = [alive, self] { return !alive || self->m_cancelRequested; };
-            auto run = service->pinAllPendingWithProgress(std::move(shouldCancel));
+            auto run = service->pinAllPendingWithProgress(std::move(shouldCancel), collectionKeys);
             // The run stops at an asset that fails; that is not a success to report.
             std::optional<QString> failure;
             auto it = co_await run.begin();
@@ -193,6 +244,8 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
                 if (progress.pin.status == PinStatus::error)
                     failure = progress.pin.errorMessage.value_or(QString());
                 onPinUpdated(progress.pin);
+                if (own.remove(progress.pin.pinKey()))
+                    release(progress.pin.pinKey());
                 setProgress(progress.completed, progress.total);
                 m_toaster->show(QStringLiteral("Pinning %1/%2…").arg(progress.completed).arg(progress.total), false);
                 co_await ++it;
@@ -210,7 +263,7 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
     }
     if (alive) {
         m_pinningAll = false;
-        setInFlight({});
+        releaseAll(own);
         setProgress(0, 0);
         emit stateChanged();
         // What the run left pinned is checked against what the node really holds.
@@ -230,26 +283,36 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
 {
     const LifetimeGuard::Token alive = m_alive;
     PinService *service = m_pinService;
+    // Each asset once: the same row reached through two variant groups is one download.
     QSet<QString> own;
-    for (const Pin &pin : pins)
-        own.insert(pin.pinKey());
-    setInFlight(m_inFlight | own);
+    QList<Pin> rows;
+    for (const Pin &pin : pins) {
+        if (!own.contains(pin.pinKey())) {
+            own.insert(pin.pinKey());
+            rows.append(pin);
+        }
+    }
+    ++m_selectiveRuns;
+    hold(own);
     m_toaster->show(QStringLiteral("Pinning…"), false);
 
     try {
         std::optional<QString> failure;
-        for (const Pin &row : std::as_const(pins)) {
-            // Goes on after a failed asset and after the screen has gone away.
-            co_await service->pinAsset(row.nftId, row.assetUrl, row.cid);
+        for (const Pin &row : std::as_const(rows)) {
+            // Goes on after a failed asset and after the screen has gone away. A row pinned
+            // meanwhile (by Pin All or an earlier batch) is left as it is.
+            const std::optional<Pin> before = co_await service->repository.getOne(row.nftId, row.assetUrl);
+            if (!before || before->status != PinStatus::pinned)
+                co_await service->pinAsset(row.nftId, row.assetUrl, row.cid);
             const std::optional<Pin> fresh = co_await service->repository.getOne(row.nftId, row.assetUrl);
             if (fresh && fresh->status == PinStatus::error && !failure)
                 failure = fresh->errorMessage.value_or(QString());
-            if (fresh && alive) {
+            if (!alive)
+                continue;
+            if (fresh)
                 onPinUpdated(*fresh);
-                QSet<QString> keys = m_inFlight;
-                keys.remove(fresh->pinKey());
-                setInFlight(std::move(keys));
-            }
+            if (own.remove(row.pinKey()))
+                release(row.pinKey());
         }
         if (alive)
             showBatchEndToast(failure);
@@ -257,14 +320,16 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
         if (alive)
             showBatchEndToast(errorText(std::current_exception()));
     }
-    if (alive)
-        setInFlight(m_inFlight - own);
+    if (alive) {
+        --m_selectiveRuns;
+        releaseAll(own);
+    }
 }
 
 void PinRunController::showBatchEndToast(const std::optional<QString> &failure)
 {
     if (failure)
-        m_toaster->show(QStringLiteral("Pin failed: ") + *failure, false, true);
+        m_toaster->show(pinFailedText(*failure), false, true);
     else
         m_toaster->show(QStringLiteral("Pinned successfully."), true, true);
 }
@@ -279,6 +344,9 @@ QCoro::Task<> PinRunController::unpinPinTask(Pin pin)
     const LifetimeGuard::Token alive = m_alive;
     PinService *service = m_pinService;
     m_toaster->show(QStringLiteral("Unpinning…"), false);
+    // An unpinned row is pending again, not pinning.
+    if (m_holds.remove(pin.pinKey()))
+        publishInFlight();
     try {
         co_await service->unpinAsset(std::move(pin));
         if (!alive)

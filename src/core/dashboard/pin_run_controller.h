@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -22,6 +23,10 @@ class ConfirmBroker;
 class KuboService;
 class PinService;
 class Toaster;
+
+// The toast at the end of a pin run or batch that failed: "Pin failed: " and the failure's text,
+// or the error dialog's words when none was recorded.
+QString pinFailedText(const QString &failure);
 
 // Everything that pins or unpins from the dashboard: Pin All with its progress and cancel, the
 // selective pins of tree rows, unpin, and the check of the rows against what the node holds. It
@@ -53,7 +58,7 @@ public:
     bool daemonReady() const;
     const QSet<QString> &inFlightKeys() const { return m_inFlight; }
     // Pin All or a selective pin is running.
-    bool busy() const { return m_pinningAll || !m_inFlight.isEmpty(); }
+    bool busy() const { return m_pinningAll || m_selectiveRuns > 0; }
 
     // What the runs read from and hand back to the dashboard; set by the owner.
     std::function<QList<Pin>()> pinRows;
@@ -61,13 +66,19 @@ public:
     std::function<void(const Pin &)> onPinUpdated;
     std::function<QCoro::Task<>()> refreshPins;
 
-    // Enqueues the fandom's assets, asks above 500 pending rows, then pins every pending row.
-    QCoro::Task<> pinAllTask(QList<OwnedPrint> prints, QList<SetDocument> sets);
+    // Enqueues the fandom's assets, asks above 500 pending rows, then pins every pending row of
+    // the signed-in collection (collectionKeys: the pin keys of every asset of the collection)
+    // that no selective pin is taking already. Does nothing while a Pin All or an archive
+    // action runs: one run at a time.
+    QCoro::Task<> pinAllTask(QList<OwnedPrint> prints, QList<SetDocument> sets, QSet<QString> collectionKeys);
+    // Pins each distinct row once, skipping rows pinned by the time their turn comes.
     QCoro::Task<> pinPinsTask(QList<Pin> pins);
     QCoro::Task<> unpinPinTask(Pin pin);
     QCoro::Task<> reconcileTask();
     void pinPins(QList<Pin> pins);
     void unpinPin(Pin pin);
+    // Every row was reset: nothing is shown as pinning any more (the runs go on with their lists).
+    void forgetInFlight();
 
 public slots:
     void cancelPinAll();
@@ -83,7 +94,12 @@ signals:
     void pinAllEnabledChanged();
 
 private:
-    void setInFlight(QSet<QString> keys);
+    // A key is in flight while a run or batch that will still pin it holds it; each releases
+    // its own keys, one by one as their pins end, so one run never clears another's.
+    void hold(const QSet<QString> &keys);
+    void release(const QString &key);
+    void releaseAll(const QSet<QString> &keys);
+    void publishInFlight();
     void setProgress(int done, int total);
     // The end of a pin run or batch: a success only when none of its assets failed and nothing
     // was raised; otherwise "Pin failed: " with the failure's text.
@@ -102,6 +118,8 @@ private:
     bool m_reconciling = false;
     int m_done = 0;
     int m_total = 0;
+    int m_selectiveRuns = 0;
+    QHash<QString, int> m_holds;
     QSet<QString> m_inFlight;
 };
 

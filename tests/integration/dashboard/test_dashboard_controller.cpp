@@ -58,6 +58,13 @@ int countStatus(const QList<Pin> &pins, PinStatus status)
     return int(std::count_if(pins.begin(), pins.end(), [status](const Pin &p) { return p.status == status; }));
 }
 
+// CDN requests whose path contains part.
+int cdnHits(PinPeers &peers, const QString &part)
+{
+    const QStringList lines = peers.cdn().requests();
+    return int(std::count_if(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(part); }));
+}
+
 }  // namespace
 
 class TestDashboardController : public QObject {
@@ -241,22 +248,19 @@ private slots:
     {
         QFETCH(int, pending);
         QFETCH(bool, asked);
-        auto c = makeController(1);
+        auto c = makeController(2);
         c->confirmBroker()->setConfirmFunction(answering(false));
         const Assets assets = variantAssets(*m_peers, "q", 3, {}, QStringLiteral("delay=100"));
-        // Rows of another fandom count too.
-        for (int k = 0; k < pending - 3; ++k) {
-            Pin pin;
-            pin.nftId = QStringLiteral("variant:elsewhere");
-            pin.assetUrl = m_peers->cdnUrl(QStringLiteral("other/%1.png").arg(k), QStringLiteral("delay=100"));
-            pin.cid = QStringLiteral("bafyother");
-            wait(m_service->repository.upsert(pin));
-        }
-        LOAD(*c, {assets}, pending);
+        // Rows of the collection's other fandom count too.
+        const Assets other = variantAssets(*m_peers, "o", pending - 3, {}, QStringLiteral("delay=100"));
+        LOAD(*c, {assets, other}, pending);
         // A failed row of the fandom: only Pin All's own enqueue makes it pending again, so the
         // count (and the question) shows that the enqueue ran first.
-        const Pin failed = c->pins()[pending - 1];
-        QCOMPARE(failed.nftId, QStringLiteral("variant:qv3"));
+        const QList<Pin> loaded = c->pins();
+        const auto found = std::find_if(loaded.begin(), loaded.end(),
+                                        [](const Pin &pin) { return pin.nftId == u"variant:qv3"; });
+        QVERIFY(found != loaded.end());
+        const Pin failed = *found;
         wait(m_service->repository.updateError(failed.nftId, failed.assetUrl, QStringLiteral("boom")));
         wait(c->refreshPinsTask());
         QCOMPARE(c->hero()->errors(), 1);
@@ -284,7 +288,8 @@ private slots:
             QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
             QVERIFY(m_questions.isEmpty());
             QCOMPARE(c->pinRun()->total(), 500);
-            QCOMPARE(c->pinRun()->inFlightKeys().size(), 500);
+            // Every asset of the run is in flight until its own pin ends.
+            QCOMPARE(c->pinRun()->inFlightKeys().size(), 500 - c->pinRun()->done());
             c->pinRun()->cancelPinAll();
             QVERIFY(waitUntil([&] { return finished; }, 20000));
             QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
@@ -369,6 +374,180 @@ private slots:
         QCOMPARE(countStatus(table(), PinStatus::pinned), 6);
         QCOMPARE(c->hero()->complete(), true);
         QCOMPARE(c->hero()->percentText(), QStringLiteral("100.0% replicated"));
+    }
+
+    // A stream that fails before its first value (permission denied, a malformed set) shows its
+    // failure instead of loading for ever; a later good value, or Sync, replaces it.
+    void failureBeforeTheFirstValue()
+    {
+        auto c = makeController(1);
+        const Assets assets = variantAssets(*m_peers, "fail", 1);
+        m_feeds[0]->setDeliverOnSubscribe(false);
+        c->start();
+        QSignalSpy changed(c.get(), &DashboardController::changed);
+        QCOMPARE(c->view(), QStringLiteral("loading"));
+        m_feeds[0]->failSets(QStringLiteral("PERMISSION_DENIED: Missing or insufficient permissions."));
+        QCOMPARE(c->view(), QStringLiteral("failed"));
+        QCOMPARE(c->loadError(), QStringLiteral("PERMISSION_DENIED: Missing or insufficient permissions."));
+        QVERIFY(changed.count() >= 1);
+
+        // Sync listens afresh: loading again, and the lists that arrive then are shown.
+        m_feeds[0]->setDeliverOnSubscribe(true);
+        m_feeds[0]->setSets(assets.sets);
+        m_feeds[0]->setPrints(assets.prints);
+        c->syncData();
+        QVERIFY(c->loadError().isEmpty());
+        QVERIFY(waitUntil([&] { return c->view() == u"dashboard"; }, 10000));
+
+        // After a first value, a failure keeps the last good list on screen.
+        m_feeds[0]->failSets(QStringLiteral("UNAVAILABLE"));
+        QCOMPARE(c->view(), QStringLiteral("dashboard"));
+        QVERIFY(c->loadError().isEmpty());
+    }
+
+    // Retry all (or Pin All again) while a run goes on joins that run: nothing is pinned twice,
+    // and the first run's end leaves the toolbar as it should.
+    void oneRunAtATime()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "one", 4, {}, QStringLiteral("delay=150"))}, 4);
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await c->pinAllTask();
+            finished = true;
+        };
+        run();
+        QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
+        QVERIFY(c->pinRun()->pinningAll());
+        wait(c->pinAllTask());  // returns at once: the run under way is the one
+        QVERIFY(c->pinRun()->pinningAll());
+        QVERIFY(c->pinRun()->done() >= 1);  // its progress was not reset
+        QVERIFY(waitUntil([&] { return finished; }, 20000));
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 4);
+        for (int k = 1; k <= 4; ++k)
+            QCOMPARE(cdnHits(*m_peers, QStringLiteral("one/v%1.png").arg(k)), 1);
+        QVERIFY(!c->pinRun()->pinningAll());
+    }
+
+    // The first project has no prints and no card was chosen: the screen shows the second, and
+    // Pin All / Retry all act on it, not on the stored selection.
+    void pinAllActsOnTheFandomShown()
+    {
+        auto c = makeController(2);
+        Assets none = variantAssets(*m_peers, "zero", 1);
+        none.prints.clear();
+        const Assets shown = variantAssets(*m_peers, "shown", 2);
+        LOAD(*c, {none, shown}, 2);
+        QCOMPARE(c->selectedIndex(), 0);
+        QCOMPARE(c->shownIndex(), 1);
+        const Pin failed = c->pins()[0];
+        wait(m_service->repository.updateError(failed.nftId, failed.assetUrl, QStringLiteral("earlier failure")));
+        wait(c->refreshPinsTask());
+        QCOMPARE(c->hero()->errors(), 1);
+        wait(c->pinAllTask());
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 2);
+        QCOMPARE(c->hero()->errors(), 0);
+        QVERIFY(!c->showFailedPinsBanner());
+    }
+
+    // Pin All pins the signed-in collection's rows; a row another account left pending stays
+    // as it is and is never reported to this one.
+    void pinAllLeavesOtherAccountsRows()
+    {
+        auto c = makeController(1);
+        Pin foreign;
+        foreign.nftId = QStringLiteral("item:someone-else");
+        foreign.assetUrl = QStringLiteral("ftp://elsewhere.example/unsupported.png");
+        foreign.cid = QStringLiteral("bafyforeign");
+        wait(m_service->repository.upsert(foreign));
+        LOAD(*c, {variantAssets(*m_peers, "mine", 2)}, 3);
+        wait(c->pinAllTask());
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
+        QVERIFY(m_toasts.contains(QStringLiteral("Pinning 2/2…")));
+        const QList<Pin> rows = table();
+        QCOMPARE(countStatus(rows, PinStatus::pinned), 2);
+        const auto left = std::find_if(rows.begin(), rows.end(), [](const Pin &p) { return p.nftId == u"item:someone-else"; });
+        QVERIFY(left != rows.end());
+        QCOMPARE(left->status, PinStatus::pending);
+        QVERIFY(!left->errorMessage);
+    }
+
+    // In-flight keys belong to whoever set them: each asset leaves the set when its own pin
+    // ends, an unpinned or reset row is not shown as pinning, and the end of Pin All leaves a
+    // selective pin still running with its keys.
+    void inFlightKeysBelongToTheirRun()
+    {
+        auto c = makeController(1);
+        Assets assets = variantAssets(*m_peers, "own", 4, {}, QStringLiteral("delay=200"));
+        // A fifth image the selective pin takes a long time over.
+        VariantDocument slow;
+        slow.variantId = QStringLiteral("ownslow");
+        slow.title = QStringLiteral("Slow");
+        slow.imageUrl = m_peers->cdnUrl(QStringLiteral("own/slow.png"), QStringLiteral("delay=2500"));
+        slow.imageCid = QStringLiteral("bafyownslow");
+        assets.sets[0].variants.append(slow);
+        assets.prints.append(OwnedPrint{assets.sets[0].items[0].itemId, slow.variantId});
+        LOAD(*c, {assets}, 5);
+        const QList<Pin> rows = c->pins();
+        const Pin slowRow = *std::find_if(rows.begin(), rows.end(), [](const Pin &p) { return p.nftId == u"variant:ownslow"; });
+
+        // The selective pin of the slow row starts first; Pin All then takes the other four.
+        c->pinRun()->pinPins({slowRow});
+        QVERIFY(c->pinRun()->inFlightKeys().contains(slowRow.pinKey()));
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await c->pinAllTask();
+            finished = true;
+        };
+        run();
+        QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
+        const Pin first = *std::find_if(c->pins().begin(), c->pins().end(),
+                                        [](const Pin &p) { return p.status == PinStatus::pinned; });
+        QVERIFY(!c->pinRun()->inFlightKeys().contains(first.pinKey()));  // its pin ended
+        QVERIFY(c->pinRun()->inFlightKeys().size() >= 2);
+
+        // Unpinned during the run: pending again, not pinning.
+        wait(c->pinRun()->unpinPinTask(first));
+        QVERIFY(!c->pinRun()->inFlightKeys().contains(first.pinKey()));
+        const int firstRow = int(std::find_if(c->pins().begin(), c->pins().end(),
+                                              [&](const Pin &p) { return p.pinKey() == first.pinKey(); })
+                                 - c->pins().begin());
+        QCOMPARE(c->pins()[firstRow].status, PinStatus::pending);
+
+        QVERIFY(waitUntil([&] { return finished; }, 20000));
+        // Pin All is over; the selective pin of the slow row is not.
+        QCOMPARE(c->pinRun()->inFlightKeys(), QSet<QString>{slowRow.pinKey()});
+        QVERIFY(waitUntil([&] { return c->pinRun()->inFlightKeys().isEmpty(); }, 20000));
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 4);  // all but the unpinned one
+
+        // Reset during a run: every row is pending and none is shown as pinning.
+        c->confirmBroker()->setConfirmFunction(answering(true));
+        auto again = c->pinRun()->pinPinsTask(c->pins());
+        QVERIFY(!c->pinRun()->inFlightKeys().isEmpty());
+        wait(c->resetIpfsTask());
+        QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
+        wait(std::move(again));
+        QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
+    }
+
+    // The same row twice in one action, and a row already pinned: one download for the first,
+    // none for the second, and the pinned row stays pinned.
+    void selectivePinTakesEachAssetOnce()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "dup", 2)}, 2);
+        wait(c->pinRun()->pinPinsTask({c->pins()[1]}));
+        QCOMPARE(cdnHits(*m_peers, QStringLiteral("dup/v2.png")), 1);
+        const QList<Pin> stale = table();  // row 1 pinned now; a stale copy still says so
+        Pin pendingCopyOfPinned = stale[1];
+        pendingCopyOfPinned.status = PinStatus::pending;
+        wait(c->pinRun()->pinPinsTask({stale[0], stale[0], pendingCopyOfPinned}));
+        QCOMPARE(cdnHits(*m_peers, QStringLiteral("dup/v1.png")), 1);
+        QCOMPARE(cdnHits(*m_peers, QStringLiteral("dup/v2.png")), 1);
+        QCOMPARE(countStatus(table(), PinStatus::pinned), 2);
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
     }
 
     void selectivePinGoesOnAfterAFailure()
@@ -658,16 +837,10 @@ private slots:
 
     void signOutWhileQuestionIsOpen()
     {
-        auto c = makeController(1);
+        auto c = makeController(2);
         QSignalSpy asked(c->confirmBroker(), &ConfirmBroker::confirmRequested);
-        LOAD(*c, {variantAssets(*m_peers, "d", 1)}, 1);
-        for (int k = 0; k < 501; ++k) {
-            Pin pin;
-            pin.nftId = QStringLiteral("variant:elsewhere");
-            pin.assetUrl = m_peers->cdnUrl(QStringLiteral("d-other/%1.png").arg(k));
-            pin.cid = QStringLiteral("bafyother");
-            wait(m_service->repository.upsert(pin));
-        }
+        // Enough rows in the collection's other fandom for the question.
+        LOAD(*c, {variantAssets(*m_peers, "d", 1), variantAssets(*m_peers, "dother", 501)}, 502);
         c->pinAll();
         QVERIFY(waitUntil([&] { return asked.size() == 1; }, 20000));
         c.reset();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "dashboard/confirm_broker.h"
+#include "dashboard/pin_run_controller.h"
 #include "dashboard/toaster.h"
 #include "test_support.h"
 
@@ -80,6 +81,21 @@ private slots:
         broker.reset();
         QVERIFY(waitUntil([&] { return third.has_value(); }));
         QCOMPARE(*third, false);
+    }
+
+    void pinFailedText_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("recorded") << "CDN download failed (404)" << "Pin failed: CDN download failed (404)";
+        QTest::newRow("nothing recorded") << "" << "Pin failed: No error details recorded.";
+        QTest::newRow("only spaces") << "  " << "Pin failed: No error details recorded.";
+    }
+    void pinFailedText()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, toast);
+        QCOMPARE(kolvex::pinFailedText(failure), toast);
     }
 };
 
