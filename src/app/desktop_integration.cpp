@@ -11,8 +11,6 @@
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
-#include <cstdio>
-
 #include "dashboard/dashboard_controller.h"
 #include "desktop/autostart_entry.h"
 #include "desktop/desktop_settings.h"
@@ -20,14 +18,14 @@
 #include "ipfs/kubo_service.h"
 #include "startup/kolvex_ipfs_app.h"
 #include "util/app_error.h"
+#include "util/logging.h"
 
 namespace kolvex {
 namespace {
 
 void report(const QString &message)
 {
-    std::printf("[Desktop] %s\n", qPrintable(message));
-    std::fflush(stdout);
+    qCInfo(lcDesktop).noquote() << message;
 }
 
 QString statusName(KuboStatus status)

@@ -17,6 +17,7 @@
 #include "screen_log.h"
 #include "startup/kolvex_ipfs_app.h"
 #include "startup/single_instance.h"
+#include "util/logging.h"
 #include "util/quit_on_signals.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
@@ -36,6 +37,8 @@ int main(int argc, char *argv[])
         return request.exitCode;
     }
 
+    // "[Tag] message" lines from here on, also for what the application object logs.
+    kolvex::installLogHandler();
     // QApplication rather than QGuiApplication: the tray icon is a Qt Widgets class.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kolvex"));
@@ -51,17 +54,17 @@ int main(int argc, char *argv[])
     case kolvex::SingleInstance::Role::primary:
         break;
     case kolvex::SingleInstance::Role::secondary:
-        std::printf("[Instance] handed over to the running instance\n");
+        qCInfo(lcInstance) << "handed over to the running instance";
         return 0;
     case kolvex::SingleInstance::Role::unguarded:
         // The start-up reports the unusable directory on its error screen.
-        std::printf("[Instance] running without the one-instance guard: %s\n", qPrintable(instance.errorText()));
+        qCInfo(lcInstance).noquote()
+            << QStringLiteral("running without the one-instance guard: %1").arg(instance.errorText());
         break;
     case kolvex::SingleInstance::Role::unreachable:
-        std::fprintf(stderr, "[Instance] %s\n", qPrintable(instance.errorText()));
+        qCWarning(lcInstance).noquote() << instance.errorText();
         return 1;
     }
-    std::fflush(stdout);
 
     kolvex::quitOnTerminationSignals();
     kolvex::ui::loadFonts();
@@ -79,8 +82,7 @@ int main(int argc, char *argv[])
         return 1;
     // A second launch brings this window to the front, also out of the tray.
     QObject::connect(&instance, &kolvex::SingleInstance::activationRequested, window, [window] {
-        std::printf("[Instance] a second launch raised the window\n");
-        std::fflush(stdout);
+        qCInfo(lcInstance) << "a second launch raised the window";
         if (window->windowStates() & Qt::WindowMinimized)
             window->showNormal();
         else

@@ -3,9 +3,8 @@
 #include <QQmlProperty>
 #include <QQuickWindow>
 
-#include <cstdio>
-
 #include "startup/kolvex_ipfs_app.h"
+#include "util/logging.h"
 
 namespace kolvex {
 
@@ -53,8 +52,7 @@ void ScreenLog::frameSwapped()
     if (screen.isEmpty() || screen == m_logged)
         return;
     m_logged = screen;
-    std::printf("[App] %s screen shown\n", qPrintable(screen));
-    std::fflush(stdout);
+    qCInfo(lcUi).noquote() << QStringLiteral("%1 screen shown").arg(screen);
 }
 
 }  // namespace kolvex

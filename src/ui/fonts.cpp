@@ -5,7 +5,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
-#include <cstdio>
+#include "util/logging.h"
 
 namespace kolvex::ui {
 
@@ -15,11 +15,11 @@ QStringList loadFonts()
     const QDir dir(QStringLiteral(":/kolvex/fonts"));
     const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
     if (files.isEmpty())
-        std::printf("[Fonts] no embedded fonts found\n");
+        qCInfo(lcFonts) << "no embedded fonts found";
     for (const QString &file : files) {
         const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
         if (id < 0) {
-            std::printf("[Fonts] could not load %s\n", qPrintable(file));
+            qCInfo(lcFonts).noquote() << QStringLiteral("could not load %1").arg(file);
             continue;
         }
         for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
@@ -27,7 +27,6 @@ QStringList loadFonts()
                 families.append(family);
         }
     }
-    std::fflush(stdout);
 
     QFont font(QString::fromLatin1(textFontFamily));
     font.setPointSizeF(QGuiApplication::font().pointSizeF());

@@ -4,22 +4,16 @@
 #include <QUrl>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "account/kolvex_api_error.h"
 #include "config/deployment_settings.h"
 #include "config/project_registry.h"
 #include "net/http_error.h"
+#include "util/logging.h"
 
 namespace kolvex {
 namespace {
-
-void logLine(const QString &line)
-{
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
-}
 
 bool isSecretKey(const std::string &key)
 {
@@ -111,7 +105,7 @@ void throwRefusal(const nlohmann::json &body)
 QCoro::Task<nlohmann::json> KolvexApiService::post(QString path, nlohmann::json body)
 {
     const QString url = m_baseUrl + path;
-    logLine(QStringLiteral("[KolvexApi] POST %1  fandom=%2").arg(displayUrl(url), m_fandom));
+    qCInfo(lcApi).noquote() << QStringLiteral("POST %1  fandom=%2").arg(displayUrl(url), m_fandom);
 
     // Every status is an answer: a 3xx is not followed but refused like any other non-2xx.
     net::Request request = net::Request::post(QUrl(url), "application/json", QByteArray::fromStdString(body.dump()))
@@ -128,7 +122,7 @@ QCoro::Task<nlohmann::json> KolvexApiService::post(QString path, nlohmann::json 
 
     const int statusCode = response.status;
     const QByteArray &raw = response.body;
-    logLine(QStringLiteral("[KolvexApi] %1 %2").arg(statusCode).arg(maskedBodyText(raw)));
+    qCInfo(lcApi).noquote() << QStringLiteral("%1 %2").arg(statusCode).arg(maskedBodyText(raw));
 
     nlohmann::json reply_body = nlohmann::json::object();
     if (!raw.trimmed().isEmpty()) {

@@ -1,6 +1,5 @@
 #include "archive/archive_controller.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +19,7 @@
 #include "net/http_error.h"
 #include "pinning/asset_keys.h"
 #include "pinning/pin_service.h"
+#include "util/logging.h"
 
 namespace kolvex {
 
@@ -191,8 +191,8 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
             co_return;
         if (m_kubo)
             m_kubo->noteRepoSize(after.size);
-        qInfo().noquote() << QStringLiteral("[Archive] repo/gc removed %1 blocks, %2 -> %3 bytes")
-                                 .arg(removed).arg(before.size).arg(after.size);
+        qCInfo(lcArchive).noquote() << QStringLiteral("repo/gc removed %1 blocks, %2 -> %3 bytes")
+                                           .arg(removed).arg(before.size).arg(after.size);
         m_dashboard->toaster()->show(QStringLiteral("Freed %1.").arg(sizeText(before.size - after.size)), true, true);
     } catch (...) {
         if (*alive)
@@ -465,7 +465,7 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
                                                                          dir.absolutePath()),
                                true, true);
     for (const QString &failure : std::as_const(failures))
-        qInfo().noquote() << QStringLiteral("[Archive] not exported: %1").arg(failure);
+        qCInfo(lcArchive).noquote() << QStringLiteral("not exported: %1").arg(failure);
     end();
 }
 

@@ -1,10 +1,9 @@
 #include "collection/collection_service.h"
 
-#include <cstdio>
-
 #include "collection/document_format_error.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/firestore_query.h"
+#include "util/logging.h"
 
 namespace kolvex {
 
@@ -36,8 +35,8 @@ auto convertSnapshot(const QuerySnapshot &snapshot, Convert convert, const char 
     try {
         return convert(snapshot);
     } catch (const DocumentFormatError &e) {
-        std::printf("[Collection] %s snapshot rejected: %s\n", what, qPrintable(e.message()));
-        std::fflush(stdout);
+        qCInfo(lcCollection).noquote()
+            << QStringLiteral("%1 snapshot rejected: %2").arg(QLatin1String(what), e.message());
         *error = e.message();
         return std::nullopt;
     }

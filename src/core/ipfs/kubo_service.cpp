@@ -11,8 +11,6 @@
 #include <QTimer>
 
 
-#include <cstdio>
-
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 
@@ -26,16 +24,11 @@
 #include "ipfs/kubo_rpc.h"
 #include "net/http.h"
 #include "net/http_error.h"
+#include "util/logging.h"
 
 namespace kolvex {
 
 namespace {
-
-void logLine(const QString &text)
-{
-    std::fprintf(stdout, "[Kubo] %s\n", qPrintable(text));
-    std::fflush(stdout);
-}
 
 // Complete lines taken from the front of buffer; with flush, an unterminated rest is a line too.
 QStringList takeLines(QByteArray &buffer, bool flush)
@@ -204,7 +197,10 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         if (cancelled())
             co_return;
         if (reachable) {
-            logLine(QStringLiteral("adopted the daemon already answering on %1:%2").arg(m_options.apiHost).arg(m_options.apiPort));
+            qCInfo(lcKubo).noquote()
+                << QStringLiteral("adopted the daemon already answering on %1:%2")
+                       .arg(m_options.apiHost)
+                       .arg(m_options.apiPort);
             _becomeReady();
             co_await _fetchStats();
             if (cancelled())
@@ -236,7 +232,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         // As the daemon decides it: a repository is initialised when it has its config file
         // (an IPFS_PATH directory made ahead of time is still to be initialised).
         if (!QFileInfo::exists(repo.filePath(QStringLiteral("config")))) {
-            logLine(QStringLiteral("initialising the repository at %1").arg(repo.path()));
+            qCInfo(lcKubo).noquote() << QStringLiteral("initialising the repository at %1").arg(repo.path());
             const QStringList initArguments{QStringLiteral("init")};
             const auto init = co_await runToCompletion(program, initArguments, environment);
             if (cancelled())
@@ -250,7 +246,8 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
 
         const auto values = kuboConfigValues(m_options.apiPort, m_options.gatewayPort, m_options.swarmPort);
         if (!applyConnectionLimits(repo.filePath(QStringLiteral("config")), values))
-            logLine(QStringLiteral("configuration not rewritten (missing or not a JSON object of the expected shape)"));
+            qCInfo(lcKubo).noquote()
+                << QStringLiteral("configuration not rewritten (missing or not a JSON object of the expected shape)");
 
         // A daemon launched earlier that still runs (a readiness time-out) would fight the new
         // one over the repository.
@@ -294,7 +291,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         });
         m_process = process;
         m_launch = launch;
-        logLine(QStringLiteral("launching %1 daemon").arg(program));
+        qCInfo(lcKubo).noquote() << QStringLiteral("launching %1 daemon").arg(program);
         process->start();
         co_await started->wait();
         if (!self)
@@ -348,7 +345,7 @@ void KuboService::_onDaemonExited(const std::shared_ptr<Launch> &launch, QProces
     launch->stdoutBuffer += process->readAllStandardOutput();
     takeLines(launch->stdoutBuffer, true);
 
-    logLine(QStringLiteral("daemon exited with code %1").arg(code));
+    qCInfo(lcKubo).noquote() << QStringLiteral("daemon exited with code %1").arg(code);
     m_lastExitCode = code;
     const bool current = m_process == process;
     if (current)
@@ -442,7 +439,7 @@ void KuboService::shutdown()
         process = m_stopping->process;
     if (!process || process->state() == QProcess::NotRunning)
         return;
-    logLine(QStringLiteral("stopping the daemon"));
+    qCInfo(lcKubo).noquote() << QStringLiteral("stopping the daemon");
     process->terminate();
     if (!process->waitForFinished(int(m_options.killWait.count()))) {
         process->kill();
@@ -468,13 +465,13 @@ QCoro::Task<> KuboService::_terminate(QPointer<QProcess> process)
 {
     if (!process || process->state() == QProcess::NotRunning)
         co_return;
-    logLine(QStringLiteral("stopping the daemon"));
+    qCInfo(lcKubo).noquote() << QStringLiteral("stopping the daemon");
     auto exited = std::make_shared<AsyncLatch>();
     connect(process, &QProcess::finished, exited.get(), [latch = exited.get()] { latch->complete(); });
     process->terminate();
     const bool done = co_await exited->wait(m_options.killWait);
     if (!done && process && process->state() != QProcess::NotRunning) {
-        logLine(QStringLiteral("daemon ignored SIGTERM; sending SIGKILL"));
+        qCInfo(lcKubo).noquote() << QStringLiteral("daemon ignored SIGTERM; sending SIGKILL");
         process->kill();
         // Gone, not just signalled: what follows may reuse its port and repository.
         co_await exited->wait(std::chrono::milliseconds(3000));
@@ -487,9 +484,10 @@ void KuboService::_setStatus(KuboStatus status, std::optional<QString> error)
     m_errorMessage = std::move(error);
     static const char *names[] = {"idle", "starting", "ready", "error"};
     if (m_errorMessage)
-        logLine(QStringLiteral("status %1: %2").arg(QLatin1String(names[int(status)]), *m_errorMessage));
+        qCInfo(lcKubo).noquote()
+            << QStringLiteral("status %1: %2").arg(QLatin1String(names[int(status)]), *m_errorMessage);
     else
-        logLine(QStringLiteral("status %1").arg(QLatin1String(names[int(status)])));
+        qCInfo(lcKubo).noquote() << QStringLiteral("status %1").arg(QLatin1String(names[int(status)]));
     emit changed();
 }
 
@@ -544,7 +542,7 @@ QCoro::Task<bool> KuboService::_isApiReachable()
         // A daemon that refuses us (403 to a browser-like client, say) is not ours to use, but
         // worth a line: it holds the port a launch would need.
         if (response.answered())
-            logLine(QStringLiteral("the API port answers %1 to the probe").arg(response.status));
+            qCInfo(lcKubo).noquote() << QStringLiteral("the API port answers %1 to the probe").arg(response.status);
         co_return false;
     }
     const auto document = QJsonDocument::fromJson(response.body);
@@ -622,7 +620,7 @@ QCoro::Task<> KuboService::_poll()
         m_failedPolls = 0;
         co_return;
     }
-    logLine(QStringLiteral("poll failed: %1").arg(*failure));
+    qCInfo(lcKubo).noquote() << QStringLiteral("poll failed: %1").arg(*failure);
     if (++m_failedPolls >= kFailedPollsBeforeIdle)
         _loseDaemon(*failure);
 }
@@ -635,7 +633,7 @@ void KuboService::reportUnreachable(const QString &error)
 
 void KuboService::_loseDaemon(const QString &error)
 {
-    logLine(QStringLiteral("the daemon stopped answering"));
+    qCInfo(lcKubo).noquote() << QStringLiteral("the daemon stopped answering");
     m_statsTimer->stop();
     m_failedPolls = 0;
     m_peerCount = 0;

@@ -16,8 +16,6 @@
 #include "net/loopback_nodelay.h"
 #include "net/tls_roots.h"
 
-Q_LOGGING_CATEGORY(lcHttp, "kolvex.http", QtInfoMsg)
-
 namespace kolvex::net {
 namespace {
 

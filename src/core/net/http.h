@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QLoggingCategory>
 #include <QString>
 #include <QUrl>
 
@@ -16,9 +15,9 @@
 #include <functional>
 #include <utility>
 
-class QNetworkAccessManager;
+#include "util/logging.h"
 
-Q_DECLARE_LOGGING_CATEGORY(lcHttp)
+class QNetworkAccessManager;
 
 namespace kolvex::net {
 

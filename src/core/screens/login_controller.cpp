@@ -2,11 +2,11 @@
 
 #include <QPointer>
 
-#include <cstdio>
 #include <exception>
 
 #include "screens/sign_in_actions.h"
 #include "util/app_error.h"
+#include "util/logging.h"
 
 namespace kolvex {
 
@@ -88,8 +88,7 @@ QCoro::Task<> LoginController::runLogin(QString email, QString password)
     } catch (const SignInRefused &e) {
         failure = e.message();
     } catch (...) {
-        std::printf("[Login] sign-in failed: %s\n", qPrintable(errorText(std::current_exception())));
-        std::fflush(stdout);
+        qCInfo(lcLogin).noquote() << QStringLiteral("sign-in failed: %1").arg(errorText(std::current_exception()));
         failure = signInFailedMessage;
     }
     if (!self)
@@ -110,8 +109,8 @@ QCoro::Task<> LoginController::runGoogle()
     } catch (const SignInRefused &e) {
         failure = e.message();
     } catch (...) {
-        std::printf("[Login] Google sign-in failed: %s\n", qPrintable(errorText(std::current_exception())));
-        std::fflush(stdout);
+        qCInfo(lcLogin).noquote()
+            << QStringLiteral("Google sign-in failed: %1").arg(errorText(std::current_exception()));
         failure = googleFailedMessage;
     }
     if (!self)

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QVariant>
 
-#include <cstdio>
-
 #include "account/auth_service.h"
 #include "collection/collection_service.h"
 #include "dashboard/collection_feed.h"
@@ -13,6 +11,7 @@
 #include "screens/auth_sign_in_actions.h"
 #include "screens/login_controller.h"
 #include "util/app_error.h"
+#include "util/logging.h"
 
 namespace kolvex {
 
@@ -105,8 +104,7 @@ QCoro::Task<> startAppRoot(QObject *window, ServiceOptions options)
         auto *root = new KolvexIpfsApp(std::move(services), window);
         window->setProperty("app", QVariant::fromValue<QObject *>(root));
     } catch (...) {
-        std::printf("[Startup] failed: %s\n", qPrintable(errorText(std::current_exception())));
-        std::fflush(stdout);
+        qCInfo(lcApp).noquote() << QStringLiteral("failed: %1").arg(errorText(std::current_exception()));
         window->setProperty("errorReport", failureReport(std::current_exception()));
     }
 }

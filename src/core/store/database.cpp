@@ -2,8 +2,8 @@
 
 #include "config/app_paths.h"
 #include "store/sqlite_statement.h"
+#include "util/logging.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 
@@ -66,9 +66,9 @@ bool enableWal(sqlite3 *db, const QString &path)
     }
     if (answer.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
         return true;
-    qWarning().noquote() << QStringLiteral("[Store] WAL is not available for %1 (journal mode answer: %2); "
-                                           "using the default rollback journal")
-                                .arg(path, answer.isEmpty() ? QStringLiteral("none") : answer);
+    qCWarning(lcStore).noquote() << QStringLiteral("WAL is not available for %1 (journal mode answer: %2); "
+                                                   "using the default rollback journal")
+                                        .arg(path, answer.isEmpty() ? QStringLiteral("none") : answer);
     // A failed switch may have left anything; the default journal is asked for explicitly.
     sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     return false;

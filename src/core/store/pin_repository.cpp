@@ -2,8 +2,7 @@
 
 #include "store/database.h"
 #include "store/sqlite_statement.h"
-
-#include <QDebug>
+#include "util/logging.h"
 
 #include <sqlite3.h>
 
@@ -72,7 +71,7 @@ QCoro::Task<QList<Pin>> PinRepository::getAll()
                 rows.pins.append(readRow(s));
             } catch (const AppError &e) {
                 ++rows.skipped;
-                qWarning().noquote() << QStringLiteral("[Store] Skipping the pin row nft_id %1, asset_url %2: %3")
+                qCWarning(lcStore).noquote() << QStringLiteral("Skipping the pin row nft_id %1, asset_url %2: %3")
                                             .arg(columnAsText(s, "nft_id"), columnAsText(s, "asset_url"), e.message());
             }
         }

@@ -7,6 +7,7 @@
 #include "account/kolvex_api_service.h"
 #include "auth_test_helpers.h"
 #include "firebase/auth/firebase_auth.h"
+#include "util/logging.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -83,6 +84,7 @@ class TstAuthService : public QObject {
 private slots:
     void initTestCase()
     {
+        kolvex::installLogHandler();  // the log lines the tests read, as the app prints them
         const QString host = authEmulatorHost();
         QVERIFY2(!host.isEmpty(), "no Auth emulator address (KOLVEX_AUTH_EMULATOR_FILE)");
         m_env = std::make_unique<ScopedEnv>("FIREBASE_AUTH_EMULATOR_HOST", host.toUtf8());

@@ -6,6 +6,7 @@
 #include "firebase/auth/firebase_auth.h"
 #include "firebase/auth/jwt_claims.h"
 #include "firebase/auth/keychain_token_store.h"
+#include "util/logging.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -56,6 +57,7 @@ class TstFirebaseAuth : public QObject {
 private slots:
     void initTestCase()
     {
+        kolvex::installLogHandler();  // the log lines the tests read, as the app prints them
         m_host = authEmulatorHost();
         QVERIFY2(!m_host.isEmpty(), "no Auth emulator address (KOLVEX_AUTH_EMULATOR_FILE)");
         m_env = std::make_unique<ScopedEnv>("FIREBASE_AUTH_EMULATOR_HOST", m_host.toUtf8());

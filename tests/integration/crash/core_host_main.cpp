@@ -24,6 +24,7 @@
 #include "pinning/pin_service.h"
 #include "store/database.h"
 #include "util/app_error.h"
+#include "util/logging.h"
 #include "util/quit_on_signals.h"
 
 using namespace kolvex;
@@ -89,6 +90,7 @@ QCoro::Task<> run(KuboService &kubo, PinService &pins, QStringList assets, bool 
 
 int main(int argc, char **argv)
 {
+    installLogHandler();
     QCoreApplication app(argc, argv);
     initAppVersion();
     quitOnTerminationSignals();

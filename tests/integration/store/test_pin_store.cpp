@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/pin_repository.h"
 #include "test_support.h"
+#include "util/logging.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -113,6 +114,9 @@ QString openError()
 class TestPinStore : public QObject {
     Q_OBJECT
 private slots:
+    // The store's warnings reach QtTest's handler tagged, as the app prints them.
+    void initTestCase() { installLogHandler(); }
+
     void newDatabaseHasSchemaAndVersion()
     {
         TempHome home;

@@ -7,6 +7,7 @@
 #include "account/kolvex_api_service.h"
 #include "auth_test_helpers.h"
 #include "config/deployment_settings.h"
+#include "util/logging.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -24,7 +25,11 @@ class TstKolvexApiService : public QObject {
     nlohmann::json recorded() { return jsonOf(httpGet(m_peer->baseUrl() + "/_control/requests")); }
 
 private slots:
-    void initTestCase() { m_peer = std::make_unique<NodePeer>(QStringLiteral("platform_api/platform_api_peer.mjs")); }
+    void initTestCase()
+    {
+        kolvex::installLogHandler();  // the log lines the tests read, as the app prints them
+        m_peer = std::make_unique<NodePeer>(QStringLiteral("platform_api/platform_api_peer.mjs"));
+    }
     void init() { QCOMPARE(httpPostJson(m_peer->baseUrl() + "/_control/reset", nlohmann::json::object()).status, 204); }
 
     void replies_data()

@@ -5,22 +5,16 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <cstdio>
 #include <map>
 
 #include "firebase/auth/jwt_claims.h"
 #include "firebase/auth/keychain_token_store.h"
 #include "net/http.h"
 #include "net/http_error.h"
+#include "util/logging.h"
 
 namespace kolvex {
 namespace {
-
-void logLine(const QString &line)
-{
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
-}
 
 qint64 nowSecs()
 {
@@ -71,12 +65,12 @@ FirebaseAuth::FirebaseAuth(FirebaseOptions options, QString appName, std::shared
     if (!emulator.isEmpty()) {
         m_identityToolkitBase = QStringLiteral("http://%1/identitytoolkit.googleapis.com/v1").arg(emulator);
         m_secureTokenUrl = QStringLiteral("http://%1/securetoken.googleapis.com/v1/token").arg(emulator);
-        logLine(QStringLiteral("[FirebaseAuth] Using the Auth emulator at %1").arg(emulator));
+        qCInfo(lcAuth).noquote() << QStringLiteral("Using the Auth emulator at %1").arg(emulator);
     } else if (const QString host = m_settings.host.value_or(qEnvironmentVariable("KOLVEX_FIREBASE_AUTH_HOST"));
                !host.isEmpty()) {
         m_identityToolkitBase = QStringLiteral("https://%1/identitytoolkit.googleapis.com/v1").arg(host);
         m_secureTokenUrl = QStringLiteral("https://%1/securetoken.googleapis.com/v1/token").arg(host);
-        logLine(QStringLiteral("[FirebaseAuth] Using Firebase Auth at https://%1").arg(host));
+        qCInfo(lcAuth).noquote() << QStringLiteral("Using Firebase Auth at https://%1").arg(host);
     } else {
         m_identityToolkitBase = m_settings.identityToolkitBase;
         m_secureTokenUrl = m_settings.secureTokenUrl;
@@ -152,7 +146,7 @@ QCoro::Task<> FirebaseAuth::restore()
     const auto uid = remembered.is_object() ? textEntry(remembered, "uid") : std::nullopt;
     const auto refreshToken = remembered.is_object() ? textEntry(remembered, "refreshToken") : std::nullopt;
     if (!uid || !refreshToken) {
-        logLine(QStringLiteral("[FirebaseAuth] Remembered sign-in unreadable: forgotten"));
+        qCInfo(lcAuth).noquote() << QStringLiteral("Remembered sign-in unreadable: forgotten");
         co_await m_store->remove(key);
         if (self)
             setKnown();
@@ -175,15 +169,16 @@ QCoro::Task<> FirebaseAuth::restore()
             std::rethrow_exception(failure);
         } catch (const FirebaseAuthException &e) {
             if (e.isRefusal()) {
-                logLine(QStringLiteral("[FirebaseAuth] Remembered sign-in refused (%1): signed out").arg(e.code()));
+                qCInfo(lcAuth).noquote() << QStringLiteral("Remembered sign-in refused (%1): signed out").arg(e.code());
                 forget = true;
             } else {
                 // No answer (offline start): keep the user; the ID token is fetched when first asked for.
-                logLine(QStringLiteral("[FirebaseAuth] Remembered sign-in not checked (%1); kept").arg(e.code()));
+                qCInfo(lcAuth).noquote() << QStringLiteral("Remembered sign-in not checked (%1); kept").arg(e.code());
                 session = Session{FirebaseUser{*uid, std::nullopt}, {}, *refreshToken, 0};
             }
         } catch (const std::exception &e) {
-            logLine(QStringLiteral("[FirebaseAuth] Remembered sign-in not restored: %1").arg(QString::fromUtf8(e.what())));
+            qCInfo(lcAuth).noquote()
+                << QStringLiteral("Remembered sign-in not restored: %1").arg(QString::fromUtf8(e.what()));
             forget = true;
         }
     }
@@ -194,7 +189,7 @@ QCoro::Task<> FirebaseAuth::restore()
     }
     if (generation == m_generation && session) {
         m_session = session;
-        logLine(QStringLiteral("[FirebaseAuth] Restored sign-in (uid %1)").arg(session->user.uid));
+        qCInfo(lcAuth).noquote() << QStringLiteral("Restored sign-in (uid %1)").arg(session->user.uid);
         if (!failure && session->refreshToken != *refreshToken)
             remember(*session);
     }
@@ -280,7 +275,7 @@ QCoro::Task<> FirebaseAuth::remember(Session session)
     const auto store = m_store;  // kept alive for the write even if this instance goes away
     const bool stored = co_await store->write(storeKey(), QString::fromStdString(secret.dump()));
     if (!stored)
-        logLine(QStringLiteral("[FirebaseAuth] Sign-in not remembered: no keychain available"));
+        qCInfo(lcAuth).noquote() << QStringLiteral("Sign-in not remembered: no keychain available");
 }
 
 QCoro::Task<> FirebaseAuth::signInWithCustomToken(QString token)
@@ -300,7 +295,7 @@ QCoro::Task<> FirebaseAuth::signInWithCustomToken(QString token)
     session.user = co_await userFromIdToken(*idToken);
     if (!self)
         co_return;
-    logLine(QStringLiteral("[FirebaseAuth] Signed in (uid %1)").arg(session.user.uid));
+    qCInfo(lcAuth).noquote() << QStringLiteral("Signed in (uid %1)").arg(session.user.uid);
     setSession(session);
     co_await remember(session);
 }
@@ -310,7 +305,7 @@ QCoro::Task<> FirebaseAuth::signOut()
     const bool wasSignedIn = m_session.has_value();
     setSession(std::nullopt);
     if (wasSignedIn)
-        logLine(QStringLiteral("[FirebaseAuth] Signed out"));
+        qCInfo(lcAuth).noquote() << QStringLiteral("Signed out");
     const auto store = m_store;
     co_await store->remove(storeKey());
 }
@@ -345,7 +340,7 @@ QCoro::Task<std::optional<QString>> FirebaseAuth::getIdToken(bool forceRefresh)
         } catch (...) {
         }
         if (refusal && generation == m_generation) {
-            logLine(QStringLiteral("[FirebaseAuth] Token refresh refused: signed out"));
+            qCInfo(lcAuth).noquote() << QStringLiteral("Token refresh refused: signed out");
             co_await signOut();
         }
         std::rethrow_exception(failure);

@@ -4,16 +4,10 @@
 
 #include <QCoroSignal>
 
-#include <cstdio>
+#include "util/logging.h"
 
 namespace kolvex {
 namespace {
-
-void logLine(const QString &line)
-{
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
-}
 
 // Runs a job with the timeout; false when it did not finish in time or failed. A job that times
 // out is left to finish (and delete itself) on its own.
@@ -25,11 +19,11 @@ QCoro::Task<bool> runJob(QKeychain::Job *job, std::chrono::milliseconds timeout,
     job->start();
     const auto result = co_await std::move(finished);
     if (!result) {
-        logLine(QStringLiteral("[Keychain] %1: no answer within %2 ms").arg(what).arg(timeout.count()));
+        qCInfo(lcKeychain).noquote() << QStringLiteral("%1: no answer within %2 ms").arg(what).arg(timeout.count());
         co_return false;
     }
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-        logLine(QStringLiteral("[Keychain] %1: %2").arg(what, job->errorString()));
+        qCInfo(lcKeychain).noquote() << QStringLiteral("%1: %2").arg(what, job->errorString());
         co_return false;
     }
     co_return job->error() == QKeychain::NoError;

@@ -8,6 +8,7 @@
 #include "firebase/firebase_app.h"
 #include "firebase/firestore/firestore_query.h"
 #include "firebase/firestore/proto/firestore_v1.grpc.pb.h"
+#include "util/logging.h"
 
 namespace kolvex {
 
@@ -101,9 +102,8 @@ void Firestore::ensureChannel()
         m_settings = FirestoreSettings::fromEnvironment();
     m_channel = sharedChannel(*m_settings);
     m_stub = google::firestore::v1::Firestore::NewStub(m_channel);
-    std::printf("[Firestore] %s: %s %s\n", qPrintable(m_projectId), m_settings->ssl ? "TLS" : "plaintext (emulator)",
-                qPrintable(m_settings->host));
-    std::fflush(stdout);
+    const QString transport = m_settings->ssl ? QStringLiteral("TLS") : QStringLiteral("plaintext (emulator)");
+    qCInfo(lcFirestore).noquote() << QStringLiteral("%1: %2 %3").arg(m_projectId, transport, m_settings->host);
 }
 
 google::firestore::v1::Firestore::Stub *Firestore::stub()

@@ -5,10 +5,9 @@
 
 #include <grpcpp/grpcpp.h>
 
-#include <cstdio>
-
 #include "firebase/firestore/firestore_value.h"
 #include "firebase/firestore/listen_call.h"
+#include "util/logging.h"
 
 namespace kolvex {
 namespace v1 = google::firestore::v1;
@@ -122,7 +121,8 @@ QCoro::Task<> FirestoreQuery::connectWithToken(quint64 generation, IdTokenProvid
     try {
         token = co_await provider();
     } catch (const std::exception &e) {
-        std::printf("[Firestore] no ID token (%s); listening without one\n", e.what());
+        qCInfo(lcFirestore).noquote()
+            << QStringLiteral("no ID token (%1); listening without one").arg(QString::fromUtf8(e.what()));
     }
     if (!self || m_finished || generation != m_generation)
         co_return;
@@ -170,11 +170,17 @@ void FirestoreQuery::onResponse(quint64 generation, const v1::ListenResponse &re
 {
     if (generation != m_generation || m_finished)
         return;
+    // Every answer of the stream: at debug level, or at info with KOLVEX_FIRESTORE_TRACE set.
     static const bool trace = qEnvironmentVariableIsSet("KOLVEX_FIRESTORE_TRACE");
-    if (trace) {
-        std::printf("[Firestore] %s <- %s%s\n", qPrintable(label()), response.ShortDebugString().c_str(),
-                    document ? (" fields " + document->data().dump()).c_str() : "");
-        std::fflush(stdout);
+    if (trace || lcFirestore().isDebugEnabled()) {
+        const QString fields =
+            document ? QStringLiteral(" fields ") + QString::fromStdString(document->data().dump()) : QString();
+        const QString line = QStringLiteral("%1 <- %2%3")
+                                 .arg(label(), QString::fromStdString(response.ShortDebugString()), fields);
+        if (lcFirestore().isDebugEnabled())
+            qCDebug(lcFirestore).noquote() << line;
+        else
+            qCInfo(lcFirestore).noquote() << line;
     }
     // The stream works: the next drop starts the backoff afresh.
     m_backoffMs = 0;
@@ -189,8 +195,8 @@ void FirestoreQuery::onResponse(quint64 generation, const v1::ListenResponse &re
         emit valueChanged(outcome.documents);
         break;
     case WatchState::Outcome::Kind::Relisten:
-        std::printf("[Firestore] %s: result out of step with the server, listening afresh\n", qPrintable(label()));
-        std::fflush(stdout);
+        qCInfo(lcFirestore).noquote()
+            << QStringLiteral("%1: result out of step with the server, listening afresh").arg(label());
         m_state.forgetResumeToken();
         connectStream();
         break;
@@ -231,9 +237,8 @@ void FirestoreQuery::scheduleReconnect(const QString &reason)
     // Jitter of ±50% so many clients don't return at once.
     const double jitter = 0.5 + QRandomGenerator::global()->generateDouble();
     const int delay = static_cast<int>(m_backoffMs * jitter);
-    std::printf("[Firestore] %s: stream ended (%s), reconnecting in %d ms\n", qPrintable(label()),
-                qPrintable(reason), delay);
-    std::fflush(stdout);
+    qCInfo(lcFirestore).noquote()
+        << QStringLiteral("%1: stream ended (%2), reconnecting in %3 ms").arg(label(), reason, QString::number(delay));
     m_backoffMs = std::min(m_options.maxBackoffMs, static_cast<int>(m_backoffMs * m_options.backoffFactor));
     m_reconnectTimer.start(delay);
 }
@@ -243,8 +248,7 @@ void FirestoreQuery::finish(const QString &error)
     if (m_finished)
         return;
     cancel();
-    std::printf("[Firestore] %s: query ended: %s\n", qPrintable(label()), qPrintable(error));
-    std::fflush(stdout);
+    qCInfo(lcFirestore).noquote() << QStringLiteral("%1: query ended: %2").arg(label(), error);
     emit errorOccurred(error);
 }
 

@@ -8,21 +8,14 @@
 #include <QCoroSignal>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-
 #include "config/deployment_settings.h"
 #include "firebase/auth/jwt_claims.h"
 #include "firebase/google/loopback_receiver.h"
 #include "net/http_error.h"
+#include "util/logging.h"
 
 namespace kolvex {
 namespace {
-
-void logLine(const QString &line)
-{
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
-}
 
 QString randomUrlSafe(int bytes)
 {
@@ -108,7 +101,8 @@ QCoro::Task<std::optional<GoogleSignInAccount>> GoogleSignIn::signIn()
     url.setQuery(query);
 
     auto finished = qCoro(receiver.get(), &LoopbackReceiver::finished, m_settings.answerTimeout);
-    logLine(QStringLiteral("[GoogleSignIn] Opening the browser; the answer is awaited at %1").arg(redirectUri));
+    qCInfo(lcGoogleSignIn).noquote()
+        << QStringLiteral("Opening the browser; the answer is awaited at %1").arg(redirectUri);
     if (!m_settings.openBrowser(url))
         throw GoogleSignInError(QStringLiteral("Google sign-in failed: the browser could not be opened"));
     const auto ended = co_await std::move(finished);
@@ -119,7 +113,7 @@ QCoro::Task<std::optional<GoogleSignInAccount>> GoogleSignIn::signIn()
 
     const auto outcome = *receiver->outcome();
     if (outcome.kind == LoopbackReceiver::Outcome::Cancelled) {
-        logLine(QStringLiteral("[GoogleSignIn] Cancelled"));
+        qCInfo(lcGoogleSignIn).noquote() << QStringLiteral("Cancelled");
         co_return std::nullopt;
     }
     if (outcome.kind == LoopbackReceiver::Outcome::Failed)
@@ -136,7 +130,7 @@ QCoro::Task<std::optional<GoogleSignInAccount>> GoogleSignIn::signIn()
         }
     }
     m_account = account;
-    logLine(QStringLiteral("[GoogleSignIn] Signed in to Google"));
+    qCInfo(lcGoogleSignIn).noquote() << QStringLiteral("Signed in to Google");
     co_return account;
 }
 

@@ -1,0 +1,137 @@
+// The log handler: what users and the tests that read the app's output see.
+#include <QLoggingCategory>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "util/logging.h"
+
+using namespace kolvex;
+
+namespace {
+
+using CategoryFn = const QLoggingCategory &(*)();
+
+// This process's standard output (fd 1) while it lives.
+class StdoutCapture {
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = ::dup(1);
+        ::dup2(m_file.handle(), 1);
+    }
+    ~StdoutCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, 1);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(CategoryFn)
+
+class TstLogging : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installLogHandler(); }
+    void cleanup() { QLoggingCategory::setFilterRules(QString()); }
+
+    void infoIsOneTaggedLineOnStdout_data()
+    {
+        QTest::addColumn<CategoryFn>("category");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("startup") << CategoryFn(&lcApp) << "kolvex.app" << "[Startup] failed: x";
+        QTest::newRow("instance") << CategoryFn(&lcInstance) << "kolvex.app.instance" << "[Instance] failed: x";
+        QTest::newRow("desktop") << CategoryFn(&lcDesktop) << "kolvex.desktop" << "[Desktop] failed: x";
+        QTest::newRow("screen") << CategoryFn(&lcUi) << "kolvex.ui" << "[App] failed: x";
+        QTest::newRow("fonts") << CategoryFn(&lcFonts) << "kolvex.ui.fonts" << "[Fonts] failed: x";
+        QTest::newRow("login") << CategoryFn(&lcLogin) << "kolvex.ui.login" << "[Login] failed: x";
+        QTest::newRow("kubo") << CategoryFn(&lcKubo) << "kolvex.kubo" << "[Kubo] failed: x";
+        QTest::newRow("pin") << CategoryFn(&lcPin) << "kolvex.pin" << "[Pin] failed: x";
+        QTest::newRow("store") << CategoryFn(&lcStore) << "kolvex.store" << "[Store] failed: x";
+        QTest::newRow("firestore") << CategoryFn(&lcFirestore) << "kolvex.firestore" << "[Firestore] failed: x";
+        QTest::newRow("collection") << CategoryFn(&lcCollection) << "kolvex.collection" << "[Collection] failed: x";
+        QTest::newRow("auth") << CategoryFn(&lcAuth) << "kolvex.auth" << "[FirebaseAuth] failed: x";
+        QTest::newRow("keychain") << CategoryFn(&lcKeychain) << "kolvex.auth.keychain" << "[Keychain] failed: x";
+        QTest::newRow("google") << CategoryFn(&lcGoogleSignIn) << "kolvex.auth.google" << "[GoogleSignIn] failed: x";
+        QTest::newRow("api") << CategoryFn(&lcApi) << "kolvex.api" << "[KolvexApi] failed: x";
+        QTest::newRow("archive") << CategoryFn(&lcArchive) << "kolvex.archive" << "[Archive] failed: x";
+        QTest::newRow("dashboard") << CategoryFn(&lcDashboard) << "kolvex.dashboard" << "[Dashboard] failed: x";
+        QTest::newRow("http") << CategoryFn(&lcHttp) << "kolvex.http" << "[Http] failed: x";
+    }
+
+    void infoIsOneTaggedLineOnStdout()
+    {
+        QFETCH(CategoryFn, category);
+        QFETCH(QString, name);
+        QFETCH(QString, line);
+        QCOMPARE(QString::fromLatin1(category().categoryName()), name);
+        QVERIFY(category().isInfoEnabled());
+        QVERIFY(!category().isDebugEnabled());
+        StdoutCapture capture;
+        qCInfo(category).noquote() << QStringLiteral("failed: %1").arg(QStringLiteral("x"));
+        QCOMPARE(capture.text(), line + u'\n');
+    }
+
+    void rulesSwitchCategories()
+    {
+        {
+            StdoutCapture capture;
+            qCDebug(lcKubo) << "hidden";
+            QLoggingCategory::setFilterRules(QStringLiteral("kolvex.kubo.debug=true"));
+            qCDebug(lcKubo) << "shown";
+            qCDebug(lcStore) << "still hidden";
+            QCOMPARE(capture.text(), QStringLiteral("[Kubo] shown\n"));
+        }
+        {
+            QLoggingCategory::setFilterRules(QStringLiteral("kolvex.*.info=false"));
+            StdoutCapture capture;
+            qCInfo(lcKubo) << "quiet";
+            qCInfo(lcAuth) << "quiet";
+            QTest::ignoreMessage(QtWarningMsg, "[Store] still warned");
+            qCWarning(lcStore) << "still warned";
+            QCOMPARE(capture.text(), QString());
+        }
+    }
+
+    // Warnings keep going to the handler installed before (stderr in the app, QtTest's here),
+    // tagged; other categories reach it untouched.
+    void warningsAndForeignMessagesGoToThePreviousHandler()
+    {
+        StdoutCapture capture;
+        QTest::ignoreMessage(QtWarningMsg, "[Instance] Cannot reach the running instance");
+        qCWarning(lcInstance).noquote() << QStringLiteral("Cannot reach the running instance");
+        QTest::ignoreMessage(QtCriticalMsg, "[Store] disk full");
+        qCCritical(lcStore) << "disk full";
+        QTest::ignoreMessage(QtInfoMsg, "[Dashboard] untagged");
+        qInfo() << "[Dashboard] untagged";
+        const QLoggingCategory other("kolvex.other");
+        QTest::ignoreMessage(QtInfoMsg, "not ours");
+        qCInfo(other) << "not ours";
+        QCOMPARE(capture.text(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLogging)
+#include "tst_logging.moc"
