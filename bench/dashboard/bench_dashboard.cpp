@@ -166,6 +166,6 @@ int main(int argc, char **argv)
     report("one progress event: row replaced, model updated (median)", median(events));
     std::sort(events.begin(), events.end());
     report("one progress event (99th percentile)", events.at(int(events.size() * 0.99)));
-    std::printf("[Bench] shown: %d/%d pinned\n", controller.shownPinned(), controller.shownTotal());
+    std::printf("[Bench] shown: %d/%d pinned\n", controller.hero()->pinned(), controller.hero()->total());
     return 0;
 }

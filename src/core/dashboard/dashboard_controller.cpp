@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <QCoroSignal>
-
 #include <algorithm>
 
 #include "archive/archive_controller.h"
