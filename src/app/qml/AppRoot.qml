@@ -47,6 +47,7 @@ Item {
             objectName: "dashboardScreen"
             controller: root.app.dashboard
             email: root.app.userLabel
+            appLog: root.app.appLog
             desktop: root.desktop
             onSignOutRequested: root.app.signOut()
         }

@@ -325,13 +325,19 @@ void DashboardController::redraw(Layout layout)
         m_modelGeneration = m_cache.generation();
         source.fandomPosition = m_cache.groupPositionOf(shownIndex());
         source.groups = &m_cache.groups();
-        if (rebuilt || source.fandomPosition != m_modelFandomPosition)
+        // Another fandom is a new list; new rows of the same fandom (a pin event, an unpin, a
+        // reset, the enqueue, a collection update) change, come and go in place, so the view
+        // keeps the user's place and expansions.
+        const bool otherFandom = shownIndex() != m_modelProject || m_modelFandomPosition < 0;
+        if (otherFandom)
             m_tree->resetSource(source);
-        else if (layout == Layout::Relayout)
+        else if (rebuilt || layout == Layout::Relayout)
             m_tree->relayout(source);
+        m_modelProject = shownIndex();
     } else if (m_modelFandomPosition != -2) {
         m_tree->resetSource(source);
         source.fandomPosition = -2;
+        m_modelProject = -1;
     } else {
         source.fandomPosition = -2;
     }

@@ -189,6 +189,7 @@ private:
     DashboardHero *m_hero;
     ArchiveController *m_archive;
     int m_modelFandomPosition = -2;
+    int m_modelProject = -1;  // the project whose rows the tree shows
     quint64 m_modelGeneration = 0;
     HeroFigures m_heroStatics;                  // what only the collection changes
     QList<QPair<int, int>> m_cardStatics;  // per project: set count, distinct item count

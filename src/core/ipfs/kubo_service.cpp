@@ -24,6 +24,7 @@
 #include "ipfs/kubo_rpc.h"
 #include "net/http.h"
 #include "net/http_error.h"
+#include "util/log_book.h"
 #include "util/logging.h"
 
 namespace kolvex {
@@ -132,12 +133,17 @@ struct KuboService::Launch {
 };
 
 KuboService::KuboService(KuboServiceOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_statsTimer(new QTimer(this))
+    : QObject(parent), m_options(std::move(options)), m_statsTimer(new QTimer(this)), m_daemonLog(new LogBook(1000, this))
 {
     m_statsTimer->setInterval(m_options.pollInterval);
     connect(m_statsTimer, &QTimer::timeout, this, [this] { _poll(); });
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &KuboService::shutdown);
+}
+
+QObject *KuboService::daemonLogObject() const
+{
+    return m_daemonLog;
 }
 
 KuboService::~KuboService()
@@ -269,16 +275,21 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         process->setStandardInputFile(QProcess::nullDevice());
         process->setProcessEnvironment(environment);
         dieWithThisProcess(*process);
-        connect(process, &QProcess::readyReadStandardOutput, this, [launch, process] {
+        m_daemonLog->append(QStringLiteral("--- %1 daemon --migrate=true").arg(program));
+        connect(process, &QProcess::readyReadStandardOutput, this, [launch, process, log = m_daemonLog] {
             launch->stdoutBuffer += process->readAllStandardOutput();
             for (const auto &line : takeLines(launch->stdoutBuffer, false)) {
+                log->append(line);
                 if (launch->ready->isOpen() && line.contains(QStringLiteral("Daemon is ready")))
                     launch->ready->complete();
             }
         });
-        connect(process, &QProcess::readyReadStandardError, this, [launch, process] {
+        connect(process, &QProcess::readyReadStandardError, this, [launch, process, log = m_daemonLog] {
             launch->stderrBuffer += process->readAllStandardError();
-            launch->stderrLines += takeLines(launch->stderrBuffer, false);
+            const QStringList lines = takeLines(launch->stderrBuffer, false);
+            for (const QString &line : lines)
+                log->append(line);
+            launch->stderrLines += lines;
         });
         connect(process, &QProcess::finished, this, [this, launch, process](int code, QProcess::ExitStatus status) {
             _onDaemonExited(launch, process, exitCodeOf(code, status));
@@ -341,9 +352,12 @@ void KuboService::_onDaemonExited(const std::shared_ptr<Launch> &launch, QProces
 {
     // Lines still in the pipes belong to this process's output.
     launch->stderrBuffer += process->readAllStandardError();
-    launch->stderrLines += takeLines(launch->stderrBuffer, true);
+    const QStringList errorLines = takeLines(launch->stderrBuffer, true);
+    launch->stderrLines += errorLines;
     launch->stdoutBuffer += process->readAllStandardOutput();
-    takeLines(launch->stdoutBuffer, true);
+    for (const QString &line : takeLines(launch->stdoutBuffer, true) + errorLines)
+        m_daemonLog->append(line);
+    m_daemonLog->append(QStringLiteral("--- exited with code %1").arg(code));
 
     qCInfo(lcKubo).noquote() << QStringLiteral("daemon exited with code %1").arg(code);
     m_lastExitCode = code;

@@ -18,6 +18,8 @@ class QTimer;
 
 namespace kolvex {
 
+class LogBook;
+
 class AsyncLatch;
 
 // Where the daemon is reached and how long each wait may take. The defaults are the production
@@ -58,6 +60,9 @@ class KuboService : public QObject {
     Q_PROPERTY(QString apiAddress READ apiAddress CONSTANT)
     // The local gateway's base URL: "http://127.0.0.1:8080".
     Q_PROPERTY(QString gatewayUrl READ gatewayUrl CONSTANT)
+    // The recent output of the daemons this service launched (a LogBook; stdout and stderr,
+    // the last 1,000 lines), for the log view.
+    Q_PROPERTY(QObject *daemonLog READ daemonLogObject CONSTANT)
 
 public:
     enum class KuboStatus { idle, starting, ready, error };
@@ -73,6 +78,8 @@ public:
     std::optional<int> lastExitCode() const { return m_lastExitCode; }
     QVariant lastExitCodeValue() const { return m_lastExitCode ? QVariant(*m_lastExitCode) : QVariant(); }
     int peerCount() const { return m_peerCount; }
+    LogBook &daemonLog() const { return *m_daemonLog; }
+    QObject *daemonLogObject() const;
     std::optional<QString> version() const { return m_version; }
     QString versionValue() const { return m_version.value_or(QString()); }
     const KuboServiceOptions &options() const { return m_options; }
@@ -152,6 +159,7 @@ private:
     std::optional<QString> m_version;
     QPointer<QProcess> m_process;
     QTimer *m_statsTimer = nullptr;
+    LogBook *m_daemonLog;
     int m_failedPolls = 0;
 
     // Bumped by stop: a start sequence or poll from before it ends without touching the state.

@@ -11,6 +11,7 @@
 #include "screens/auth_sign_in_actions.h"
 #include "screens/login_controller.h"
 #include "util/app_error.h"
+#include "util/log_book.h"
 #include "util/logging.h"
 
 namespace kolvex {
@@ -42,6 +43,7 @@ QObject *KolvexIpfsApp::authServiceObject() const { return m_services.authServic
 QObject *KolvexIpfsApp::kuboServiceObject() const { return m_services.kuboService.get(); }
 QObject *KolvexIpfsApp::loginControllerObject() const { return m_loginController.get(); }
 QObject *KolvexIpfsApp::dashboardObject() const { return m_dashboard.get(); }
+QObject *KolvexIpfsApp::appLogObject() const { return &appLog(); }
 
 void KolvexIpfsApp::shown()
 {

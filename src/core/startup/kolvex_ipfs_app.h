@@ -26,6 +26,8 @@ class KolvexIpfsApp : public QObject {
     Q_PROPERTY(QObject *loginController READ loginControllerObject NOTIFY screenChanged)
     Q_PROPERTY(QObject *dashboard READ dashboardObject NOTIFY screenChanged)
     Q_PROPERTY(QString userLabel READ userLabel NOTIFY userLabelChanged)
+    // The app's recent log lines (a LogBook), for the log view.
+    Q_PROPERTY(QObject *appLog READ appLogObject CONSTANT)
 
 public:
     explicit KolvexIpfsApp(AppServices services, QObject *parent = nullptr);
@@ -40,6 +42,7 @@ public:
     QObject *kuboServiceObject() const;
     QObject *loginControllerObject() const;
     QObject *dashboardObject() const;
+    QObject *appLogObject() const;
 
 public slots:
     // The root is on screen: start the daemon without waiting for it.

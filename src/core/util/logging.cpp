@@ -1,5 +1,7 @@
 #include "util/logging.h"
 
+#include "util/log_book.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -64,6 +66,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         return;
     }
     const QString line = QLatin1Char('[') + QLatin1String(tag) + QLatin1String("] ") + message;
+    appLog().append(line);
     if (type == QtDebugMsg || type == QtInfoMsg) {
         // One write per line: lines from the database worker never interleave with the UI's.
         const QByteArray bytes = line.toUtf8() + '\n';
@@ -78,8 +81,16 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 }  // namespace
 
+LogBook &appLog()
+{
+    // Lives as long as the process: log lines may come from threads still running at exit.
+    static LogBook *const book = new LogBook(1000);
+    return *book;
+}
+
 void installLogHandler()
 {
+    appLog();  // made here, on the main thread, whose event loop delivers its change signal
     // Qt hands back its default handler when none was installed, so there is always one to call.
     const QtMessageHandler previous = qInstallMessageHandler(handleMessage);
     if (previous != handleMessage)

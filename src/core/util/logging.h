@@ -34,4 +34,9 @@ namespace kolvex {
 // A QtTest executable calls it from initTestCase(), after QtTest installed its own.
 void installLogHandler();
 
+class LogBook;
+// The app's most recent tagged log lines (the last 1,000), for the log view a user copies
+// into a support request; filled by the handler above.
+LogBook &appLog();
+
 }  // namespace kolvex

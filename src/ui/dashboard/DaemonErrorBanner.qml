@@ -3,18 +3,24 @@ import QtQuick.Layouts
 import Kolvex.Ui
 import "DaemonStatus.js" as DaemonStatus
 
-// Shown while the daemon is in error. Its text is the same whatever the failure; the failure's
-// own text is in the daemon panel. "Retry connection" runs the service's start.
+// Shown while the daemon is in error: the headline, what the failure means for the user (the
+// port sentence only when the port is what failed), the service's own failure text, "Retry
+// connection" (the service's start) and "View logs →" (the daemon's recent output).
 Rectangle {
     id: root
 
     property var lastExitCode: undefined
     // The daemon's API address, from the service.
     property string address: ""
+    // The service's failure text; empty when it gave none.
+    property string errorText: ""
+    // A failure that says nothing keeps the port sentence, the likeliest cause.
+    readonly property bool portTaken: errorText.length === 0 || /address already in use/i.test(errorText)
     readonly property string exitCodeText: DaemonStatus.exitCodeText(lastExitCode)
     readonly property color bodyColor: "#FF7C2222"
 
     signal retryRequested()
+    signal viewLogsRequested()
 
     implicitHeight: layout.implicitHeight + 32
     radius: KolTokens.radiusLg
@@ -73,6 +79,7 @@ Rectangle {
                 readonly property string text: "Port " + address + " " + rest
 
                 Layout.fillWidth: true
+                visible: root.portTaken
                 spacing: wordMetrics.advanceWidth(" ")
 
                 FontMetrics {
@@ -106,6 +113,29 @@ Rectangle {
                         font: wordMetrics.font
                     }
                 }
+            }
+
+            Text {
+                objectName: "bannerDisabledSentence"
+                Layout.fillWidth: true
+                visible: !root.portTaken
+                text: "Pin All is disabled until the daemon is reachable."
+                wrapMode: Text.Wrap
+                color: root.bodyColor
+                font: wordMetrics.font
+            }
+
+            Text {
+                objectName: "bannerErrorText"
+                Layout.fillWidth: true
+                visible: root.errorText.length > 0
+                text: root.errorText
+                wrapMode: Text.WrapAnywhere
+                maximumLineCount: 6
+                elide: Text.ElideRight
+                color: root.bodyColor
+                font.family: KolTokens.monoFont
+                font.pixelSize: 12
             }
 
             Rectangle {
@@ -155,6 +185,15 @@ Rectangle {
                 font.family: KolTokens.textFont
                 font.pixelSize: 12
                 font.weight: Font.Medium
+                font.underline: logsHover.hovered
+
+                HoverHandler {
+                    id: logsHover
+                    cursorShape: Qt.PointingHandCursor
+                }
+                TapHandler {
+                    onTapped: root.viewLogsRequested()
+                }
             }
         }
     }

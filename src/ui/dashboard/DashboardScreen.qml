@@ -14,6 +14,8 @@ Item {
     property var archive: controller && controller.archive ? controller.archive : null
     property string email: controller ? controller.email : ""
     property string appVersion: KolvexConfig.appVersion
+    // The app's own recent log lines (a LogBook), for the log view; null where there is none.
+    property var appLog: null
     // The host's launch-at-login and tray toggles; null where there is no host (tests).
     property var desktop: null
     // Starts the controller's subscriptions when the screen is created; the host may start it
@@ -79,6 +81,18 @@ Item {
         }
     }
 
+    Loader {
+        objectName: "loadFailedLoader"
+        anchors.fill: parent
+        active: root.view === "failed"
+        sourceComponent: LoadFailedState {
+            objectName: "loadFailedState"
+            message: root.controller ? root.controller.loadError : ""
+            onRetry: if (root.controller) root.controller.syncData()
+            onSignOut: root.signOutRequested()
+        }
+    }
+
     RowLayout {
         id: dashboard
         objectName: "dashboard"
@@ -139,6 +153,7 @@ Item {
             onSyncRequested: if (root.controller) root.controller.syncData()
             onResetRequested: if (root.controller) root.controller.resetIpfs()
             onHelpRequested: helpDialog.open()
+            onViewLogsRequested: logDialog.open()
             onSearchEdited: text => { if (root.controller) root.controller.setSearchQuery(text) }
             onDismissFailedBanner: if (root.controller) root.controller.dismissErrorBanner()
         }
@@ -161,6 +176,13 @@ Item {
         property bool allFandoms: false
         title: allFandoms ? "Export the archive of every fandom" : "Export the archive of " + (root.controller ? root.controller.hero.fandomName : "")
         onAccepted: if (root.archive) root.archive.exportArchive(selectedFolder, allFandoms)
+    }
+
+    LogDialog {
+        id: logDialog
+        objectName: "logDialog"
+        daemonLog: root.kubo ? root.kubo.daemonLog : null
+        appLog: root.appLog
     }
 
     HelpDialog {

@@ -8,6 +8,8 @@ Rectangle {
     id: root
 
     property int count: 0
+    // Off while a Pin All runs: that run is the retry.
+    property bool retryEnabled: true
     readonly property string title: count + " asset" + (count === 1 ? "" : "s") + " failed to pin"
 
     signal retryAll()
@@ -88,6 +90,7 @@ Rectangle {
                 Layout.fillWidth: true
                 glyph: "refresh"
                 text: "Retry all"
+                enabled: root.retryEnabled
                 onClicked: root.retryAll()
             }
             ErrorButton {

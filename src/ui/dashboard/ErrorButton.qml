@@ -14,6 +14,7 @@ Button {
     font.family: KolTokens.textFont
     font.pixelSize: 12
     font.weight: Font.DemiBold
+    opacity: enabled ? 1 : 0.5
 
     contentItem: Item {
         implicitWidth: content.implicitWidth

@@ -34,6 +34,7 @@ Rectangle {
     readonly property bool daemonReady: daemonStatus === "ready"
 
     signal pinAllRequested()
+    signal viewLogsRequested()
     signal cancelRequested()
     signal syncRequested()
     signal resetRequested()
@@ -111,7 +112,9 @@ Rectangle {
                     visible: root.daemonStatus === "error"
                     lastExitCode: root.kubo ? root.kubo.lastExitCode : undefined
                     address: root.kubo ? root.kubo.apiAddress : ""
+                    errorText: root.kubo ? root.kubo.errorMessage : ""
                     onRetryRequested: if (root.kubo) root.kubo.startDaemon()
+                    onViewLogsRequested: root.viewLogsRequested()
                 }
 
                 ErrorBanner {
@@ -119,6 +122,7 @@ Rectangle {
                     Layout.fillWidth: true
                     visible: root.failedBannerShown
                     count: root.failedCount
+                    retryEnabled: !root.pinningAll && !root.archiveRunning
                     onRetryAll: root.pinAllRequested()
                     onDismiss: root.dismissFailedBanner()
                 }

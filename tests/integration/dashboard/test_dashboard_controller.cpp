@@ -376,6 +376,53 @@ private slots:
         QCOMPARE(c->hero()->percentText(), QStringLiteral("100.0% replicated"));
     }
 
+    // Pin events, unpin, reset, the enqueue and collection updates change rows in place: the
+    // tree is never reset while the fandom shown stays, so the view keeps the user's place.
+    void treeKeepsTheUsersPlace()
+    {
+        auto c = makeController(1);
+        Assets assets = variantAssets(*m_peers, "keep", 3);
+        LOAD(*c, {assets}, 3);
+        c->toggleExpansion("s:keeps1");
+        c->toggleExpansion("keepi1");
+        CollectionTreeModel *tree = c->tree();
+        QAbstractItemModelTester tester(tree, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(tree, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(tree, &QAbstractItemModel::rowsInserted);
+        const int rows = tree->rowCount();
+        QCOMPARE(rows, 5);  // set, item, three variants
+
+        wait(c->pinRun()->pinPinsTask({c->pins()[0]}));  // a pin event
+        wait(c->pinRun()->unpinPinTask(c->pins()[0]));   // an unpin, then the rows read again
+        wait(c->refreshPinsTask());
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(tree->rowCount(), rows);
+
+        // The collection gains a variant: one row comes, the others stay.
+        VariantDocument extra;
+        extra.variantId = QStringLiteral("keepv4");
+        extra.title = QStringLiteral("Variant 4");
+        extra.imageUrl = m_peers->cdnUrl(QStringLiteral("keep/v4.png"));
+        extra.imageCid = QStringLiteral("bafykeepv4");
+        assets.sets[0].variants.append(extra);
+        assets.prints.append(OwnedPrint{assets.sets[0].items[0].itemId, extra.variantId});
+        m_feeds[0]->setSets(assets.sets);
+        m_feeds[0]->setPrints(assets.prints);
+        QCOMPARE(tree->rowCount(), rows + 1);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(tree->index(0).data(CollectionTreeModel::ExpandedRole).toBool(), true);
+
+        c->confirmBroker()->setConfirmFunction(answering(true));
+        wait(c->resetIpfsTask());
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(tree->rowCount(), rows + 1);
+
+        // Choosing the fandom shown again keeps the list too.
+        c->selectFandom(0);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(tree->rowCount(), rows + 1);
+    }
+
     // A stream that fails before its first value (permission denied, a malformed set) shows its
     // failure instead of loading for ever; a later good value, or Sync, replaces it.
     void failureBeforeTheFirstValue()

@@ -14,6 +14,7 @@
 #include "http_server.h"
 #include "ipfs/kubo_config.h"
 #include "ipfs/kubo_service.h"
+#include "util/log_book.h"
 #include "support/test_support.h"
 
 using namespace kolvex;
@@ -459,6 +460,12 @@ private slots:
                  QString("daemon exited before becoming ready (code 1)\nfake-kubo: stderr line 1\nfake-kubo: stderr line 2"));
         QCOMPARE(s.lastExitCode(), std::optional<int>(1));
         QCOMPARE(s.lastExitCodeValue(), QVariant(1));
+        // The log view shows what the daemon printed, then how it ended.
+        const QStringList log = s.daemonLog().lines();
+        QVERIFY2(log.size() >= 4, qPrintable(log.join(u'\n')));
+        QVERIFY(log.first().endsWith(QStringLiteral(" daemon --migrate=true")));
+        QVERIFY(log.contains(QStringLiteral("fake-kubo: stderr line 2")));
+        QCOMPARE(log.last(), QStringLiteral("--- exited with code 1"));
     }
 
     void neverReadyTimesOutThenNextStartReplacesIt()

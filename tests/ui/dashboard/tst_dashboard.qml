@@ -443,6 +443,20 @@ Item {
             compare(spy.count, 1)
         }
 
+        function test_retryAllOffWhilePinAllRuns() {
+            // Pin All under way is the retry; a second run would race it
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 2 })
+            const area = createTemporaryObject(mainAreaComponent, scene,
+                                               { kubo: kubo, failedBannerShown: true, failedCount: 2, pinningAll: true })
+            const spy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "pinAllRequested" })
+            const retry = findNamed(findNamed(area, "failedPinsBanner"), "retryAllButton")
+            verify(!retry.enabled)
+            mouseClick(retry)
+            compare(spy.count, 0)
+            area.pinningAll = false
+            verify(retry.enabled)
+        }
+
         function test_exitCode_data() {
             return [
                 { tag: "none", code: undefined, text: "—" },
@@ -457,6 +471,31 @@ Item {
             compare(findNamed(findNamed(banner, "exitCodeDiag"), "diagValue").text, data.text)
             compare(findNamed(findNamed(banner, "processDiag"), "diagValue").text, "kubo")
             compare(findNamed(banner, "bannerTitle").text, "IPFS daemon couldn't start")
+        }
+
+        function test_failureTextAndLogs_data() {
+            return [
+                { tag: "port taken", error: "daemon exited before becoming ready (code 1)\nError: serveHTTPApi: "
+                  + "manet.Listen(/ip4/127.0.0.1/tcp/5001) failed: listen tcp 127.0.0.1:5001: bind: address already in use",
+                  port: true },
+                { tag: "other failure", error: "daemon exited before becoming ready (code 1)\nError: fs-repo requires migration",
+                  port: false },
+                { tag: "binary missing", error: "Kubo binary not found. Run scripts/download-kubo.sh first.", port: false }
+            ]
+        }
+        function test_failureTextAndLogs(data) {
+            // The headline stays; the port is blamed only when the port failed; the service's
+            // own text is under it; "View logs →" asks for the log view
+            const banner = createTemporaryObject(daemonBannerComponent, scene, { errorText: data.error })
+            compare(findNamed(banner, "bannerTitle").text, "IPFS daemon couldn't start")
+            compare(findNamed(banner, "bannerSentence").visible, data.port)
+            compare(findNamed(banner, "bannerDisabledSentence").visible, !data.port)
+            const text = findNamed(banner, "bannerErrorText")
+            verify(text.visible)
+            compare(text.text, data.error)
+            const logs = createTemporaryObject(spyComponent, scene, { target: banner, signalName: "viewLogsRequested" })
+            mouseClick(findNamed(banner, "viewLogs"))
+            compare(logs.count, 1)
         }
 
         function test_addressChipInTheSentence() {
@@ -528,6 +567,30 @@ Item {
             tryCompare(dialog, "visible", false)
             compare(spy.count, 3)
             compare(spy.signalArguments[2][1], false)
+        }
+    }
+
+    QtObject { id: daemonBook; property string text: "Initializing daemon...\nDaemon is ready" }
+    QtObject { id: appBook; property string text: "" }
+    Component { id: logComponent; LogDialog { daemonLog: daemonBook; appLog: appBook } }
+
+    TestCase {
+        name: "LogDialog"
+        when: windowShown
+
+        function test_showsAndCopiesBothLogs() {
+            const dialog = createTemporaryObject(logComponent, scene, {})
+            dialog.open()
+            tryCompare(dialog, "opened", true)
+            compare(findNamed(dialog.contentItem, "daemonLogText").text, "Initializing daemon...\nDaemon is ready")
+            compare(findNamed(dialog.contentItem, "appLogText").text, "No log lines yet.")
+            compare(dialog.reportText, "IPFS daemon\nInitializing daemon...\nDaemon is ready\n\nKolvex IPFS\n(no lines)\n")
+            appBook.text = "[Kubo] status ready"
+            compare(findNamed(dialog.contentItem, "appLogText").text, "[Kubo] status ready")
+            mouseClick(findNamed(dialog.contentItem, "copyLogsButton"))
+            verify(findNamed(dialog.contentItem, "copiedNote").visible)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
         }
     }
 
