@@ -12,9 +12,9 @@
 
 namespace kolvex {
 
-PinService::PinService(QUrl daemonApiUrl, std::chrono::milliseconds connectTimeout,
+PinService::PinService(Database &database, QUrl daemonApiUrl, std::chrono::milliseconds connectTimeout,
                        std::chrono::milliseconds receiveTimeout)
-    : _client(connectTimeout, receiveTimeout), m_daemonApiUrl(std::move(daemonApiUrl))
+    : repository(database), _client(connectTimeout, receiveTimeout), m_daemonApiUrl(std::move(daemonApiUrl))
 {
 }
 

@@ -31,7 +31,8 @@ struct PinProgress {
 // in its pins row. Built once at start-up; the dashboard is its only caller.
 class PinService {
 public:
-    explicit PinService(QUrl daemonApiUrl = QUrl(QStringLiteral("http://127.0.0.1:5001")),
+    // The database holds the pin table and outlives the service.
+    explicit PinService(Database &database, QUrl daemonApiUrl = QUrl(QStringLiteral("http://127.0.0.1:5001")),
                         std::chrono::milliseconds connectTimeout = std::chrono::seconds(10),
                         std::chrono::milliseconds receiveTimeout = std::chrono::seconds(120));
 
