@@ -78,9 +78,9 @@ private:
     QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid);
     QCoro::Task<> enqueue(const QSet<QString> &pinnedKeys, QString ownerKey, QString url, QString cid);
     QUrl daemonEndpoint(const QString &path, const QString &query) const;
-    net::Response _checkDaemonAnswer(net::Response response, const QUrl &url) const;
+    net::Response checkDaemonAnswer(net::Response response, const QUrl &url) const;
 
-    PinHttpClient _client;
+    PinHttpClient m_client;
     QUrl m_daemonApiUrl;
 };
 

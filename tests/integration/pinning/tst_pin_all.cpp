@@ -201,4 +201,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPinAll)
-#include "test_pin_all.moc"
+#include "tst_pin_all.moc"

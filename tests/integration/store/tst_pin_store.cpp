@@ -546,4 +546,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPinStore)
-#include "test_pin_store.moc"
+#include "tst_pin_store.moc"

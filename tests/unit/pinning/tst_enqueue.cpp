@@ -222,4 +222,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestEnqueue)
-#include "test_enqueue.moc"
+#include "tst_enqueue.moc"

@@ -316,4 +316,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPinAsset)
-#include "test_pin_asset.moc"
+#include "tst_pin_asset.moc"
