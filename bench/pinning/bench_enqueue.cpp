@@ -126,8 +126,7 @@ int main(int argc, char **argv)
 
     QList<OwnedPrint> prints;
     const QList<SetDocument> sets = collection(prints);
-    PinService service;
-    QCoro::waitFor(openAppDatabase());
+    PinService service(*QCoro::waitFor(openAppDatabase()));
 
     const double empty = timed(service.enqueueAll(prints, sets));
     const QList<Pin> rows = QCoro::waitFor(service.repository.getAll());

@@ -229,10 +229,9 @@ int main(int argc, char **argv)
 
     Peers peers;
     peers.start(QCoreApplication::applicationDirPath());
-    PinService service(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(peers.apiPort)));
+    PinService service(*QCoro::waitFor(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(peers.apiPort)));
     // A client of its own, set up as the service's: neither side reuses the other's connections.
     PinHttpClient client(std::chrono::seconds(10), std::chrono::seconds(120));
-    QCoro::waitFor(openAppDatabase());
 
     // Warm-up: connections, the database file, page cache.
     QCoro::waitFor(baseline(client, peers, "warm", 50, nullptr));

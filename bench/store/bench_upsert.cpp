@@ -30,8 +30,7 @@ Pin row(int i)
 
 QCoro::Task<double> repositoryRun()
 {
-    PinRepository repo;
-    co_await openAppDatabase();
+    PinRepository repo(*co_await openAppDatabase());
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < kRows; ++i)

@@ -136,7 +136,7 @@ KuboService::KuboService(KuboServiceOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_statsTimer(new QTimer(this)), m_daemonLog(new LogBook(1000, this))
 {
     m_statsTimer->setInterval(m_options.pollInterval);
-    connect(m_statsTimer, &QTimer::timeout, this, [this] { _poll(); });
+    connect(m_statsTimer, &QTimer::timeout, this, [this] { poll(); });
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &KuboService::shutdown);
 }
@@ -186,20 +186,20 @@ QCoro::Task<> KuboService::start()
     }
     // A stop requested meanwhile cancelled this start.
     if (self && m_generation == generation)
-        co_await _startSequence(generation);
+        co_await startSequence(generation);
     if (self && m_startRun == run)
         m_startRun.reset();
     run->complete();
 }
 
-QCoro::Task<> KuboService::_startSequence(quint64 generation)
+QCoro::Task<> KuboService::startSequence(quint64 generation)
 {
     QPointer<KuboService> self(this);
     auto cancelled = [&] { return !self || m_generation != generation; };
     try {
-        _setStatus(KuboStatus::starting);
+        setStatus(KuboStatus::starting);
 
-        const bool reachable = co_await _isApiReachable();
+        const bool reachable = co_await isApiReachable();
         if (cancelled())
             co_return;
         if (reachable) {
@@ -207,8 +207,8 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
                 << QStringLiteral("adopted the daemon already answering on %1:%2")
                        .arg(m_options.apiHost)
                        .arg(m_options.apiPort);
-            _becomeReady();
-            co_await _fetchStats();
+            becomeReady();
+            co_await fetchStats();
             if (cancelled())
                 co_return;
             // An adopted daemon is watched like a launched one: it can go away too.
@@ -217,15 +217,15 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
             co_return;
         }
 
-        const auto binary = co_await _findBinary();
+        const auto binary = co_await findBinary();
         if (cancelled())
             co_return;
         if (binary.error) {
-            _setStatus(KuboStatus::error, *binary.error);
+            setStatus(KuboStatus::error, *binary.error);
             co_return;
         }
         if (!binary.path) {
-            _setStatus(KuboStatus::error, QStringLiteral("Kubo binary not found. Run scripts/download-kubo.sh first."));
+            setStatus(KuboStatus::error, QStringLiteral("Kubo binary not found. Run scripts/download-kubo.sh first."));
             co_return;
         }
         const QString program = *binary.path;
@@ -245,7 +245,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
                 co_return;
             if (!init.succeeded()) {
                 const QString detail = init.startError ? *init.startError : QString::fromUtf8(init.standardError);
-                _setStatus(KuboStatus::error, QStringLiteral("ipfs init failed: %1").arg(detail));
+                setStatus(KuboStatus::error, QStringLiteral("ipfs init failed: %1").arg(detail));
                 co_return;
             }
         }
@@ -260,7 +260,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         if (m_process && m_process->state() != QProcess::NotRunning) {
             QPointer<QProcess> previous = m_process;
             m_process = nullptr;
-            co_await _terminate(previous);
+            co_await terminate(previous);
             if (cancelled())
                 co_return;
         }
@@ -292,7 +292,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
             launch->stderrLines += lines;
         });
         connect(process, &QProcess::finished, this, [this, launch, process](int code, QProcess::ExitStatus status) {
-            _onDaemonExited(launch, process, exitCodeOf(code, status));
+            onDaemonExited(launch, process, exitCodeOf(code, status));
         });
         auto started = std::make_shared<AsyncLatch>();
         connect(process, &QProcess::started, started.get(), [latch = started.get()] { latch->complete(); });
@@ -313,7 +313,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
             process->deleteLater();
             if (cancelled())
                 co_return;
-            _setStatus(KuboStatus::error, QStringLiteral("Failed to launch daemon: %1").arg(*started->failure()));
+            setStatus(KuboStatus::error, QStringLiteral("Failed to launch daemon: %1").arg(*started->failure()));
             co_return;
         }
         if (cancelled())
@@ -323,8 +323,8 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         if (cancelled())
             co_return;
         if (finished && !launch->ready->failure()) {
-            _becomeReady();
-            co_await _fetchStats();
+            becomeReady();
+            co_await fetchStats();
             if (cancelled())
                 co_return;
             if (m_status == KuboStatus::ready && m_process == process)
@@ -341,14 +341,14 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         }
         if (!launch->stderrLines.isEmpty())
             text += u'\n' + launch->stderrLines.join(u'\n');
-        _setStatus(KuboStatus::error, text);
+        setStatus(KuboStatus::error, text);
     } catch (const std::exception &e) {
         if (!cancelled())
-            _setStatus(KuboStatus::error, QString::fromUtf8(e.what()));
+            setStatus(KuboStatus::error, QString::fromUtf8(e.what()));
     }
 }
 
-void KuboService::_onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess *process, int code)
+void KuboService::onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess *process, int code)
 {
     // Lines still in the pipes belong to this process's output.
     launch->stderrBuffer += process->readAllStandardError();
@@ -373,7 +373,7 @@ void KuboService::_onDaemonExited(const std::shared_ptr<Launch> &launch, QProces
     }
     if (m_status == KuboStatus::ready && current) {
         m_statsTimer->stop();
-        _setStatus(KuboStatus::idle);
+        setStatus(KuboStatus::idle);
         return;
     }
     emit changed();
@@ -382,7 +382,7 @@ void KuboService::_onDaemonExited(const std::shared_ptr<Launch> &launch, QProces
 QCoro::Task<> KuboService::stop()
 {
     QPointer<KuboService> self(this);
-    _cancelStart();
+    cancelStart();
     m_statsTimer->stop();
     const auto generation = m_generation;
     QPointer<QProcess> process = m_process;
@@ -401,14 +401,14 @@ QCoro::Task<> KuboService::stop()
         stopping = std::make_shared<Stopping>();
         stopping->process = process;
         m_stopping = stopping;
-        co_await _terminate(process);
+        co_await terminate(process);
     }
     if (!self)
         co_return;
     // Only the last stop sets the status, and before any start waiting on it resumes.
     if (!m_shuttingDown && m_generation == generation) {
         m_peerCount = 0;
-        _setStatus(KuboStatus::idle);
+        setStatus(KuboStatus::idle);
     }
     if (stopping) {
         if (m_stopping == stopping)
@@ -444,7 +444,7 @@ void KuboService::restartDaemon()
 void KuboService::shutdown()
 {
     m_shuttingDown = true;
-    _cancelStart();
+    cancelStart();
     m_statsTimer->stop();
     QProcess *process = m_process;
     m_process = nullptr;
@@ -461,7 +461,7 @@ void KuboService::shutdown()
     }
 }
 
-void KuboService::_cancelStart()
+void KuboService::cancelStart()
 {
     ++m_generation;
     if (m_launch) {
@@ -475,7 +475,7 @@ void KuboService::_cancelStart()
     }
 }
 
-QCoro::Task<> KuboService::_terminate(QPointer<QProcess> process)
+QCoro::Task<> KuboService::terminate(QPointer<QProcess> process)
 {
     if (!process || process->state() == QProcess::NotRunning)
         co_return;
@@ -492,7 +492,7 @@ QCoro::Task<> KuboService::_terminate(QPointer<QProcess> process)
     }
 }
 
-void KuboService::_setStatus(KuboStatus status, std::optional<QString> error)
+void KuboService::setStatus(KuboStatus status, std::optional<QString> error)
 {
     m_status = status;
     m_errorMessage = std::move(error);
@@ -505,7 +505,7 @@ void KuboService::_setStatus(KuboStatus status, std::optional<QString> error)
     emit changed();
 }
 
-QString KuboService::_bundleBinary() const
+QString KuboService::bundleBinary() const
 {
     const QString base = m_options.bundleDir.isEmpty()
                              ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".."))
@@ -513,10 +513,10 @@ QString KuboService::_bundleBinary() const
     return QDir::cleanPath(QDir(base).filePath(QStringLiteral("Resources/kubo")));
 }
 
-QCoro::Task<KuboService::BinaryLookup> KuboService::_findBinary()
+QCoro::Task<KuboService::BinaryLookup> KuboService::findBinary()
 {
     BinaryLookup lookup;
-    const auto bundled = _bundleBinary();
+    const auto bundled = bundleBinary();
     if (QFileInfo::exists(bundled)) {
         lookup.path = bundled;
         co_return lookup;
@@ -539,17 +539,17 @@ QCoro::Task<KuboService::BinaryLookup> KuboService::_findBinary()
     co_return lookup;
 }
 
-QCoro::Task<net::Response> KuboService::_rpc(QString endpoint, net::Limits limits)
+QCoro::Task<net::Response> KuboService::rpc(QString endpoint, net::Limits limits)
 {
     const QUrl url = kuboApiUrl(m_options.apiHost, m_options.apiPort, endpoint);
     co_return co_await net::send(net::Request::post(url, "application/octet-stream", {}).withLimits(limits));
 }
 
-QCoro::Task<bool> KuboService::_isApiReachable()
+QCoro::Task<bool> KuboService::isApiReachable()
 {
     QPointer<KuboService> self(this);
     const net::Limits limits{m_options.probeConnectLimit, m_options.probeHeadersLimit, m_options.probeHeadersLimit};
-    const net::Response response = co_await _rpc(QStringLiteral("version"), limits);
+    const net::Response response = co_await rpc(QStringLiteral("version"), limits);
     if (!self)
         co_return false;
     if (!response.succeeded()) {
@@ -569,14 +569,14 @@ QCoro::Task<bool> KuboService::_isApiReachable()
     co_return true;
 }
 
-QCoro::Task<std::optional<QString>> KuboService::_fetchStats()
+QCoro::Task<std::optional<QString>> KuboService::fetchStats()
 {
     QPointer<KuboService> self(this);
     const auto generation = m_generation;
     auto stale = [&] { return !self || m_generation != generation; };
 
     const net::Limits versionLimits{m_options.statsConnectLimit, m_options.versionHeadersLimit, m_options.versionHeadersLimit};
-    const net::Response versionResponse = co_await _rpc(QStringLiteral("version"), versionLimits);
+    const net::Response versionResponse = co_await rpc(QStringLiteral("version"), versionLimits);
     if (stale())
         co_return std::nullopt;
     const QUrl versionUrl = kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("version"));
@@ -590,7 +590,7 @@ QCoro::Task<std::optional<QString>> KuboService::_fetchStats()
 
     // The daemon answered: a peers answer it cannot give is no sign of it going away.
     const net::Limits peersLimits{m_options.statsConnectLimit, m_options.peersHeadersLimit, m_options.peersHeadersLimit};
-    const net::Response peersResponse = co_await _rpc(QStringLiteral("swarm/peers"), peersLimits);
+    const net::Response peersResponse = co_await rpc(QStringLiteral("swarm/peers"), peersLimits);
     if (stale() || !peersResponse.succeeded())
         co_return std::nullopt;
     // The repository's size rides along (size-only: the daemon does not walk every block).
@@ -623,11 +623,11 @@ QCoro::Task<std::optional<QString>> KuboService::_fetchStats()
     co_return std::nullopt;
 }
 
-QCoro::Task<> KuboService::_poll()
+QCoro::Task<> KuboService::poll()
 {
     QPointer<KuboService> self(this);
     const auto generation = m_generation;
-    const std::optional<QString> failure = co_await _fetchStats();
+    const std::optional<QString> failure = co_await fetchStats();
     if (!self || m_generation != generation || m_status != KuboStatus::ready)
         co_return;
     if (!failure) {
@@ -636,16 +636,16 @@ QCoro::Task<> KuboService::_poll()
     }
     qCInfo(lcKubo).noquote() << QStringLiteral("poll failed: %1").arg(*failure);
     if (++m_failedPolls >= kFailedPollsBeforeIdle)
-        _loseDaemon(*failure);
+        loseDaemon(*failure);
 }
 
 void KuboService::reportUnreachable(const QString &error)
 {
     if (m_status == KuboStatus::ready)
-        _loseDaemon(error);
+        loseDaemon(error);
 }
 
-void KuboService::_loseDaemon(const QString &error)
+void KuboService::loseDaemon(const QString &error)
 {
     qCInfo(lcKubo).noquote() << QStringLiteral("the daemon stopped answering");
     m_statsTimer->stop();
@@ -655,9 +655,9 @@ void KuboService::_loseDaemon(const QString &error)
     // another on the same repository.
     if (QPointer<QProcess> process = m_process) {
         m_process = nullptr;
-        _endHung(process);
+        endHung(process);
     }
-    _setStatus(KuboStatus::idle, error);
+    setStatus(KuboStatus::idle, error);
 }
 
 QString KuboService::repoSizeText() const
@@ -673,23 +673,23 @@ void KuboService::noteRepoSize(qint64 bytes)
     emit changed();
 }
 
-QCoro::Task<> KuboService::_endHung(QPointer<QProcess> process)
+QCoro::Task<> KuboService::endHung(QPointer<QProcess> process)
 {
     // A stop in progress like any other: a start waits until the hung daemon is gone.
     QPointer<KuboService> self(this);
     auto stopping = std::make_shared<Stopping>();
     stopping->process = process;
     m_stopping = stopping;
-    co_await _terminate(process);
+    co_await terminate(process);
     if (self && m_stopping == stopping)
         m_stopping.reset();
     stopping->done->complete();
 }
 
-void KuboService::_becomeReady()
+void KuboService::becomeReady()
 {
     m_failedPolls = 0;
-    _setStatus(KuboStatus::ready);
+    setStatus(KuboStatus::ready);
     emit becameReady();
 }
 

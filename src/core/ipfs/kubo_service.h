@@ -134,21 +134,21 @@ private:
         std::optional<QString> error;  // the lookup itself failed
     };
 
-    QCoro::Task<> _startSequence(quint64 generation);
-    QCoro::Task<bool> _isApiReachable();
-    QCoro::Task<BinaryLookup> _findBinary();
+    QCoro::Task<> startSequence(quint64 generation);
+    QCoro::Task<bool> isApiReachable();
+    QCoro::Task<BinaryLookup> findBinary();
     // The failure text when the daemon did not answer its version; none otherwise.
-    QCoro::Task<std::optional<QString>> _fetchStats();
-    QCoro::Task<> _poll();
-    QCoro::Task<net::Response> _rpc(QString endpoint, net::Limits limits);
-    void _loseDaemon(const QString &error);
-    QCoro::Task<> _endHung(QPointer<QProcess> process);
-    void _becomeReady();
-    QCoro::Task<> _terminate(QPointer<QProcess> process);
-    void _setStatus(KuboStatus status, std::optional<QString> error = std::nullopt);
-    void _onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess *process, int code);
-    void _cancelStart();
-    QString _bundleBinary() const;
+    QCoro::Task<std::optional<QString>> fetchStats();
+    QCoro::Task<> poll();
+    QCoro::Task<net::Response> rpc(QString endpoint, net::Limits limits);
+    void loseDaemon(const QString &error);
+    QCoro::Task<> endHung(QPointer<QProcess> process);
+    void becomeReady();
+    QCoro::Task<> terminate(QPointer<QProcess> process);
+    void setStatus(KuboStatus status, std::optional<QString> error = std::nullopt);
+    void onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess *process, int code);
+    void cancelStart();
+    QString bundleBinary() const;
 
     KuboServiceOptions m_options;
     KuboStatus m_status = KuboStatus::idle;

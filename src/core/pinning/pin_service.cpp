@@ -12,9 +12,9 @@
 
 namespace kolvex {
 
-PinService::PinService(QUrl daemonApiUrl, std::chrono::milliseconds connectTimeout,
+PinService::PinService(Database &database, QUrl daemonApiUrl, std::chrono::milliseconds connectTimeout,
                        std::chrono::milliseconds receiveTimeout)
-    : _client(connectTimeout, receiveTimeout), m_daemonApiUrl(std::move(daemonApiUrl))
+    : repository(database), m_client(connectTimeout, receiveTimeout), m_daemonApiUrl(std::move(daemonApiUrl))
 {
 }
 
@@ -122,7 +122,7 @@ QString cidOfAddAnswer(const QByteArray &body)
 QCoro::Task<> PinService::pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid)
 {
     const QUrl url(assetUrl);
-    const net::Response download = co_await _client.get(url, maxDownloadBytes);
+    const net::Response download = co_await m_client.get(url, maxDownloadBytes);
     if (download.status != 200)
         throw PinFailure(QStringLiteral("CDN download failed (%1)").arg(download.status));
     // An error page served with 200 would be pinned in place of the picture.
@@ -134,7 +134,7 @@ QCoro::Task<> PinService::pinSteps(const QString &nftId, const QString &assetUrl
         throw PinFailure(QStringLiteral("asset URL has no file name: %1").arg(assetUrl));
 
     const QUrl addUrl = daemonEndpoint(QStringLiteral("/api/v0/add"), QStringLiteral("cid-version=1"));
-    const net::Response add = _checkDaemonAnswer(co_await _client.postFile(addUrl, *fileName, download.body), addUrl);
+    const net::Response add = checkDaemonAnswer(co_await m_client.postFile(addUrl, *fileName, download.body), addUrl);
     if (add.status != 200)
         throw PinFailure(QStringLiteral("ipfs add failed (%1)").arg(add.status));
 
@@ -151,16 +151,16 @@ QCoro::Task<> PinService::pinSteps(const QString &nftId, const QString &assetUrl
         co_await repository.updateCidAndMarkPinned(nftId, assetUrl, cid);
 }
 
-net::Response PinService::_checkDaemonAnswer(net::Response response, const QUrl &url) const
+net::Response PinService::checkDaemonAnswer(net::Response response, const QUrl &url) const
 {
     // The failure is raised as usual; a refused connection also means the daemon is gone.
     if (!response.answered()) {
-        const QString text = net::failureText(response, url, _client.limits());
+        const QString text = net::failureText(response, url, m_client.limits());
         if (onDaemonUnreachable && response.networkError == QNetworkReply::ConnectionRefusedError)
             onDaemonUnreachable(text);
         throw HttpError(text);
     }
-    return net::successOrThrow(std::move(response), url, _client.limits());
+    return net::successOrThrow(std::move(response), url, m_client.limits());
 }
 
 QCoro::Task<> PinService::pinAsset(QString nftId, QString assetUrl, QString expectedCid)
@@ -181,7 +181,7 @@ QCoro::Task<> PinService::unpinAsset(Pin pin)
     if (!pin.cid.isEmpty()) {
         // Percent-encoded so a CID text can never add parameters of its own.
         const QString query = QStringLiteral("arg=") + QString::fromLatin1(QUrl::toPercentEncoding(pin.cid));
-        _client.postDetached(daemonEndpoint(QStringLiteral("/api/v0/pin/rm"), query));
+        m_client.postDetached(daemonEndpoint(QStringLiteral("/api/v0/pin/rm"), query));
     }
 }
 
@@ -221,7 +221,7 @@ QStringList cidsOfPinList(const QByteArray &body)
 QCoro::Task<QSet<QByteArray>> PinService::nodePins()
 {
     const QUrl url = daemonEndpoint(QStringLiteral("/api/v0/pin/ls"), QStringLiteral("type=recursive&stream=true"));
-    const net::Response answer = _checkDaemonAnswer(co_await _client.post(url), url);
+    const net::Response answer = checkDaemonAnswer(co_await m_client.post(url), url);
     QSet<QByteArray> keys;
     for (const QString &cid : cidsOfPinList(answer.body))
         keys.insert(cidKey(cid));

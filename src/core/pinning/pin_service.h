@@ -47,7 +47,8 @@ QList<CollectionAsset> collectionAssets(const QList<OwnedPrint> &prints, const Q
 // in its pins row. Built once at start-up; the dashboard is its only caller.
 class PinService {
 public:
-    explicit PinService(QUrl daemonApiUrl = QUrl(QStringLiteral("http://127.0.0.1:5001")),
+    // The database holds the pin table and outlives the service.
+    explicit PinService(Database &database, QUrl daemonApiUrl = QUrl(QStringLiteral("http://127.0.0.1:5001")),
                         std::chrono::milliseconds connectTimeout = std::chrono::seconds(10),
                         std::chrono::milliseconds receiveTimeout = std::chrono::seconds(120));
 
@@ -96,9 +97,9 @@ private:
     QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid);
     QCoro::Task<> enqueue(const QSet<QString> &pinnedKeys, QString ownerKey, QString url, QString cid);
     QUrl daemonEndpoint(const QString &path, const QString &query) const;
-    net::Response _checkDaemonAnswer(net::Response response, const QUrl &url) const;
+    net::Response checkDaemonAnswer(net::Response response, const QUrl &url) const;
 
-    PinHttpClient _client;
+    PinHttpClient m_client;
     QUrl m_daemonApiUrl;
 };
 

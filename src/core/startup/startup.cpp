@@ -64,7 +64,7 @@ QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp, ServiceOpti
     daemonApi.setScheme(QStringLiteral("http"));
     daemonApi.setHost(options.kubo.apiHost);
     daemonApi.setPort(options.kubo.apiPort);
-    services.pinService = std::make_unique<PinService>(daemonApi);
+    services.pinService = std::make_unique<PinService>(*services.database, daemonApi);
     services.kuboService = std::make_unique<KuboService>(std::move(options.kubo));
     // A refused connection during a pin is the daemon gone: the panel shows it at once.
     services.pinService->onDaemonUnreachable = [kubo = QPointer<KuboService>(services.kuboService.get())](const QString &error) {

@@ -62,7 +62,6 @@ std::optional<QString> jsonText(const nlohmann::ordered_json &value)
 
 QCoro::Task<QList<Pin>> PinRepository::getAll()
 {
-    auto *db = co_await openAppDatabase();
     auto work = [](sqlite3 *c) {
         auto s = Statement::cached(c, "SELECT * FROM pins");
         ReadRows rows;
@@ -77,14 +76,13 @@ QCoro::Task<QList<Pin>> PinRepository::getAll()
         }
         return rows;
     };
-    ReadRows rows = co_await db->run(std::move(work));
+    ReadRows rows = co_await m_database.run(std::move(work));
     m_skippedRows = rows.skipped;
     co_return std::move(rows.pins);
 }
 
 QCoro::Task<std::optional<Pin>> PinRepository::getOne(QString nftId, QString assetUrl)
 {
-    auto *db = co_await openAppDatabase();
     auto work = [nftId, assetUrl](sqlite3 *c) -> std::optional<Pin> {
         auto s = Statement::cached(c, "SELECT * FROM pins WHERE nft_id = ? AND asset_url = ? LIMIT 1");
         s.bind(1, nftId).bind(2, assetUrl);
@@ -92,12 +90,11 @@ QCoro::Task<std::optional<Pin>> PinRepository::getOne(QString nftId, QString ass
             return std::nullopt;
         return readRow(s);
     };
-    co_return co_await db->run(std::move(work));
+    co_return co_await m_database.run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::upsert(Pin pin)
 {
-    auto *db = co_await openAppDatabase();
     const auto row = pin.toMap();
     auto work = [row](sqlite3 *c) {
         auto s = Statement::cached(c,
@@ -108,12 +105,11 @@ QCoro::Task<> PinRepository::upsert(Pin pin)
             s.bind(i++, jsonText(value));
         s.run();
     };
-    co_await db->run(std::move(work));
+    co_await m_database.run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::updateStatus(QString nftId, QString assetUrl, PinStatus status)
 {
-    auto *db = co_await openAppDatabase();
     const std::optional<QString> pinnedAt =
         status == PinStatus::pinned ? std::optional<QString>(DateTime::now().toText()) : std::nullopt;
     auto work = [=](sqlite3 *c) {
@@ -123,12 +119,11 @@ QCoro::Task<> PinRepository::updateStatus(QString nftId, QString assetUrl, PinSt
         s.bind(1, pinStatusName(status)).bind(2, pinnedAt).bind(3, nftId).bind(4, assetUrl);
         s.run();
     };
-    co_await db->run(std::move(work));
+    co_await m_database.run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::updateCidAndMarkPinned(QString nftId, QString assetUrl, QString cid)
 {
-    auto *db = co_await openAppDatabase();
     const QString pinnedAt = DateTime::now().toText();
     auto work = [=](sqlite3 *c) {
         auto s = Statement::cached(c,
@@ -137,12 +132,11 @@ QCoro::Task<> PinRepository::updateCidAndMarkPinned(QString nftId, QString asset
         s.bind(1, cid).bind(2, pinnedAt).bind(3, nftId).bind(4, assetUrl);
         s.run();
     };
-    co_await db->run(std::move(work));
+    co_await m_database.run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::updateError(QString nftId, QString assetUrl, QString message)
 {
-    auto *db = co_await openAppDatabase();
     auto work = [=](sqlite3 *c) {
         auto s = Statement::cached(c,
                     "UPDATE pins SET status = 'error', pinned_at = NULL, error_message = ? "
@@ -150,22 +144,20 @@ QCoro::Task<> PinRepository::updateError(QString nftId, QString assetUrl, QStrin
         s.bind(1, message).bind(2, nftId).bind(3, assetUrl);
         s.run();
     };
-    co_await db->run(std::move(work));
+    co_await m_database.run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::resetAll()
 {
-    auto *db = co_await openAppDatabase();
     auto work = [](sqlite3 *c) {
         auto s = Statement::cached(c, "UPDATE pins SET status = 'pending', pinned_at = NULL, error_message = NULL");
         s.run();
     };
-    co_await db->run(std::move(work));
+    co_await m_database.run(std::move(work));
 }
 
 QCoro::Task<qint64> PinRepository::countByStatus(PinStatus status)
 {
-    auto *db = co_await openAppDatabase();
     auto work = [status](sqlite3 *c) -> qint64 {
         auto s = Statement::cached(c, "SELECT COUNT(*) as c FROM pins WHERE status = ?");
         s.bind(1, pinStatusName(status));
@@ -173,12 +165,11 @@ QCoro::Task<qint64> PinRepository::countByStatus(PinStatus status)
             return 0;
         return s.columnInt64(0);
     };
-    co_return co_await db->run(std::move(work));
+    co_return co_await m_database.run(std::move(work));
 }
 
 QCoro::Task<int> PinRepository::returnMissingToPending(std::function<bool(const QString &cid)> stillHeld)
 {
-    auto *db = co_await openAppDatabase();
     auto work = [stillHeld = std::move(stillHeld)](sqlite3 *c) -> int {
         Transaction transaction(c);
         QList<std::pair<QString, QString>> missing;
@@ -200,7 +191,7 @@ QCoro::Task<int> PinRepository::returnMissingToPending(std::function<bool(const 
         transaction.commit();
         return int(missing.size());
     };
-    co_return co_await db->run(std::move(work));
+    co_return co_await m_database.run(std::move(work));
 }
 
 }  // namespace kolvex

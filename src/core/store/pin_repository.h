@@ -12,10 +12,15 @@
 
 namespace kolvex {
 
-// The only code that reads or writes pins. Each call opens (the cached) database and runs one
-// statement on its worker; the only state kept is the skipped-row count of the last getAll().
+class Database;
+
+// The only code that reads or writes pins. Each call runs one statement on the database's
+// worker; the only state kept is the skipped-row count of the last getAll(). The database
+// outlives the repository.
 class PinRepository {
 public:
+    explicit PinRepository(Database &database) : m_database(database) {}
+
     // Every row that can be read. A row with a value of the wrong SQLite type in one of its
     // columns (written by something other than this app) is skipped with a warning naming its
     // key and counted in skippedRowCount(), so one bad row never hides the others.
@@ -34,6 +39,7 @@ public:
     QCoro::Task<int> returnMissingToPending(std::function<bool(const QString &cid)> stillHeld);
 
 private:
+    Database &m_database;
     int m_skippedRows = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "list_feed.h"
 #include "pin_peers.h"
 #include "pinning/pin_service.h"
+#include "store/database.h"
 #include "test_support.h"
 
 using namespace kolvex;
@@ -108,7 +109,7 @@ class TestArchiveController : public QObject {
         s->cdn = std::make_unique<CdnPeer>();
         QVERIFY2(s->cdn->ready(), qPrintable(s->cdn->failure()));
         s->home = std::make_unique<TempHome>();
-        s->service = std::make_unique<PinService>(s->kubo->apiUrl(), std::chrono::seconds(5), std::chrono::seconds(20));
+        s->service = std::make_unique<PinService>(*wait(openAppDatabase()), s->kubo->apiUrl(), std::chrono::seconds(5), std::chrono::seconds(20));
         s->table();
         KuboServiceOptions o;
         o.apiPort = quint16(s->kubo->apiUrl().port());

@@ -17,6 +17,7 @@
 #include "ipfs/kubo_service.h"
 #include "pin_peers.h"
 #include "pinning/pin_service.h"
+#include "store/database.h"
 #include "test_support.h"
 
 using namespace kolvex;
@@ -71,7 +72,7 @@ private slots:
         const QUrl api(QStringLiteral("http://127.0.0.1:%1").arg(m_service->options().apiPort));
         CdnPeer cdn;
         QVERIFY2(cdn.ready(), qPrintable(cdn.failure()));
-        PinService pins(api);
+        PinService pins(*wait(openAppDatabase()), api);
         const QStringList paths{"/img/archive/a.png", "/img/archive/b.png", "/img/archive/large.png?size=700000"};
         for (const QString &path : paths) {
             Pin pin;

@@ -56,10 +56,13 @@ void queueAssets(const QStringList &urls, QList<OwnedPrint> &prints, QList<SetDo
     prints.append(OwnedPrint{item.itemId, QStringLiteral("host-variant-0")});
 }
 
-QCoro::Task<> run(KuboService &kubo, PinService &pins, QStringList assets, bool pinAll)
+// Builds the pin service on the opened database into `service` (main ends it before exiting).
+QCoro::Task<> run(KuboService &kubo, std::unique_ptr<PinService> &service, QUrl apiUrl, QStringList assets, bool pinAll)
 {
     try {
-        co_await openAppDatabase();
+        Database *database = co_await openAppDatabase();
+        service = std::make_unique<PinService>(*database, std::move(apiUrl));
+        PinService &pins = *service;
         co_await kubo.start();
         if (kubo.status() != KuboStatus::ready) {
             const char *status = QMetaEnum::fromType<KuboStatus>().valueToKey(int(kubo.status()));
@@ -115,8 +118,9 @@ int main(int argc, char **argv)
     // Never a bundled daemon next to the test executables: the one on PATH, as a user's install.
     options.bundleDir = QStringLiteral("/nonexistent");
     auto kubo = std::make_unique<KuboService>(options);
-    auto pins = std::make_unique<PinService>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(options.apiPort)));
-    run(*kubo, *pins, parser.values(asset), parser.isSet(pinAll));
+    std::unique_ptr<PinService> pins;
+    run(*kubo, pins, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(options.apiPort)), parser.values(asset),
+        parser.isSet(pinAll));
     const int code = app.exec();
     pins.reset();
     kubo.reset();

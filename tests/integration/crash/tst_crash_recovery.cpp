@@ -178,7 +178,7 @@ private slots:
         QVERIFY(alive(newDaemon));
         QVERIFY(newDaemon != oldDaemon);  // launched, not an adopted leftover
 
-        PinService pins(apiUrl());
+        PinService pins(*wait(openAppDatabase()), apiUrl());
         const QList<Pin> before = wait(pins.repository.getAll());
         QCOMPARE(before.size(), total);
         const QSet<QString> held = pinnedCids(apiUrl());

@@ -8,6 +8,7 @@
 #include "list_feed.h"
 #include "pinning/pin_service.h"
 #include "config/app_paths.h"
+#include "store/database.h"
 #include "pin_peers.h"
 #include "test_support.h"
 
@@ -147,7 +148,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TempHome>();
-        m_service = std::make_unique<PinService>(m_peers->apiUrl(), std::chrono::seconds(5), std::chrono::seconds(20));
+        m_service = std::make_unique<PinService>(*wait(openAppDatabase()), m_peers->apiUrl(), std::chrono::seconds(5), std::chrono::seconds(20));
         // Start-up opens the database before any screen exists; two first opens at once race.
         table();
         m_toasts.clear();
@@ -657,7 +658,7 @@ private slots:
         QVERIFY(m_peers->pins().contains(cids[2]));
 
         // A list that cannot be read: no row changes.
-        PinService unreachable(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
+        PinService unreachable(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
         QVERIFY_THROWS_EXCEPTION(std::exception, wait(unreachable.reconcile()));
         QCOMPARE(countStatus(table(), PinStatus::pinned), 3);
 

@@ -20,6 +20,7 @@
 #include "ipfs/cid.h"
 #include "ipfs/kubo_service.h"
 #include "pinning/pin_service.h"
+#include "store/database.h"
 #include "support/pin_peers.h"
 #include "support/test_support.h"
 #include "unixfs_cid.h"
@@ -172,7 +173,7 @@ private slots:
         // A one-block image, a few small ones and one of several 256 KiB chunks under a root node.
         const QStringList paths{"/img/realnode/cover.png", "/img/realnode/a.png", "/img/realnode/b.png",
                                 "/img/realnode/large.png?size=700000"};
-        PinService pins(apiUrl(o));
+        PinService pins(*wait(openAppDatabase()), apiUrl(o));
         QHash<QString, QString> kuboCid;  // asset URL -> CID Kubo computes for its bytes
         for (const auto &path : paths) {
             const QString url = cdn.url(path);

@@ -315,4 +315,4 @@ void ListenProtocolTest::permanentErrorsEndTheQuery()
 }
 
 QTEST_GUILESS_MAIN(ListenProtocolTest)
-#include "test_listen_protocol.moc"
+#include "tst_listen_protocol.moc"

@@ -127,4 +127,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestConfig)
-#include "test_config.moc"
+#include "tst_config.moc"

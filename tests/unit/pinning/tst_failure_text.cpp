@@ -147,4 +147,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestFailureText)
-#include "test_failure_text.moc"
+#include "tst_failure_text.moc"

@@ -269,4 +269,4 @@ void WatchStateTest::droppedStreamForgetsPendingChanges()
 }
 
 QTEST_GUILESS_MAIN(WatchStateTest)
-#include "test_watch_state.moc"
+#include "tst_watch_state.moc"

@@ -430,4 +430,4 @@ void FirestoreListenTest::destroyingQueriesDoesNotWait()
 }
 
 QTEST_GUILESS_MAIN(FirestoreListenTest)
-#include "test_firestore_listen.moc"
+#include "tst_firestore_listen.moc"

@@ -78,4 +78,4 @@ private slots:
 };
 
 QTEST_MAIN(TestLoopbackNoDelay)
-#include "test_loopback_nodelay.moc"
+#include "tst_loopback_nodelay.moc"

@@ -273,4 +273,4 @@ void RecordConversionsTest::snapshotFailsWhole()
 }
 
 QTEST_GUILESS_MAIN(RecordConversionsTest)
-#include "test_record_conversions.moc"
+#include "tst_record_conversions.moc"

@@ -178,4 +178,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAutostartEntry)
-#include "test_autostart_entry.moc"
+#include "tst_autostart_entry.moc"

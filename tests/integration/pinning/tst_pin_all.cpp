@@ -4,6 +4,8 @@
 
 #include "test_support.h"
 #include "pinning/pin_service.h"
+#include "store/database.h"
+#include "store/sqlite_statement.h"
 #include "support/pin_peers.h"
 #include "support/test_support.h"
 
@@ -68,7 +70,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
         // Rows that are not pending are not part of the run.
         addPending(service, {cdn.url("/pinned.png"), cdn.url("/failed.png")});
@@ -114,7 +116,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?status=404"), cdn.url("/3.png")});
         const auto events = run(service);
         QCOMPARE(events.size(), 2);
@@ -131,7 +133,7 @@ private slots:
         TempHome home;
         CdnPeer cdn;
         QVERIFY(cdn.ready());
-        PinService service(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
+        PinService service(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
         const auto events = run(service);
         QCOMPARE(events.size(), 1);
@@ -145,7 +147,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         QVERIFY(run(service).isEmpty());  // empty table
 
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
@@ -169,7 +171,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
         const auto events = run(service, [] { return false; }, 1);
         QCOMPARE(events.size(), 1);
@@ -184,7 +186,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
         const QByteArray dbPath = QFile::encodeName(home.file(".kolvex-ipfs/kolvex_ipfs.db"));
         int asked = 0;
@@ -209,13 +211,15 @@ private slots:
     void databaseFailureEndsTheStream()
     {
         TempHome home;
-        QFile blocker(home.file(QStringLiteral(".kolvex-ipfs")));  // a file where the app directory goes
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        PinService service;
-        QVERIFY_THROWS_EXCEPTION(std::exception, run(service));
+        Database *database = wait(openAppDatabase());
+        PinService service(*database);
+        addPending(service, {QStringLiteral("https://cdn/a.png")});
+        // The pin table is gone: the run's first read fails.
+        auto dropTable = [](sqlite3 *c) { exec(c, "DROP TABLE pins"); };
+        wait(database->run(std::move(dropTable)));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, run(service));
     }
 };
 
 QTEST_GUILESS_MAIN(TestPinAll)
-#include "test_pin_all.moc"
+#include "tst_pin_all.moc"

@@ -143,4 +143,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)
-#include "test_command_line.moc"
+#include "tst_command_line.moc"

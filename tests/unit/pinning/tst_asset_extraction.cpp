@@ -141,4 +141,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAssetExtraction)
-#include "test_asset_extraction.moc"
+#include "tst_asset_extraction.moc"

@@ -205,4 +205,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TlsChannelsTest)
-#include "test_tls_channels.moc"
+#include "tst_tls_channels.moc"

@@ -45,4 +45,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestQuitOnSignals)
-#include "test_quit_on_signals.moc"
+#include "tst_quit_on_signals.moc"

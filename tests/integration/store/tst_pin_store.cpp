@@ -183,7 +183,7 @@ private slots:
         Database *a = wait(std::move(first));
         Database *b = wait(std::move(second));
         QCOMPARE(a, b);
-        PinRepository repo;
+        PinRepository repo(*wait(openAppDatabase()));
         QCOMPARE(wait(repo.countByStatus(PinStatus::pending)), 0);
     }
 
@@ -200,7 +200,7 @@ private slots:
             raw.exec("INSERT INTO pins VALUES ('variant:v', 'https://cdn/v.png', 'bafyV', NULL, 'pending')");
             raw.exec("PRAGMA user_version = 1");
         }
-        PinRepository repo;
+        PinRepository repo(*wait(openAppDatabase()));
         const auto pins = wait(repo.getAll());
         QCOMPARE(pins.size(), 2);
         QCOMPARE(pins[0].nftId, QStringLiteral("item:a"));
@@ -274,7 +274,7 @@ private slots:
     void repositoryOperations()
     {
         TempHome home;
-        PinRepository repo;
+        PinRepository repo(*wait(openAppDatabase()));
         QCOMPARE(wait(repo.countByStatus(PinStatus::pending)), 0);
         QVERIFY(!wait(repo.getOne("item:x", "u")));
 
@@ -335,7 +335,7 @@ private slots:
     void valuesAreBoundNotSpliced()
     {
         TempHome home;
-        PinRepository repo;
+        PinRepository repo(*wait(openAppDatabase()));
         const QString hostile = QStringLiteral("item:x'); DROP TABLE pins; --");
         wait(repo.upsert(pendingPin(hostile, "https://cdn/'\".png", "c'id")));
         const auto one = wait(repo.getOne(hostile, "https://cdn/'\".png"));
@@ -355,7 +355,7 @@ private slots:
             raw.exec("INSERT INTO pins VALUES ('b', 'u2', 'c', '2024-03-05T14:07:09.123456', 'pinning', NULL)");
             raw.exec("INSERT INTO pins VALUES ('c', 'u3', 'c', NULL, 'error', 'why')");
         }
-        PinRepository repo;
+        PinRepository repo(*wait(openAppDatabase()));
         const auto pins = wait(repo.getAll());
         QCOMPARE(pins.size(), 3);
         QCOMPARE(pins[0].status, PinStatus::pending);
@@ -415,7 +415,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(QStringLiteral("^%1.*\"%2\"").arg(key, names[column])));
         }
-        PinRepository repo;
+        PinRepository repo(*wait(openAppDatabase()));
         QCOMPARE(repo.skippedRowCount(), 0);
         const auto pins = wait(repo.getAll());
         QStringList keys;
@@ -432,8 +432,8 @@ private slots:
         QCOMPARE(pins.back().status, PinStatus::pinned);
         QCOMPARE(pins.back().pinnedAt->toText(), QStringLiteral("2024-03-05T14:07:09.123"));
 
-        // The count is that of the last read: once the row is gone, nothing is skipped.
-        closeAppDatabaseForTesting();
+        // The count is that of the last read: once the row is gone (deleted by another
+        // connection while the repository's database stays open), nothing is skipped.
         RawDb(databasePath()).exec("DELETE FROM pins WHERE rowid = 2");
         QCOMPARE(wait(repo.getAll()).size(), 2);
         QCOMPARE(repo.skippedRowCount(), 0);
@@ -456,7 +456,7 @@ private slots:
                              QRegularExpression(QStringLiteral("^\\[Store\\] WAL is not available for %1 \\(journal mode "
                                                                "answer: delete\\); using the default rollback journal$")
                                                     .arg(QRegularExpression::escape(databasePath()))));
-        PinRepository repo;
+        PinRepository repo(*wait(openAppDatabase()));
         wait(repo.upsert(pendingPin("item:a", "https://cdn/a.png", "bafyA")));
         wait(repo.updateStatus("item:a", "https://cdn/a.png", PinStatus::pinned));
         QCOMPARE(wait(repo.getAll()).size(), 1);
@@ -546,4 +546,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPinStore)
-#include "test_pin_store.moc"
+#include "tst_pin_store.moc"

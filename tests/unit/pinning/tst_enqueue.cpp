@@ -3,6 +3,8 @@
 #include "pinning/asset_extraction.h"
 #include "pinning/pin_service.h"
 #include "test_support.h"
+#include "store/database.h"
+#include "store/sqlite_statement.h"
 #include "support/test_support.h"
 
 using namespace kolvex;
@@ -87,7 +89,7 @@ private slots:
     void ownedItemsDecideWhatIsWritten()
     {
         TempHome home;
-        PinService service;
+        PinService service(*wait(openAppDatabase()));
         SetDocument unowned = fullSet();
         unowned.id = QStringLiteral("s0");
         for (auto &i : unowned.items)
@@ -119,7 +121,7 @@ private slots:
     void nothingOwnedWritesNothing()
     {
         TempHome home;
-        PinService service;
+        PinService service(*wait(openAppDatabase()));
         wait(service.enqueueAll({}, {fullSet()}));
         wait(service.enqueueAll({print("nope")}, {fullSet()}));
         QVERIFY(wait(service.repository.getAll()).isEmpty());
@@ -128,7 +130,7 @@ private slots:
     void sharedOwnerAndPresence()
     {
         TempHome home;
-        PinService service;
+        PinService service(*wait(openAppDatabase()));
         // The same item id in two sets is one owner: one row per URL. Empty texts are
         // present; a missing CID or URL is not.
         SetDocument a;
@@ -151,7 +153,7 @@ private slots:
     void stateTable()
     {
         TempHome home;
-        PinService service;
+        PinService service(*wait(openAppDatabase()));
         auto &repo = service.repository;
         SetDocument s;
         s.id = QStringLiteral("s");
@@ -194,7 +196,7 @@ private slots:
     void typeFailureKeepsEarlierRows()
     {
         TempHome home;
-        PinService service;
+        PinService service(*wait(openAppDatabase()));
         SetDocument s;
         s.id = QStringLiteral("s");
         s.imageUrl = QStringLiteral("https://cdn/set.png");
@@ -210,14 +212,14 @@ private slots:
     void databaseFailureIsRaised()
     {
         TempHome home;
-        // The app directory is a file: the database cannot be opened.
-        QFile blocker(home.file(QStringLiteral(".kolvex-ipfs")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        PinService service;
-        QVERIFY_THROWS_EXCEPTION(std::exception, wait(service.enqueueAll({print("i")}, {fullSet()})));
+        Database *database = wait(openAppDatabase());
+        PinService service(*database);
+        // The pin table is gone: every statement on it fails.
+        auto dropTable = [](sqlite3 *c) { exec(c, "DROP TABLE pins"); };
+        wait(database->run(std::move(dropTable)));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, wait(service.enqueueAll({print("i")}, {fullSet()})));
     }
 };
 
 QTEST_GUILESS_MAIN(TestEnqueue)
-#include "test_enqueue.moc"
+#include "tst_enqueue.moc"

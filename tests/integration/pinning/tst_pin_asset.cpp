@@ -4,6 +4,7 @@
 
 #include "test_support.h"
 #include "pinning/pin_service.h"
+#include "store/database.h"
 #include "support/pin_peers.h"
 #include "support/test_support.h"
 
@@ -68,7 +69,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
 
         // The document gave another CID (say a CIDv0): the daemon's replaces it.
         const QString url = cdn.url(QStringLiteral("/sets/s1/b.png?size=5000&v=2"));
@@ -124,7 +125,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         const Pin pin = pinOne(service, cdn.url(QStringLiteral("/a/") + segment + QStringLiteral("?size=300")), QString());
         QCOMPARE(pin.status, PinStatus::pinned);
         const QJsonValue add = lastAdd(kubo);
@@ -197,7 +198,7 @@ private slots:
         KuboPeer kubo(kuboEnv);
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl(), 10s, std::chrono::milliseconds(receiveMs));
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl(), 10s, std::chrono::milliseconds(receiveMs));
         const QString url = cdn.url(cdnPath);
         const Pin pin = pinOne(service, url, QStringLiteral("bafkdoc"));
         QCOMPARE(pin.status, PinStatus::error);
@@ -221,7 +222,7 @@ private slots:
         const QString url = cdn.url(QStringLiteral("/a/b.png"));
         {
             const quint16 port = freePort();  // nothing listens there
-            PinService service(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+            PinService service(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
             const Pin pin = pinOne(service, url, QString());
             QCOMPARE(pin.status, PinStatus::error);
             QCOMPARE(*pin.errorMessage, QStringLiteral("HttpException [connection error]: Connection refused, "
@@ -231,7 +232,7 @@ private slots:
         {
             StuckListener stuck;
             QVERIFY(stuck.port());
-            PinService service(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(stuck.port())), 300ms, 120s);
+            PinService service(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(stuck.port())), 300ms, 120s);
             const Pin pin = pinOne(service, url, QString());
             QCOMPARE(*pin.errorMessage, QStringLiteral("HttpException [connection timeout]: no connection within "
                                                        "300 ms, uri=http://127.0.0.1:%1/api/v0/add?cid-version=1")
@@ -239,7 +240,7 @@ private slots:
         }
         {
             // A document URL that is not http(s) is never read.
-            PinService service;
+            PinService service(*wait(openAppDatabase()));
             const Pin pin = pinOne(service, QStringLiteral("file:///etc/hostname"), QString());
             QVERIFY2(pin.errorMessage->startsWith(u"HttpException [unsupported URL]: "), qPrintable(*pin.errorMessage));
         }
@@ -251,7 +252,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         service.maxDownloadBytes = 4096;
         QCOMPARE(pinOne(service, cdn.url(QStringLiteral("/a/fits.png?size=4096")), QString()).status, PinStatus::pinned);
         const Pin pin = pinOne(service, cdn.url(QStringLiteral("/a/big.png?size=5000")), QString());
@@ -265,7 +266,7 @@ private slots:
         TempHome home;
         CdnPeer cdn;
         QVERIFY(cdn.ready());
-        PinService service;
+        PinService service(*wait(openAppDatabase()));
         const QString url = cdn.url(QStringLiteral("/a/") + QString(400, u'z') + QStringLiteral(".png?status=404"));
         const Pin pin = pinOne(service, url, QString());
         QCOMPARE(pin.errorMessage->size(), 301);
@@ -279,7 +280,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         const Pin a = pinOne(service, cdn.url(QStringLiteral("/a/1.png")), QString());
         const Pin b = pinOne(service, cdn.url(QStringLiteral("/a/2.png")), QString());
         QVERIFY(kubo.pins().contains(a.cid) && kubo.pins().contains(b.cid));
@@ -308,11 +309,11 @@ private slots:
         QCOMPARE(removals, 1);
 
         // A failed removal is never seen: the daemon is gone, the row still becomes pending.
-        PinService offline(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
+        PinService offline(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
         wait(offline.unpinAsset(b));
         QCOMPARE(wait(service.repository.getOne(b.nftId, b.assetUrl))->status, PinStatus::pending);
     }
 };
 
 QTEST_GUILESS_MAIN(TestPinAsset)
-#include "test_pin_asset.moc"
+#include "tst_pin_asset.moc"

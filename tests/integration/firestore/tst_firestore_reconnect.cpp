@@ -67,4 +67,4 @@ void FirestoreReconnectTest::reconnectsAfterEmulatorRestart()
 }
 
 QTEST_GUILESS_MAIN(FirestoreReconnectTest)
-#include "test_firestore_reconnect.moc"
+#include "tst_firestore_reconnect.moc"

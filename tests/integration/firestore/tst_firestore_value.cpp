@@ -188,4 +188,4 @@ void FirestoreValueTest::jsonRoundTrip()
 }
 
 QTEST_GUILESS_MAIN(FirestoreValueTest)
-#include "test_firestore_value.moc"
+#include "tst_firestore_value.moc"
