@@ -13,6 +13,7 @@
 #include "ipfs/kubo_service.h"
 #include "pinning/pin_service.h"
 #include "util/app_error.h"
+#include "util/logging.h"
 
 namespace kolvex {
 
@@ -94,7 +95,7 @@ void DashboardController::setupStreams()
         connect(sets.get(), &SetsFeed::valueChanged, this,
                 [this, project](const QList<SetDocument> &value) { onSets(project, value); });
         connect(sets.get(), &SetsFeed::errorOccurred, this, [this, project](const QString &message) {
-            qInfo().noquote() << QStringLiteral("[Dashboard] sets stream of project %1: %2").arg(project).arg(message);
+            qCInfo(lcDashboard).noquote() << QStringLiteral("sets stream of project %1: %2").arg(project).arg(message);
             onStreamError(project, false, message);
         });
         m_subscriptions.push_back(std::move(sets));
@@ -103,7 +104,7 @@ void DashboardController::setupStreams()
         connect(prints.get(), &PrintsFeed::valueChanged, this,
                 [this, project](const QList<OwnedPrint> &value) { onPrints(project, value); });
         connect(prints.get(), &PrintsFeed::errorOccurred, this, [this, project](const QString &message) {
-            qInfo().noquote() << QStringLiteral("[Dashboard] prints stream of project %1: %2").arg(project).arg(message);
+            qCInfo(lcDashboard).noquote() << QStringLiteral("prints stream of project %1: %2").arg(project).arg(message);
             onStreamError(project, true, message);
         });
         m_subscriptions.push_back(std::move(prints));
@@ -181,7 +182,7 @@ QCoro::Task<> DashboardController::runAutoEnqueue()
         co_await refreshPinsTask();
     } catch (...) {
         // Background step: no message on screen, only the diagnostic line.
-        qInfo().noquote() << QStringLiteral("[Dashboard] automatic enqueue failed: ")
+        qCInfo(lcDashboard).noquote() << QStringLiteral("automatic enqueue failed: ")
                                  + errorText(std::current_exception());
     }
 }

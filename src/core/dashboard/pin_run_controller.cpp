@@ -10,6 +10,7 @@
 #include "ipfs/kubo_service.h"
 #include "pinning/pin_service.h"
 #include "util/app_error.h"
+#include "util/logging.h"
 
 namespace kolvex {
 
@@ -162,7 +163,7 @@ QCoro::Task<> PinRunController::reconcileTask()
         returned = co_await service->reconcile(std::move(mayWrite));
     } catch (...) {
         // No list, no change: the rows stay as they are until the next chance.
-        qInfo().noquote() << QStringLiteral("[Dashboard] pins not checked against the node: %1")
+        qCInfo(lcDashboard).noquote() << QStringLiteral("pins not checked against the node: %1")
                                  .arg(errorText(std::current_exception()));
     }
     if (!alive)

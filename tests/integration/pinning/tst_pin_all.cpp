@@ -98,7 +98,7 @@ private slots:
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(kubo.apiUrl());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         addPending(service, {cdn.url("/mine-1.png"), cdn.url("/theirs.png"), cdn.url("/mine-2.png")});
         const QSet<QString> mine{pinKey("item:mine-1.png", cdn.url("/mine-1.png")),
                                  pinKey("item:mine-2.png", cdn.url("/mine-2.png"))};
