@@ -301,6 +301,8 @@ private:
     Stack m_stack;
     std::unique_ptr<NodePeer> m_platformApi;
     std::unique_ptr<CdnPeer> m_cdn;
+    // The daemon's ports, held for the restarted app too (it runs while this process waits).
+    std::unique_ptr<AppPorts> m_ports;
     std::vector<std::unique_ptr<ScopedEnv>> m_env;
 
 private slots:
@@ -347,7 +349,9 @@ private slots:
             QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bin.filePath(QStringLiteral("kubo"))));
         }
 
-        m_stack = {freePort(), freePort(), freePort(), m_platformApi->baseUrl()};
+        m_ports = std::make_unique<AppPorts>();
+        QVERIFY(m_ports->ok());
+        m_stack = {m_ports->at(0), m_ports->at(1), m_ports->at(2), m_platformApi->baseUrl()};
         QVERIFY(m_stack.apiPort != m_stack.gatewayPort);
 
         auto set = [this](const char *name, const QString &value) {

@@ -65,13 +65,14 @@ class TestKuboService : public QObject {
     std::list<ScopedEnv> m_env;
     std::unique_ptr<KuboService> m_service;
     QList<qint64> m_pids;
+    std::unique_ptr<AppPorts> m_ports;
 
     KuboServiceOptions options()
     {
         KuboServiceOptions o;
-        o.apiPort = freePort();
-        o.gatewayPort = freePort();
-        o.swarmPort = freePort();
+        o.apiPort = m_ports->at(0);
+        o.gatewayPort = m_ports->at(1);
+        o.swarmPort = m_ports->at(2);
         o.probeConnectLimit = 1000ms;
         o.probeHeadersLimit = 1000ms;
         o.statsConnectLimit = 2000ms;
@@ -124,6 +125,8 @@ private slots:
                                  "FAKE_KUBO_IGNORE_SIGTERM", "FAKE_KUBO_PEERS", "FAKE_KUBO_NEEDS_MIGRATION"})
             env(name, std::nullopt);
         m_pids.clear();
+        m_ports = std::make_unique<AppPorts>();
+        QVERIFY(m_ports->ok());
     }
 
     void cleanup()
@@ -138,6 +141,7 @@ private slots:
         while (!m_env.empty())
             m_env.pop_back();  // newest first, so a variable set twice ends as it was
         m_home.reset();
+        m_ports.reset();
     }
 
     void adoptsAnsweringDaemon()
@@ -150,9 +154,13 @@ private slots:
                                   "FAKE_KUBO_PEERS=4"};
         ChildProcess init(binPath("fake-kubo"), {"init"}, repoEnv);
         QVERIFY(init.process().waitForFinished(10000));
-        QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(o.apiPort, freePort(), freePort())));
-        ChildProcess outside(binPath("fake-kubo"), {"daemon"}, repoEnv);
+        // It binds its own ports; the service is then configured with the API port it took.
+        QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(0, 0, 0)));
+        auto started = startPeer(binPath("fake-kubo"), {"daemon"}, repoEnv, kuboApiLine());
+        QVERIFY2(started.port != 0, qPrintable(started.output()));
+        ChildProcess &outside = *started.process;
         QVERIFY(outside.waitForOutput("Daemon is ready"));
+        o.apiPort = started.port;
 
         auto &s = service(o);
         QSignalSpy spy(&s, &KuboService::changed);
@@ -200,7 +208,8 @@ private slots:
         if (adopted) {
             ChildProcess init(binPath("fake-kubo"), {"init"}, repoEnv);
             QVERIFY(init.process().waitForFinished(10000));
-            QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(o.apiPort, freePort(), freePort())));
+            // The API on the service's reserved port, since one comes back on that same port below.
+            QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(o.apiPort, 0, 0)));
             outside = std::make_unique<ChildProcess>(binPath("fake-kubo"), QStringList{"daemon"}, repoEnv);
             QVERIFY(outside->waitForOutput("Daemon is ready"));
         } else {
