@@ -245,6 +245,7 @@ private slots:
         } else {
             // It asks and waits as long as stdin stays open; an answer lets it go on.
             QVERIFY(d.waitForOutput(lines.last()));
+            // Waiting is the absence of an event: a bounded window in which it must not go on.
             QTest::qWait(1000);
             QCOMPARE(d.process().state(), QProcess::Running);
             QVERIFY(!d.output().contains("Daemon is ready"));

@@ -14,6 +14,7 @@
 #include "http_server.h"
 #include "ipfs/kubo_config.h"
 #include "ipfs/kubo_service.h"
+#include "support/pin_peers.h"
 #include "support/test_support.h"
 
 using namespace kolvex;
@@ -175,12 +176,17 @@ private slots:
         QCOMPARE(s.status(), KuboStatus::idle);
         QCOMPARE(s.version(), std::optional<QString>("0.31.0-outside"));
         QCOMPARE(outside.process().state(), QProcess::Running);
-        // shutdown leaves it alone too.
+        // shutdown leaves it alone too. A signal sent during shutdown() is pending in the daemon
+        // before the first of two requests: the daemon's event loop handles it before it answers
+        // the second (and would print the interrupt line and exit).
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::ready);
         s.shutdown();
-        QTest::qWait(200);
+        const QUrl version(QStringLiteral("http://127.0.0.1:%1/api/v0/version").arg(o.apiPort));
+        QVERIFY(!postAndWait(version).isEmpty());
+        QVERIFY(!postAndWait(version).isEmpty());
         QCOMPARE(outside.process().state(), QProcess::Running);
+        QVERIFY2(!outside.output().contains("Received interrupt signal"), qPrintable(outside.output()));
     }
 
     // A daemon that goes away is noticed, adopted or launched: by failed polls, or at once when a
@@ -502,15 +508,19 @@ private slots:
         auto &s = service(o);
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::error);
-        // Wait until the daemon answers, i.e. it has printed its readiness line.
+        // The daemon answers a request only after it printed its readiness line; then everything it
+        // printed is handed to the service before its output runs dry.
         QVERIFY(waitUntil([&] { return daemonPid() > 0; }, 5000));
-        QTcpSocket probe;
-        QVERIFY(waitUntil([&] {
-            probe.abort();
-            probe.connectToHost(QHostAddress::LocalHost, o.apiPort);
-            return probe.waitForConnected(200);
-        }, 10000));
-        QTest::qWait(300);
+        const QUrl version(QStringLiteral("http://127.0.0.1:%1/api/v0/version").arg(o.apiPort));
+        QVERIFY(waitUntil([&] { return !postAndWait(version, 500).isEmpty(); }, 10000));
+        QProcess *daemon = nullptr;
+        for (auto *process : m_service->findChildren<QProcess *>()) {
+            if (process->arguments().value(0) == u"daemon" && process->state() == QProcess::Running)
+                daemon = process;
+        }
+        QVERIFY(daemon);
+        while (daemon->waitForReadyRead(100)) {
+        }
         QCOMPARE(s.status(), KuboStatus::error);
     }
 
@@ -664,14 +674,14 @@ private slots:
         QVERIFY(s.isStopping());
         QCOMPARE(s.status(), KuboStatus::ready);
         for (const QString &request : requests) {
-            QTest::qWait(100);
+            QTest::qWait(100);  // spaces the requests within the stop's kill wait; not waiting for an outcome
             tasks.push_back(request == u"start" ? s.start() : request == u"stop" ? s.stop() : s.restart());
             QVERIFY(alive(first));
             QCOMPARE(s.status(), KuboStatus::ready);
         }
         for (auto &task : tasks)
             wait(std::move(task));
-        QTest::qWait(200);  // nothing left to change it
+        QTest::qWait(200);  // nothing left to change it: no event marks that, so a short window
         QCOMPARE(seen, QStringList{"ready"} + statuses);
         QVERIFY(!s.isStopping());
         QVERIFY(!alive(first));
