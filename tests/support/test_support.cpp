@@ -130,7 +130,7 @@ bool canListen(quint16 port)
 
 }  // namespace
 
-AppPorts::AppPorts(int count)
+AppPorts::AppPorts(int count) : m_count(count)
 {
     // The lock files stay (an empty file per port ever used): removing one could race a test taking it.
     const QString dir = QDir::temp().filePath(QStringLiteral("kolvex-test-ports"));
@@ -162,7 +162,7 @@ AppPorts::~AppPorts()
 
 bool AppPorts::ok() const
 {
-    return !m_ports.isEmpty() && !m_ports.contains(0) && m_ports.size() == m_locks.size();
+    return m_count > 0 && m_ports.size() == m_count;
 }
 
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs)

@@ -68,6 +68,7 @@ public:
     bool ok() const;
 
 private:
+    int m_count;
     QList<quint16> m_ports;
     QList<int> m_locks;
 };
