@@ -426,7 +426,14 @@ private slots:
                          chevron);
             }
             QVERIFY(waitUntil([&] { return run.has(QStringLiteral("cidText")); }));
-            QTest::qWait(300);  // thumbnails arrive from the CDN peer
+            // The thumbnails come from the CDN peer: every shown one loaded (or failed) first.
+            QVERIFY(waitUntil([&] {
+                const auto thumbnails = visibleItems(run.window(), QStringLiteral("assetThumbnail"));
+                return !thumbnails.isEmpty() && std::all_of(thumbnails.begin(), thumbnails.end(), [](QQuickItem *t) {
+                    const auto *image = t->findChild<QQuickItem *>(QStringLiteral("thumbnailImage"));
+                    return image && image->property("status").toInt() != 2;  // not Image.Loading
+                });
+            }));
             saveScreenshot(run.window(), QStringLiteral("app-dashboard-expanded"));
 
             // The fandom with the broken image: everything else pinned, one failure in the banner.
