@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: deps configure build run test bench package clean test-asan fuzz fuzz-deps
+.PHONY: deps configure build run test bench package clean test-asan test-asan-core asan-configure fuzz fuzz-deps
 
 deps:
 	@bash scripts/install-deps.sh
@@ -34,11 +34,17 @@ bench: deps build
 ASAN_BUILD_DIR ?= build-asan
 ASAN_ENV = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-test-asan: deps
+asan-configure: deps
 	@if [ ! -f $(ASAN_BUILD_DIR)/build.ninja ]; then \
 	  cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVEX_SANITIZE=ON -DKOLVEX_BUILD_UI=OFF $(CMAKE_ARGS); fi
+test-asan: asan-configure
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	@cd $(ASAN_BUILD_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -LE 'ui|e2e' $(CTEST_ARGS)
+# What CI runs: the core tests (label core: unit and integration tests without a window, the
+# independent node or an emulator), building only them and what they run.
+test-asan-core: asan-configure
+	@cmake --build $(ASAN_BUILD_DIR) --target core_tests -j $(JOBS)
+	@cd $(ASAN_BUILD_DIR) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) -L core $(CTEST_ARGS)
 
 # libFuzzer targets (fuzz/), built with clang in their own directory; each runs FUZZ_SECONDS from
 # its seed corpus in fuzz/corpus/<target>/ (new inputs go to a scratch copy, not the repository).

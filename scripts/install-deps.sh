@@ -43,6 +43,11 @@ fi
 # IPFS node the realnode tests run).
 for dir in tools tools/ipfs-node; do
   [ -f "$dir/package.json" ] || continue
+  # A node_modules linked from another checkout is that checkout's: npm ci would empty it there.
+  if [ -L "$dir/node_modules" ]; then
+    echo "[deps] $dir/node_modules is a link to another checkout's: left as it is"
+    continue
+  fi
   # An interrupted install leaves node_modules without its lock record: install again then too.
   if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
     echo "[deps] npm ci in $dir/"

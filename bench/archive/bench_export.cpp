@@ -12,7 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
@@ -39,11 +39,12 @@ constexpr int kAssetBytes = 1024 * 1024;
     std::exit(1);
 }
 
-quint16 freePort()
+// The API port the daemon bound on /tcp/0, from the line it prints as the real daemon does.
+quint16 apiPortIn(const QByteArray &output)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    static const QRegularExpression line(QStringLiteral("^RPC API server listening on /ip4/127\\.0\\.0\\.1/tcp/(\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(output)).captured(1).toUShort();
 }
 
 // tmpfs when there is one: both sides then measure the daemon and the client, not the disk.
@@ -83,10 +84,9 @@ struct Daemon {
             die("no fake-kubo config");
         QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
         file.close();
-        apiPort = freePort();
         QJsonObject addresses = config["Addresses"].toObject();
-        addresses["API"] = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(apiPort);
-        addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(freePort());
+        addresses["API"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
+        addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
         config["Addresses"] = addresses;
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             die("cannot write fake-kubo config");
@@ -104,6 +104,7 @@ struct Daemon {
         }
         if (!seen.contains("Daemon is ready"))
             die("fake-kubo not ready: " + QString::fromUtf8(seen));
+        apiPort = apiPortIn(seen);
     }
 
     QUrl api() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(apiPort)); }

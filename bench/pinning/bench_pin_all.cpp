@@ -16,7 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
@@ -45,11 +45,12 @@ constexpr int kAssetBytes = 100 * 1024;
     std::exit(1);
 }
 
-quint16 freePort()
+// The API port the daemon bound on /tcp/0, from the line it prints as the real daemon does.
+quint16 apiPortIn(const QByteArray &output)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    static const QRegularExpression line(QStringLiteral("^RPC API server listening on /ip4/127\\.0\\.0\\.1/tcp/(\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(output)).captured(1).toUShort();
 }
 
 bool waitForLine(QProcess &p, const QByteArray &text, QByteArray &seen, int ms)
@@ -105,10 +106,9 @@ struct Peers {
             die("no fake-kubo config");
         QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
         file.close();
-        apiPort = freePort();
         QJsonObject addresses = config["Addresses"].toObject();
-        addresses["API"] = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(apiPort);
-        addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(freePort());
+        addresses["API"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
+        addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
         config["Addresses"] = addresses;
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             die("cannot write fake-kubo config");
@@ -121,6 +121,7 @@ struct Peers {
         QByteArray seen;
         if (!waitForLine(kubo, "Daemon is ready", seen, 20000))
             die("fake-kubo not ready: " + QString::fromUtf8(seen));
+        apiPort = apiPortIn(seen);
 
         cdn.setProcessChannelMode(QProcess::MergedChannels);
         cdn.start(binDir + "/fake-cdn", {"--port", "0"});

@@ -35,7 +35,7 @@ KuboPeer::KuboPeer(const QStringList &extraEnv)
         return;
     }
 
-    // Free ports instead of the fixed ones a user's daemon may hold.
+    // Port 0 instead of the fixed ports a user's daemon may hold; the daemon prints the ones it bound.
     QFile configFile(m_home.filePath(".ipfs/config"));
     if (!configFile.open(QIODevice::ReadOnly)) {
         m_failure = QStringLiteral("no fake-kubo config");
@@ -43,10 +43,9 @@ KuboPeer::KuboPeer(const QStringList &extraEnv)
     }
     QJsonObject config = QJsonDocument::fromJson(configFile.readAll()).object();
     configFile.close();
-    m_apiPort = freePort();
     QJsonObject addresses = config.value("Addresses").toObject();
-    addresses["API"] = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(m_apiPort);
-    addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(freePort());
+    addresses["API"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
+    addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
     addresses["Swarm"] = QJsonArray{};
     config["Addresses"] = addresses;
     if (!configFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -56,8 +55,10 @@ KuboPeer::KuboPeer(const QStringList &extraEnv)
     configFile.write(QJsonDocument(config).toJson());
     configFile.close();
 
-    m_daemon = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-kubo")), QStringList{"daemon"}, env);
-    m_ready = m_daemon->waitForOutput(QStringLiteral("Daemon is ready"), 20000);
+    auto daemon = startPeer(binPath(QStringLiteral("fake-kubo")), {QStringLiteral("daemon")}, env, kuboApiLine());
+    m_daemon = std::move(daemon.process);
+    m_apiPort = daemon.port;
+    m_ready = m_apiPort != 0 && m_daemon->waitForOutput(QStringLiteral("Daemon is ready"), 20000);
     if (!m_ready)
         m_failure = QStringLiteral("fake-kubo not ready: ") + m_daemon->output();
 }
@@ -100,14 +101,11 @@ CdnPeer::CdnPeer(const QStringList &extraEnv, const QStringList &extraArgs)
 {
     QStringList env = extraEnv;
     env << QStringLiteral("FAKE_CDN_REQUEST_LOG=") + m_dir.filePath("requests.log");
-    m_process = std::make_unique<ChildProcess>(binPath(QStringLiteral("fake-cdn")),
-                                               QStringList{"--port", "0"} + extraArgs, env);
-    if (!m_process->waitForOutput(QStringLiteral("listening on"), 20000)) {
+    auto peer = startPeer(binPath(QStringLiteral("fake-cdn")), QStringList{"--port", "0"} + extraArgs, env);
+    m_process = std::move(peer.process);
+    m_port = peer.port;
+    if (m_port == 0)
         m_failure = QStringLiteral("fake-cdn not listening: ") + m_process->output();
-        return;
-    }
-    const QString line = m_process->output().section(u'\n', 0, 0).trimmed();
-    m_port = quint16(line.section(u':', -1).toUInt());
 }
 
 QString CdnPeer::url(const QString &pathAndQuery) const

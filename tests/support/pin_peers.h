@@ -16,7 +16,7 @@ namespace kolvex::test {
 
 // The test doubles of the pinning path, each a child process that dies with its object.
 
-// fake-kubo with a repository of its own (own HOME), API and gateway on free ports.
+// fake-kubo with a repository of its own (own HOME), API and gateway on port 0 (the ports it bound).
 // extraEnv holds fault switches ("FAKE_KUBO_ADD_MODE=no-hash", ...). Requests are logged.
 class KuboPeer {
 public:

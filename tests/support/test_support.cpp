@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -104,6 +107,64 @@ quint16 freePort()
     return server.serverPort();
 }
 
+namespace {
+
+// The first port the kernel hands out for a port-0 bind (Linux: ip_local_port_range).
+quint16 ephemeralLow()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const uint low = QString::fromLatin1(range.readAll()).simplified().section(u' ', 0, 0).toUInt(&ok);
+        if (ok && low > 21000 && low <= 65535)
+            return quint16(low);
+    }
+    return 32768;
+}
+
+bool canListen(quint16 port)
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, port);
+}
+
+}  // namespace
+
+AppPorts::AppPorts(int count) : m_count(count)
+{
+    // The lock files stay (an empty file per port ever used): removing one could race a test taking it.
+    const QString dir = QDir::temp().filePath(QStringLiteral("kolvex-test-ports"));
+    QDir().mkpath(dir);
+    constexpr quint16 kFirst = 20000;
+    const quint16 end = ephemeralLow();
+    for (int tries = 0; m_ports.size() < count && tries < 200; ++tries) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(int(kFirst), int(end)));
+        if (m_ports.contains(port))
+            continue;
+        const QByteArray path = QFile::encodeName(dir + QStringLiteral("/%1.lock").arg(port));
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !canListen(port)) {
+            ::close(fd);
+            continue;
+        }
+        m_ports.append(port);
+        m_locks.append(fd);
+    }
+}
+
+AppPorts::~AppPorts()
+{
+    for (const int fd : std::as_const(m_locks))
+        ::close(fd);
+}
+
+bool AppPorts::ok() const
+{
+    return m_count > 0 && m_ports.size() == m_count;
+}
+
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -154,15 +215,48 @@ bool ChildProcess::waitForOutput(const QString &text, int timeoutMs)
     return waitUntil([&] { return m_output.contains(text); }, timeoutMs);
 }
 
+quint16 ChildProcess::waitForPort(const QRegularExpression &line, int timeoutMs)
+{
+    waitUntil([&] { return line.match(m_output).hasMatch() || m_process->state() == QProcess::NotRunning; },
+              timeoutMs);
+    return line.match(m_output).captured(1).toUShort();
+}
+
+QRegularExpression peerListeningLine()
+{
+    return QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)$"),
+                              QRegularExpression::MultilineOption);
+}
+
+QRegularExpression kuboApiLine()
+{
+    return QRegularExpression(QStringLiteral("^RPC API server listening on /ip4/127\\.0\\.0\\.1/tcp/(\\d+)$"),
+                              QRegularExpression::MultilineOption);
+}
+
+QRegularExpression kuboGatewayLine()
+{
+    return QRegularExpression(QStringLiteral("^Gateway server listening on /ip4/127\\.0\\.0\\.1/tcp/(\\d+)$"),
+                              QRegularExpression::MultilineOption);
+}
+
+StartedPeer startPeer(const QString &program, const QStringList &args, const QStringList &extraEnv,
+                      const QRegularExpression &line, int timeoutMs)
+{
+    StartedPeer peer;
+    peer.process = std::make_unique<ChildProcess>(program, args, extraEnv);
+    peer.port = peer.process->waitForPort(line, timeoutMs);
+    return peer;
+}
+
 NodePeer::NodePeer(const QString &script, const QStringList &extraArgs)
 {
     const QString path = qEnvironmentVariable("KOLVEX_SOURCE_DIR") + QStringLiteral("/tests/peers/") + script;
-    m_process = std::make_unique<ChildProcess>(QStringLiteral("node"),
-                                               QStringList{path, QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
-    if (!m_process->waitForOutput(QStringLiteral("listening on 127.0.0.1:"), 20000))
-        qFatal("peer %s did not start: %s", qPrintable(script), qPrintable(m_process->output()));
-    const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")).match(m_process->output());
-    m_port = match.captured(1).toUShort();
+    auto peer = startPeer(QStringLiteral("node"), QStringList{path, QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+    if (peer.port == 0)
+        qFatal("peer %s did not start: %s", qPrintable(script), qPrintable(peer.output()));
+    m_process = std::move(peer.process);
+    m_port = peer.port;
 }
 
 QByteArray vectorBytes(qsizetype length)

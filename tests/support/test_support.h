@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,8 +48,30 @@ private:
     bool m_had;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
+// A TCP port on 127.0.0.1 that was free a moment ago. Only for an address where nothing should
+// answer: a peer a test starts binds port 0 itself (startPeer), and a port the app under test must
+// be told uses AppPorts.
 quint16 freePort();
+
+// Ports for a daemon the app under test starts on ports it chose (its config, as with the real
+// daemon, so port 0 cannot apply). They come from below the kernel's ephemeral range, where no
+// port-0 bind of a peer or a client socket lands, and each is held by a lock file in the temporary
+// folder for this object's life, so two tests running at once (in any clone) never get the same one.
+class AppPorts {
+public:
+    explicit AppPorts(int count = 3);
+    ~AppPorts();
+    AppPorts(const AppPorts &) = delete;
+    AppPorts &operator=(const AppPorts &) = delete;
+    quint16 at(int i) const { return m_ports.value(i); }
+    // Whether every port could be reserved.
+    bool ok() const;
+
+private:
+    int m_count;
+    QList<quint16> m_ports;
+    QList<int> m_locks;
+};
 
 // The process listening on this TCP port of this machine (Linux /proc), 0 when none is found.
 qint64 listeningPid(quint16 port);
@@ -99,6 +122,9 @@ public:
     QProcess &process() { return *m_process; }
     // Waits for a line containing text on stdout.
     bool waitForOutput(const QString &text, int timeoutMs = 10000);
+    // Waits for a line matching line (its first capture a port number) until timeoutMs passes or
+    // the process ends; the port, or 0.
+    quint16 waitForPort(const QRegularExpression &line, int timeoutMs = 20000);
     QString output() const { return m_output; }
 
 private:
@@ -106,8 +132,25 @@ private:
     QString m_output;
 };
 
-// A Node peer from tests/peers/ (script relative to that folder) on an ephemeral port; a peer
-// that does not start ends the test run.
+// The line our test peers print once they serve: "[name] listening on 127.0.0.1:<port>".
+QRegularExpression peerListeningLine();
+// The daemon's (fake-kubo's, as Kubo's): "RPC API server listening on /ip4/127.0.0.1/tcp/<port>",
+// and its gateway's "Gateway server listening on ...".
+QRegularExpression kuboApiLine();
+QRegularExpression kuboGatewayLine();
+
+// A test peer started on port 0 and the port it bound, read from the line it prints (bounded
+// wait); port 0 when it did not come, and then output() says why.
+struct StartedPeer {
+    std::unique_ptr<ChildProcess> process;
+    quint16 port = 0;
+    QString output() const { return process ? process->output() : QString(); }
+};
+StartedPeer startPeer(const QString &program, const QStringList &args, const QStringList &extraEnv = {},
+                      const QRegularExpression &line = peerListeningLine(), int timeoutMs = 20000);
+
+// A Node peer from tests/peers/ (script relative to that folder) on port 0; a peer that does not
+// start ends the test run.
 class NodePeer {
 public:
     explicit NodePeer(const QString &script, const QStringList &extraArgs = {});

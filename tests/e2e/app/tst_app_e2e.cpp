@@ -309,6 +309,8 @@ private:
     Stack m_stack;
     std::unique_ptr<NodePeer> m_platformApi;
     std::unique_ptr<CdnPeer> m_cdn;
+    // The daemon's ports, held for the restarted app too (it runs while this process waits).
+    std::unique_ptr<AppPorts> m_ports;
     std::vector<std::unique_ptr<ScopedEnv>> m_env;
 
 private slots:
@@ -355,7 +357,9 @@ private slots:
             QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bin.filePath(QStringLiteral("kubo"))));
         }
 
-        m_stack = {freePort(), freePort(), freePort(), m_platformApi->baseUrl()};
+        m_ports = std::make_unique<AppPorts>();
+        QVERIFY(m_ports->ok());
+        m_stack = {m_ports->at(0), m_ports->at(1), m_ports->at(2), m_platformApi->baseUrl()};
         QVERIFY(m_stack.apiPort != m_stack.gatewayPort);
 
         auto set = [this](const char *name, const QString &value) {
@@ -430,7 +434,14 @@ private slots:
                          chevron);
             }
             QVERIFY(waitUntil([&] { return run.has(QStringLiteral("cidText")); }));
-            QTest::qWait(300);  // thumbnails arrive from the CDN peer
+            // The thumbnails come from the CDN peer: every shown one loaded (or failed) first.
+            QVERIFY(waitUntil([&] {
+                const auto thumbnails = visibleItems(run.window(), QStringLiteral("assetThumbnail"));
+                return !thumbnails.isEmpty() && std::all_of(thumbnails.begin(), thumbnails.end(), [](QQuickItem *t) {
+                    const auto *image = t->findChild<QQuickItem *>(QStringLiteral("thumbnailImage"));
+                    return image && image->property("status").toInt() != 2;  // not Image.Loading
+                });
+            }));
             saveScreenshot(run.window(), QStringLiteral("app-dashboard-expanded"));
 
             // The fandom with the broken image: everything else pinned, one failure in the banner.

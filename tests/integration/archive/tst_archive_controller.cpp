@@ -293,7 +293,8 @@ private slots:
         postAndWait(QUrl(s.kubo->apiUrl().toString() + "/api/v0/pin/rm?arg=" + s.row("v3").cid));
 
         int maxDone = 0;
-        connect(s.archive(), &ArchiveController::changed, this, [&] { maxDone = std::max(maxDone, s.archive()->done()); });
+        QObject listening;  // ends the connection with this function: it captures its locals
+        connect(s.archive(), &ArchiveController::changed, &listening, [&] { maxDone = std::max(maxDone, s.archive()->done()); });
         wait(s.archive()->verifyPinsTask());
         QCOMPARE(s.toasts.last(), toast);
         QCOMPARE(maxDone, 5);

@@ -32,6 +32,7 @@ class TestArchiveRealNode : public QObject {
     std::unique_ptr<QTemporaryDir> m_bundle;
     std::list<ScopedEnv> m_env;
     std::unique_ptr<KuboService> m_service;
+    std::unique_ptr<AppPorts> m_ports;
 
 private slots:
     void initTestCase()
@@ -45,10 +46,12 @@ private slots:
         QVERIFY2(!path.isEmpty(), "the node wrapper cannot be offered as `ipfs` (no node, or a `kubo` on PATH)");
         m_env.emplace_back("PATH", path.toUtf8());
         m_env.emplace_back("IPFS_PATH", std::nullopt);
+        m_ports = std::make_unique<AppPorts>();
+        QVERIFY(m_ports->ok());
         KuboServiceOptions o;
-        o.apiPort = freePort();
-        o.gatewayPort = freePort();
-        o.swarmPort = freePort();
+        o.apiPort = m_ports->at(0);
+        o.gatewayPort = m_ports->at(1);
+        o.swarmPort = m_ports->at(2);
         o.readinessTimeout = 60000ms;
         o.killWait = 10000ms;
         o.bundleDir = m_bundle->path();
@@ -63,6 +66,7 @@ private slots:
             wait(m_service->stop());
         m_service.reset();
         m_env.clear();
+        m_ports.reset();
     }
 
     // Size, export of every pinned CID into checked CAR files, and a gc that frees an unpinned

@@ -238,16 +238,20 @@ private slots:
         auto f = makeFixture();
         f->service->cancelGoogleSignIn();  // nothing under way: no effect, no client made
         QCOMPARE(f->googleClientsMade, 0);
-        // A service whose "browser" never answers; the app cancels the flow.
-        AuthService idle(f->auth.get(), f->api.get(), [] {
+        // A service whose "browser" never answers; the app cancels the flow once the browser is open.
+        AuthService *service = nullptr;
+        AuthService idle(f->auth.get(), f->api.get(), [&service] {
             GoogleSignInSettings s;
             s.clientId = QStringLiteral("x");
             s.authorizationEndpoint = QStringLiteral("http://127.0.0.1:1/auth");
             s.tokenEndpoint = QStringLiteral("http://127.0.0.1:1/token");
-            s.openBrowser = [](const QUrl &) { return true; };
+            s.openBrowser = [&service](const QUrl &) {
+                QTimer::singleShot(0, service, [&service] { service->cancelGoogleSignIn(); });
+                return true;
+            };
             return std::make_unique<GoogleSignIn>(s);
         });
-        QTimer::singleShot(100, &idle, [&idle] { idle.cancelGoogleSignIn(); });
+        service = &idle;
         QVERIFY(!wait(idle.loginGoogle()));
         QCOMPARE(apiRequests().size(), 0u);
         QVERIFY(!f->auth->currentUser());

@@ -72,6 +72,7 @@ class TestCrashRecovery : public QObject {
     std::unique_ptr<QTemporaryDir> m_bin;
     std::list<ScopedEnv> m_env;
     KuboServiceOptions m_options;
+    std::unique_ptr<AppPorts> m_ports;
 
     QString repo() const { return m_home->file(QStringLiteral(".ipfs")); }
     QString pidFile() const { return repo() + QStringLiteral("/fake-kubo.pid"); }
@@ -107,9 +108,11 @@ private slots:
         m_bin = std::make_unique<QTemporaryDir>();
         QVERIFY(QFile::link(binPath("fake-kubo"), m_bin->filePath("kubo")));
         m_options = KuboServiceOptions{};
-        m_options.apiPort = freePort();
-        m_options.gatewayPort = freePort();
-        m_options.swarmPort = freePort();
+        m_ports = std::make_unique<AppPorts>();
+        QVERIFY(m_ports->ok());
+        m_options.apiPort = m_ports->at(0);
+        m_options.gatewayPort = m_ports->at(1);
+        m_options.swarmPort = m_ports->at(2);
         m_options.bundleDir = QStringLiteral("/nonexistent");
     }
 
@@ -119,6 +122,7 @@ private slots:
             m_env.pop_back();
         m_home.reset();
         m_bin.reset();
+        m_ports.reset();
     }
 
     void killedAppTakesItsDaemonAlong_data()

@@ -359,7 +359,8 @@ void FirestoreListenTest::refusedQueryEndsWithError()
     QVERIFY2(errors[0].startsWith(QStringLiteral("[cloud_firestore/permission-denied]")), qPrintable(errors[0]));
     QVERIFY(values.isEmpty());
     QVERIFY(!query->isActive());
-    // Nothing follows the error, not even after a write.
+    // Nothing follows the error, not even after a write. What does not come has no event to wait
+    // on: a bounded window, as long as the emulator takes to signal a write to a live query.
     m_admin->setDocument(project, QStringLiteral("refused/r2"), {{"x", 2}});
     QTest::qWait(1500);
     QCOMPARE(errors.size(), 1);

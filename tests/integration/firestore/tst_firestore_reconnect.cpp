@@ -1,4 +1,5 @@
 // A live query whose emulator goes away and comes back on the same port.
+#include <QTcpServer>
 #include <QtTest>
 
 #include "collection/collection_service.h"
@@ -47,7 +48,13 @@ void FirestoreReconnectTest::reconnectsAfterEmulatorRestart()
 
     const quint16 port = emulator.port();
     emulator.stop();
-    QTest::qWait(1500);  // let the stream notice and retry against the closed port
+    {
+        // The stream notices and comes back to the same port: a listener of ours there sees it,
+        // and closing it refuses the stream once more before the emulator returns.
+        QTcpServer stand;
+        QVERIFY(waitUntil([&] { return stand.listen(QHostAddress::LocalHost, port); }, 10000));
+        QVERIFY2(waitUntil([&] { return stand.hasPendingConnections(); }, 20000), "the stream did not retry");
+    }
     QVERIFY2(emulator.start(port), qPrintable(emulator.log()));
     // The new emulator starts empty: the current list is what is written now.
     {

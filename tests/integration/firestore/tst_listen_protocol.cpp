@@ -310,7 +310,8 @@ void ListenProtocolTest::permanentErrorsEndTheQuery()
     QVERIFY(waitUntil([&] { return !m_errors.isEmpty(); }, 15000));
     QCOMPARE(m_errors, QStringList{text});
     QVERIFY(m_values.isEmpty());
-    QTest::qWait(300);  // a retry would come after at most 200 ms
+    // A retry would come after at most 200 ms; one that never comes has no event: a short window.
+    QTest::qWait(300);
     QCOMPARE(m_service->connections().size(), std::size_t(1));
 }
 

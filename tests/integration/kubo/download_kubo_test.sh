@@ -49,7 +49,7 @@ for _ in $(seq 1 100); do
   grep -q "listening on" "$work/server.out" 2>/dev/null && break
   sleep 0.1
 done
-port="$(sed -n 's/^listening on //p' "$work/server.out")"
+port="$(sed -n 's/^listening on 127\.0\.0\.1://p' "$work/server.out")"
 [ -n "$port" ] || { echo "FAIL: the release site did not start"; cat "$work/server.out"; exit 1; }
 
 run() {  # run <site path> <dest> [extra env...]: the script's exit code, output in $work/out

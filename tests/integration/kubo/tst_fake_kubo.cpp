@@ -116,12 +116,15 @@ class TestFakeKubo : public QObject {
     quint16 m_api = 0;
     quint16 m_gateway = 0;
 
+    // The daemon on the ports it bound (the config says /tcp/0); m_api and m_gateway name them.
     std::unique_ptr<ChildProcess> daemon(const QStringList &env = {})
     {
-        auto p = std::make_unique<ChildProcess>(binPath("fake-kubo"), QStringList{"daemon"}, env);
-        if (!p->waitForOutput("Daemon is ready", 10000))
-            qWarning() << p->output();
-        return p;
+        auto peer = startPeer(binPath("fake-kubo"), QStringList{"daemon"}, env, kuboApiLine(), 10000);
+        m_api = peer.port;
+        m_gateway = peer.process->waitForPort(kuboGatewayLine(), 10000);
+        if (m_api == 0 || m_gateway == 0 || !peer.process->waitForOutput("Daemon is ready", 10000))
+            qWarning() << peer.output();
+        return std::move(peer.process);
     }
 
     net::Response post(const QString &endpoint, const QUrlQuery &query = {}, const QByteArray &fileName = {},
@@ -155,9 +158,9 @@ private slots:
         initRun.start(binPath("fake-kubo"), {"init"});
         QVERIFY(initRun.waitForFinished(10000));
         QCOMPARE(initRun.exitCode(), 0);
-        m_api = freePort();
-        m_gateway = freePort();
-        QVERIFY(applyConnectionLimits(m_home->file(".ipfs/config"), kuboConfigValues(m_api, m_gateway, freePort())));
+        m_api = 0;
+        m_gateway = 0;
+        QVERIFY(applyConnectionLimits(m_home->file(".ipfs/config"), kuboConfigValues(0, 0, 0)));
         QFile file(m_home->file(".ipfs/config"));
         QVERIFY(file.open(QIODevice::ReadWrite));
         auto config = QJsonDocument::fromJson(file.readAll()).object();
@@ -242,6 +245,7 @@ private slots:
         } else {
             // It asks and waits as long as stdin stays open; an answer lets it go on.
             QVERIFY(d.waitForOutput(lines.last()));
+            // Waiting is the absence of an event: a bounded window in which it must not go on.
             QTest::qWait(1000);
             QCOMPARE(d.process().state(), QProcess::Running);
             QVERIFY(!d.output().contains("Daemon is ready"));
@@ -254,6 +258,34 @@ private slots:
             QVERIFY(!d.output().contains("Found outdated"));
         if (outcome == u"ready" && !args.isEmpty())
             QVERIFY(!d.output().contains("Run migrations now?"));  // the option answers it
+    }
+
+    // As the daemon: on /tcp/0 it prints and serves the ports it bound, names the API in <repo>/api
+    // and the gateway in <repo>/gateway while it runs, and removes both when it stops.
+    void boundPortsAnnounced()
+    {
+        auto d = daemon();
+        QVERIFY2(m_api != 0 && m_gateway != 0 && m_api != m_gateway, qPrintable(d->output()));
+        QVERIFY2(d->output().contains(QStringLiteral("WebUI: http://127.0.0.1:%1/webui\n").arg(m_api)), qPrintable(d->output()));
+        const auto fileText = [&](const char *name) {
+            QFile f(m_home->file(QStringLiteral(".ipfs/") + QLatin1String(name)));
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+        };
+        QCOMPARE(fileText("api"), QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(m_api));
+        QCOMPARE(fileText("gateway"), QStringLiteral("http://127.0.0.1:%1").arg(m_gateway));
+        const auto version = post("version");
+        QCOMPARE(version.status, 200);
+        // Its own origin is the bound port's, not the configured 0.
+        const QString origin = QStringLiteral("Origin: http://127.0.0.1:%1").arg(m_api);
+        QCOMPARE(rawRequest(m_api, "POST", "/api/v0/version", {origin}).status, 200);
+        QCOMPARE(rawRequest(m_api, "POST", "/api/v0/version", {"Origin: http://127.0.0.1:0"}).status, 403);
+        QCOMPARE(gatewayGet("bafkreihdwdcefgh4dqkjv67uzcmw7ojee6xedzdetojuzjevtenxquvyku").first, 404);
+
+        d->process().terminate();
+        QVERIFY(d->process().waitForFinished(10000));
+        QCOMPARE(d->process().exitCode(), 0);
+        QCOMPARE(fileText("api"), QStringLiteral("<missing>"));
+        QCOMPARE(fileText("gateway"), QStringLiteral("<missing>"));
     }
 
     void addPinUnpinAndServe()

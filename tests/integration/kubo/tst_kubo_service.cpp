@@ -14,6 +14,7 @@
 #include "http_server.h"
 #include "ipfs/kubo_config.h"
 #include "ipfs/kubo_service.h"
+#include "support/pin_peers.h"
 #include "util/log_book.h"
 #include "support/test_support.h"
 
@@ -66,13 +67,14 @@ class TestKuboService : public QObject {
     std::list<ScopedEnv> m_env;
     std::unique_ptr<KuboService> m_service;
     QList<qint64> m_pids;
+    std::unique_ptr<AppPorts> m_ports;
 
     KuboServiceOptions options()
     {
         KuboServiceOptions o;
-        o.apiPort = freePort();
-        o.gatewayPort = freePort();
-        o.swarmPort = freePort();
+        o.apiPort = m_ports->at(0);
+        o.gatewayPort = m_ports->at(1);
+        o.swarmPort = m_ports->at(2);
         o.probeConnectLimit = 1000ms;
         o.probeHeadersLimit = 1000ms;
         o.statsConnectLimit = 2000ms;
@@ -125,6 +127,8 @@ private slots:
                                  "FAKE_KUBO_IGNORE_SIGTERM", "FAKE_KUBO_PEERS", "FAKE_KUBO_NEEDS_MIGRATION"})
             env(name, std::nullopt);
         m_pids.clear();
+        m_ports = std::make_unique<AppPorts>();
+        QVERIFY(m_ports->ok());
     }
 
     void cleanup()
@@ -139,6 +143,7 @@ private slots:
         while (!m_env.empty())
             m_env.pop_back();  // newest first, so a variable set twice ends as it was
         m_home.reset();
+        m_ports.reset();
     }
 
     void adoptsAnsweringDaemon()
@@ -151,9 +156,13 @@ private slots:
                                   "FAKE_KUBO_PEERS=4"};
         ChildProcess init(binPath("fake-kubo"), {"init"}, repoEnv);
         QVERIFY(init.process().waitForFinished(10000));
-        QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(o.apiPort, freePort(), freePort())));
-        ChildProcess outside(binPath("fake-kubo"), {"daemon"}, repoEnv);
+        // It binds its own ports; the service is then configured with the API port it took.
+        QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(0, 0, 0)));
+        auto started = startPeer(binPath("fake-kubo"), {"daemon"}, repoEnv, kuboApiLine());
+        QVERIFY2(started.port != 0, qPrintable(started.output()));
+        ChildProcess &outside = *started.process;
         QVERIFY(outside.waitForOutput("Daemon is ready"));
+        o.apiPort = started.port;
 
         auto &s = service(o);
         QSignalSpy spy(&s, &KuboService::changed);
@@ -168,12 +177,17 @@ private slots:
         QCOMPARE(s.status(), KuboStatus::idle);
         QCOMPARE(s.version(), std::optional<QString>("0.31.0-outside"));
         QCOMPARE(outside.process().state(), QProcess::Running);
-        // shutdown leaves it alone too.
+        // shutdown leaves it alone too. A signal sent during shutdown() is pending in the daemon
+        // before the first of two requests: the daemon's event loop handles it before it answers
+        // the second (and would print the interrupt line and exit).
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::ready);
         s.shutdown();
-        QTest::qWait(200);
+        const QUrl version(QStringLiteral("http://127.0.0.1:%1/api/v0/version").arg(o.apiPort));
+        QVERIFY(!postAndWait(version).isEmpty());
+        QVERIFY(!postAndWait(version).isEmpty());
         QCOMPARE(outside.process().state(), QProcess::Running);
+        QVERIFY2(!outside.output().contains("Received interrupt signal"), qPrintable(outside.output()));
     }
 
     // A daemon that goes away is noticed, adopted or launched: by failed polls, or at once when a
@@ -201,7 +215,8 @@ private slots:
         if (adopted) {
             ChildProcess init(binPath("fake-kubo"), {"init"}, repoEnv);
             QVERIFY(init.process().waitForFinished(10000));
-            QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(o.apiPort, freePort(), freePort())));
+            // The API on the service's reserved port, since one comes back on that same port below.
+            QVERIFY(applyConnectionLimits(otherRepo.filePath("config"), kuboConfigValues(o.apiPort, 0, 0)));
             outside = std::make_unique<ChildProcess>(binPath("fake-kubo"), QStringList{"daemon"}, repoEnv);
             QVERIFY(outside->waitForOutput("Daemon is ready"));
         } else {
@@ -500,15 +515,19 @@ private slots:
         auto &s = service(o);
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::error);
-        // Wait until the daemon answers, i.e. it has printed its readiness line.
+        // The daemon answers a request only after it printed its readiness line; then everything it
+        // printed is handed to the service before its output runs dry.
         QVERIFY(waitUntil([&] { return daemonPid() > 0; }, 5000));
-        QTcpSocket probe;
-        QVERIFY(waitUntil([&] {
-            probe.abort();
-            probe.connectToHost(QHostAddress::LocalHost, o.apiPort);
-            return probe.waitForConnected(200);
-        }, 10000));
-        QTest::qWait(300);
+        const QUrl version(QStringLiteral("http://127.0.0.1:%1/api/v0/version").arg(o.apiPort));
+        QVERIFY(waitUntil([&] { return !postAndWait(version, 500).isEmpty(); }, 10000));
+        QProcess *daemon = nullptr;
+        for (auto *process : m_service->findChildren<QProcess *>()) {
+            if (process->arguments().value(0) == u"daemon" && process->state() == QProcess::Running)
+                daemon = process;
+        }
+        QVERIFY(daemon);
+        while (daemon->waitForReadyRead(100)) {
+        }
         QCOMPARE(s.status(), KuboStatus::error);
     }
 
@@ -662,14 +681,14 @@ private slots:
         QVERIFY(s.isStopping());
         QCOMPARE(s.status(), KuboStatus::ready);
         for (const QString &request : requests) {
-            QTest::qWait(100);
+            QTest::qWait(100);  // spaces the requests within the stop's kill wait; not waiting for an outcome
             tasks.push_back(request == u"start" ? s.start() : request == u"stop" ? s.stop() : s.restart());
             QVERIFY(alive(first));
             QCOMPARE(s.status(), KuboStatus::ready);
         }
         for (auto &task : tasks)
             wait(std::move(task));
-        QTest::qWait(200);  // nothing left to change it
+        QTest::qWait(200);  // nothing left to change it: no event marks that, so a short window
         QCOMPARE(seen, QStringList{"ready"} + statuses);
         QVERIFY(!s.isStopping());
         QVERIFY(!alive(first));

@@ -175,7 +175,9 @@ private slots:
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
         const auto events = run(service, [] { return false; }, 1);
         QCOMPARE(events.size(), 1);
-        QTest::qWait(200);  // a run that went on would fetch the next asset now
+        // A run that went on would fetch the next asset now; a fetch that never comes has no event
+        // to wait on, so a short window.
+        QTest::qWait(200);
         QCOMPARE(cdn.requests().size(), 1);
         QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending}));
     }

@@ -58,13 +58,14 @@ class TestRealNode : public QObject {
     std::unique_ptr<QTemporaryDir> m_bundle;
     std::list<ScopedEnv> m_env;
     std::unique_ptr<KuboService> m_service;
+    std::unique_ptr<AppPorts> m_ports;
 
     KuboServiceOptions options() const
     {
         KuboServiceOptions o;
-        o.apiPort = freePort();
-        o.gatewayPort = freePort();
-        o.swarmPort = freePort();
+        o.apiPort = m_ports->at(0);
+        o.gatewayPort = m_ports->at(1);
+        o.swarmPort = m_ports->at(2);
         o.pollInterval = 1000ms;
         o.readinessTimeout = 60000ms;
         o.killWait = 10000ms;
@@ -99,6 +100,8 @@ private slots:
         QVERIFY2(!path.isEmpty(), "the node wrapper cannot be offered as `ipfs` (no node, or a `kubo` on PATH)");
         m_env.emplace_back("PATH", path.toUtf8());
         m_env.emplace_back("IPFS_PATH", std::nullopt);
+        m_ports = std::make_unique<AppPorts>();
+        QVERIFY(m_ports->ok());
     }
 
     void cleanup()
@@ -112,6 +115,7 @@ private slots:
         m_bin.reset();
         m_bundle.reset();
         m_home.reset();
+        m_ports.reset();
     }
 
     // Finds, initialises, configures, launches, polls, is adopted by a second supervisor, stops.

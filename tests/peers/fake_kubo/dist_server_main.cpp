@@ -1,5 +1,5 @@
 // kubo-dist-server ROOT: serves the files under ROOT over HTTP on 127.0.0.1 (a free port), like a
-// release distribution site, for the download script's test. Prints "listening on <port>".
+// release distribution site, for the download script's test. Prints "listening on 127.0.0.1:<port>".
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.errorString()));
         return 1;
     }
-    std::printf("listening on %d\n", int(server.port()));
+    std::printf("listening on 127.0.0.1:%d\n", int(server.port()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -6,7 +6,11 @@
 //                       reads Addresses.API and Addresses.Gateway (/ip4/A/tcp/N or /ip6/A/tcp/N)
 //                       from the config, prints the start-up lines, serves, then "Daemon is ready";
 //                       exits 0 on SIGTERM or SIGINT. Other options are refused as the daemon
-//                       refuses them: 'Error: unknown option "<name>"', exit 1
+//                       refuses them: 'Error: unknown option "<name>"', exit 1. Port 0 takes a free
+//                       port: as the daemon does, the lines "RPC API server listening on
+//                       /ip4/A/tcp/<port>" and "Gateway server listening on ..." name the bound
+//                       ports, and <repo>/api holds the API's multiaddr (<repo>/gateway
+//                       "http://A:<port>") while the daemon serves
 //   fake-kubo version   prints "ipfs version <version>"
 //
 // RPC API: /api/v0/version, /api/v0/swarm/peers, /api/v0/add (multipart file parts, cid-version=1
@@ -238,6 +242,30 @@ Address parseMultiaddr(const QString &multiaddr)
     return a;
 }
 
+// The daemon writes the address files with the unspecified address replaced by loopback.
+Address loopbackIfAny(Address a)
+{
+    if (a.host == QHostAddress::AnyIPv4)
+        a.host = QHostAddress(QHostAddress::LocalHost);
+    else if (a.host == QHostAddress::AnyIPv6)
+        a.host = QHostAddress(QHostAddress::LocalHostIPv6);
+    return a;
+}
+
+// host:port as a URL authority ([::1]:port for IPv6).
+QString hostPort(const Address &a)
+{
+    const bool v6 = a.host.protocol() == QAbstractSocket::IPv6Protocol;
+    return (v6 ? u'[' + a.host.toString() + u']' : a.host.toString()) + u':' + QString::number(a.port);
+}
+
+// <repo>/api and <repo>/gateway: the text alone, no line break, replaced atomically.
+bool writeAddressFile(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+}
+
 QByteArray kuboError(const QString &message, int code = 0)
 {
     return QJsonDocument(QJsonObject{{"Message", message}, {"Code", code}, {"Type", "error"}})
@@ -252,7 +280,6 @@ public:
     bool serve(const Address &api, const Address &gateway)
     {
         m_api.setMaxBodySize(1LL << 30);
-        allowOrigins(api.port);
         m_api.routePrefix("*", "/api/v0/", [this](const HttpRequest &r) { return rpc(r); });
         command("version", [this](const HttpRequest &r) {
             log(r, {});
@@ -296,8 +323,15 @@ public:
                     .arg(apiText(gateway), m_gateway.errorString()));
             return false;
         }
+        // The daemon allows its own origin on the port it listens on, which port 0 leaves open until now.
+        m_boundApi = {api.host, m_api.port(), true};
+        m_boundGateway = {gateway.host, m_gateway.port(), true};
+        allowOrigins(m_boundApi.port);
         return true;
     }
+
+    Address boundApi() const { return m_boundApi; }
+    Address boundGateway() const { return m_boundGateway; }
 
     static QString apiText(const Address &a)
     {
@@ -840,6 +874,8 @@ private:
     QHash<QString, Command> m_commands;
     HttpServer m_api;
     HttpServer m_gateway;
+    Address m_boundApi;
+    Address m_boundGateway;
     QSet<QString> m_pins;
     int m_exports = 0;
     bool m_vanishing = false;
@@ -1008,9 +1044,18 @@ int runDaemon(QCoreApplication &app)
         for (const auto &swarm : addresses.value("Swarm").toArray())
             out(QStringLiteral("Swarm listening on %1").arg(swarm.toString()));
         out(QStringLiteral("Swarm announcing /ip4/127.0.0.1/tcp/4001"));
-        out(QStringLiteral("RPC API server listening on %1").arg(Daemon::apiText(api)));
-        out(QStringLiteral("WebUI: http://%1:%2/webui").arg(api.host.toString()).arg(api.port));
-        out(QStringLiteral("Gateway server listening on %1").arg(Daemon::apiText(gateway)));
+        // As the daemon prints them: the addresses it listens on, so a /tcp/0 shows its real port.
+        const Address boundApi = daemon.boundApi();
+        const Address boundGateway = daemon.boundGateway();
+        out(QStringLiteral("RPC API server listening on %1").arg(Daemon::apiText(boundApi)));
+        out(QStringLiteral("WebUI: http://%1/webui").arg(hostPort(loopbackIfAny(boundApi))));
+        if (!writeAddressFile(repo.filePath("api"), Daemon::apiText(loopbackIfAny(boundApi))) ||
+            !writeAddressFile(repo.filePath("gateway"), QStringLiteral("http://") + hostPort(loopbackIfAny(boundGateway)))) {
+            err(QStringLiteral("Error: serveHTTPApi: SetAPIAddr() failed"));
+            app.exit(1);
+            return;
+        }
+        out(QStringLiteral("Gateway server listening on %1").arg(Daemon::apiText(boundGateway)));
         out(QStringLiteral("Daemon is ready"));
         if (qEnvironmentVariableIsSet("FAKE_KUBO_EXIT_AFTER_READY_MS")) {
             QTimer::singleShot(envInt("FAKE_KUBO_EXIT_AFTER_READY_MS", 0), &app,
@@ -1020,6 +1065,9 @@ int runDaemon(QCoreApplication &app)
     if (qEnvironmentVariableIntValue("FAKE_KUBO_NEVER_READY") != 1)
         QTimer::singleShot(envInt("FAKE_KUBO_READY_DELAY_MS", 0), &app, becomeReady);
     result = app.exec();
+    // The daemon removes these when it closes its repository.
+    QFile::remove(repo.filePath("api"));
+    QFile::remove(repo.filePath("gateway"));
     QFile::remove(pidFile);
     return result;
 }

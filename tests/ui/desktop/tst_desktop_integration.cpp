@@ -212,9 +212,11 @@ private slots:
         QVERIFY(w.window);
         desktop.attachWindow(w.window);
         ServiceOptions services;
-        services.kubo.apiPort = freePort();
-        services.kubo.gatewayPort = freePort();
-        services.kubo.swarmPort = freePort();
+        AppPorts ports;
+        QVERIFY(ports.ok());
+        services.kubo.apiPort = ports.at(0);
+        services.kubo.gatewayPort = ports.at(1);
+        services.kubo.swarmPort = ports.at(2);
         services.kubo.bundleDir = home.path();
         startAppRoot(w.window, services);
         QCOMPARE(desktop.trayIcon()->toolTip(), QStringLiteral("Kolvex IPFS\nIPFS daemon idle"));

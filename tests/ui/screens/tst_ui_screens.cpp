@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -68,7 +69,7 @@ struct Scene {
     // size and not blank.
     void shoot(const QString &name) const
     {
-        QTest::qWait(50);  // let pending polish and layout settle
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));  // pending polish and layout done first
         const QImage image = window->grabWindow();
         QVERIFY(!image.isNull());
         const qreal dpr = window->effectiveDevicePixelRatio();

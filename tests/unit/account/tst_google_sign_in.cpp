@@ -132,8 +132,13 @@ private slots:
     void appCancel()
     {
         int opened = 0;
-        GoogleSignIn google(settings([&](const QUrl &) { return ++opened, true; }));
-        QTimer::singleShot(50, &google, [&] { google.cancel(); });
+        GoogleSignIn *flow = nullptr;
+        // The app cancels once the browser is open (on a later turn of the event loop).
+        GoogleSignIn google(settings([&](const QUrl &) {
+            QTimer::singleShot(0, flow, [&] { flow->cancel(); });
+            return ++opened, true;
+        }));
+        flow = &google;
         QVERIFY(!wait(google.signIn()).has_value());
         QCOMPARE(opened, 1);
     }

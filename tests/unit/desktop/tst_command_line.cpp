@@ -113,6 +113,9 @@ private slots:
         QFETCH(QString, err);
         if (runs)
             QSKIP("starts the app: covered by the parser row and the package test");
+#ifdef KOLVEX_NO_APP
+        QSKIP("built without the UI: there is no program to run");
+#endif
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
@@ -130,6 +133,9 @@ private slots:
     // Nothing but the output: no files in HOME for a --version.
     void versionTouchesNothing()
     {
+#ifdef KOLVEX_NO_APP
+        QSKIP("built without the UI: there is no program to run");
+#endif
         kolvex::test::TempHome home;
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
