@@ -174,7 +174,7 @@ private slots:
         m_feeds[1]->setDeliverOnSubscribe(false);
         c->start();
         QCOMPARE(m_feeds[1]->lastUid, QStringLiteral("uid-1"));
-        QTest::qWait(50);
+        QTest::qWait(50);  // nothing to wait for: the second project's lists must not come
         QCOMPARE(c->view(), QStringLiteral("loading"));
         m_feeds[1]->setSets(second.sets);
         QCOMPARE(c->view(), QStringLiteral("loading"));
@@ -199,7 +199,7 @@ private slots:
         m_feeds[1]->setSets(more.sets);
         m_feeds[1]->setPrints(more.prints);
         QCOMPARE(c->hero()->variantCount(), 4);
-        QTest::qWait(300);
+        QTest::qWait(300);  // a short window: no second enqueue may follow the first
         QCOMPARE(table().size(), 3);
 
         // A stream error keeps the previous lists.
@@ -215,9 +215,9 @@ private slots:
         QVERIFY(waitUntil([&] { return c->view() == u"dashboard"; }));
         QVERIFY(waitUntil([&] { return c->pins().size() == 4; }));
         QCOMPARE(m_feeds[1]->setsSubscriptions, 2);
-        QTest::qWait(100);  // the old subscriptions end on a later turn of the event loop
-        QCOMPARE(m_feeds[0]->openStreams(), 2);
-        QCOMPARE(m_feeds[1]->openStreams(), 2);
+        // The old subscriptions end on a later turn of the event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(m_feeds[0]->openStreams(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_feeds[1]->openStreams(), 2, 5000);
     }
 
     void autoEnqueueFailureIsSilent()
