@@ -284,6 +284,30 @@ private:
                  "the four seeded fandoms did not all show their assets");
         QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::ready; }, 60000),
                  qPrintable(run.kubo()->errorMessage()));
+        setCardsAddUp(run);
+    }
+
+    // Each asset counts once in its set card, so a fandom's set cards add up to no more than
+    // its hero total (a set's cover counts in neither).
+    void setCardsAddUp(RunningApp &run)
+    {
+        DashboardController *dashboard = run.dashboard();
+        const int selected = dashboard->selectedIndex();
+        for (int p = 0; p < dashboard->projectCount(); ++p) {
+            dashboard->selectFandom(p);
+            if (dashboard->shownIndex() != p)
+                continue;  // no prints there: another fandom is shown
+            int sum = 0;
+            const CollectionTreeModel *tree = dashboard->tree();
+            for (int r = 0; r < tree->rowCount(); ++r) {
+                const QModelIndex row = tree->index(r);
+                if (row.data(CollectionTreeModel::KindRole).toString() == u"set")
+                    sum += row.data(CollectionTreeModel::TotalCountRole).toInt();
+            }
+            QVERIFY2(sum > 0 && sum <= dashboard->hero()->total(),
+                     qPrintable(QStringLiteral("fandom %1: set cards %2, hero %3").arg(p).arg(sum).arg(dashboard->hero()->total())));
+        }
+        dashboard->selectFandom(selected);
     }
 
     // The fandom's card is complete, every row of the fandom (set covers included) is pinned, and
