@@ -80,37 +80,4 @@ inline QString unsignedCustomToken(const QString &uid, const QString &project = 
     return QString::fromLatin1(part(header) + '.' + part(claims) + '.');
 }
 
-// Everything written to this process's standard output while it lives (fd 1 is redirected to a
-// temporary file and restored by text()/the destructor).
-class StdoutCapture {
-public:
-    StdoutCapture()
-    {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        ::dup2(m_file.handle(), 1);
-    }
-    ~StdoutCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
 }  // namespace kolvex::test

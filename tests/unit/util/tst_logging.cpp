@@ -6,45 +6,15 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "support/test_support.h"
 #include "util/logging.h"
 
 using namespace kolvex;
+using kolvex::test::StdoutCapture;
 
 namespace {
 
 using CategoryFn = const QLoggingCategory &(*)();
-
-// This process's standard output (fd 1) while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture()
-    {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        ::dup2(m_file.handle(), 1);
-    }
-    ~StdoutCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 }  // namespace
 
