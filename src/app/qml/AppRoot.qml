@@ -16,8 +16,8 @@ Item {
     Loader {
         anchors.fill: parent
         sourceComponent: !root.app ? null
-                       : root.app.screen === "login" ? loginComponent
-                       : root.app.screen === "dashboard" ? dashboardComponent
+                       : root.app.screen === KolvexIpfsApp.Login ? loginComponent
+                       : root.app.screen === KolvexIpfsApp.Dashboard ? dashboardComponent
                        : waitingComponent
     }
 

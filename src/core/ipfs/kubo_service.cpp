@@ -191,7 +191,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
     QPointer<KuboService> self(this);
     auto cancelled = [&] { return !self || m_generation != generation; };
     try {
-        _setStatus(KuboStatus::starting);
+        _setStatus(KuboStatus::Starting);
 
         const bool reachable = co_await _isApiReachable();
         if (cancelled())
@@ -206,7 +206,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
             if (cancelled())
                 co_return;
             // An adopted daemon is watched like a launched one: it can go away too.
-            if (m_status == KuboStatus::ready)
+            if (m_status == KuboStatus::Ready)
                 m_statsTimer->start();
             co_return;
         }
@@ -215,11 +215,11 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         if (cancelled())
             co_return;
         if (binary.error) {
-            _setStatus(KuboStatus::error, *binary.error);
+            _setStatus(KuboStatus::Error, *binary.error);
             co_return;
         }
         if (!binary.path) {
-            _setStatus(KuboStatus::error, QStringLiteral("Kubo binary not found. Run scripts/download-kubo.sh first."));
+            _setStatus(KuboStatus::Error, QStringLiteral("Kubo binary not found. Run scripts/download-kubo.sh first."));
             co_return;
         }
         const QString program = *binary.path;
@@ -239,7 +239,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
                 co_return;
             if (!init.succeeded()) {
                 const QString detail = init.startError ? *init.startError : QString::fromUtf8(init.standardError);
-                _setStatus(KuboStatus::error, QStringLiteral("ipfs init failed: %1").arg(detail));
+                _setStatus(KuboStatus::Error, QStringLiteral("ipfs init failed: %1").arg(detail));
                 co_return;
             }
         }
@@ -302,7 +302,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
             process->deleteLater();
             if (cancelled())
                 co_return;
-            _setStatus(KuboStatus::error, QStringLiteral("Failed to launch daemon: %1").arg(*started->failure()));
+            _setStatus(KuboStatus::Error, QStringLiteral("Failed to launch daemon: %1").arg(*started->failure()));
             co_return;
         }
         if (cancelled())
@@ -316,7 +316,7 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
             co_await _fetchStats();
             if (cancelled())
                 co_return;
-            if (m_status == KuboStatus::ready && m_process == process)
+            if (m_status == KuboStatus::Ready && m_process == process)
                 m_statsTimer->start();
             co_return;
         }
@@ -330,10 +330,10 @@ QCoro::Task<> KuboService::_startSequence(quint64 generation)
         }
         if (!launch->stderrLines.isEmpty())
             text += u'\n' + launch->stderrLines.join(u'\n');
-        _setStatus(KuboStatus::error, text);
+        _setStatus(KuboStatus::Error, text);
     } catch (const std::exception &e) {
         if (!cancelled())
-            _setStatus(KuboStatus::error, QString::fromUtf8(e.what()));
+            _setStatus(KuboStatus::Error, QString::fromUtf8(e.what()));
     }
 }
 
@@ -353,13 +353,13 @@ void KuboService::_onDaemonExited(const std::shared_ptr<Launch> &launch, QProces
     process->deleteLater();
     if (m_shuttingDown)
         return;
-    if (m_status == KuboStatus::starting && launch->ready->isOpen()) {
+    if (m_status == KuboStatus::Starting && launch->ready->isOpen()) {
         launch->ready->fail(QStringLiteral("daemon exited before becoming ready (code %1)").arg(code));
         return;
     }
-    if (m_status == KuboStatus::ready && current) {
+    if (m_status == KuboStatus::Ready && current) {
         m_statsTimer->stop();
-        _setStatus(KuboStatus::idle);
+        _setStatus(KuboStatus::Idle);
         return;
     }
     emit changed();
@@ -394,7 +394,7 @@ QCoro::Task<> KuboService::stop()
     // Only the last stop sets the status, and before any start waiting on it resumes.
     if (!m_shuttingDown && m_generation == generation) {
         m_peerCount = 0;
-        _setStatus(KuboStatus::idle);
+        _setStatus(KuboStatus::Idle);
     }
     if (stopping) {
         if (m_stopping == stopping)
@@ -478,16 +478,25 @@ QCoro::Task<> KuboService::_terminate(QPointer<QProcess> process)
     }
 }
 
+QString KuboService::statusName(KuboStatus status)
+{
+    switch (status) {
+    case KuboStatus::Starting: return QStringLiteral("starting");
+    case KuboStatus::Ready: return QStringLiteral("ready");
+    case KuboStatus::Error: return QStringLiteral("error");
+    case KuboStatus::Idle: break;
+    }
+    return QStringLiteral("idle");
+}
+
 void KuboService::_setStatus(KuboStatus status, std::optional<QString> error)
 {
     m_status = status;
     m_errorMessage = std::move(error);
-    static const char *names[] = {"idle", "starting", "ready", "error"};
     if (m_errorMessage)
-        qCInfo(lcKubo).noquote()
-            << QStringLiteral("status %1: %2").arg(QLatin1String(names[int(status)]), *m_errorMessage);
+        qCInfo(lcKubo).noquote() << QStringLiteral("status %1: %2").arg(statusName(status), *m_errorMessage);
     else
-        qCInfo(lcKubo).noquote() << QStringLiteral("status %1").arg(QLatin1String(names[int(status)]));
+        qCInfo(lcKubo).noquote() << QStringLiteral("status %1").arg(statusName(status));
     emit changed();
 }
 
@@ -614,7 +623,7 @@ QCoro::Task<> KuboService::_poll()
     QPointer<KuboService> self(this);
     const auto generation = m_generation;
     const std::optional<QString> failure = co_await _fetchStats();
-    if (!self || m_generation != generation || m_status != KuboStatus::ready)
+    if (!self || m_generation != generation || m_status != KuboStatus::Ready)
         co_return;
     if (!failure) {
         m_failedPolls = 0;
@@ -627,7 +636,7 @@ QCoro::Task<> KuboService::_poll()
 
 void KuboService::reportUnreachable(const QString &error)
 {
-    if (m_status == KuboStatus::ready)
+    if (m_status == KuboStatus::Ready)
         _loseDaemon(error);
 }
 
@@ -643,7 +652,7 @@ void KuboService::_loseDaemon(const QString &error)
         m_process = nullptr;
         _endHung(process);
     }
-    _setStatus(KuboStatus::idle, error);
+    _setStatus(KuboStatus::Idle, error);
 }
 
 QString KuboService::repoSizeText() const
@@ -675,7 +684,7 @@ QCoro::Task<> KuboService::_endHung(QPointer<QProcess> process)
 void KuboService::_becomeReady()
 {
     m_failedPolls = 0;
-    _setStatus(KuboStatus::ready);
+    _setStatus(KuboStatus::Ready);
     emit becameReady();
 }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Kolvex.Ui
-import "DaemonStatus.js" as DaemonStatus
 
 // Shown while the daemon is in error. Its text is the same whatever the failure; the failure's
 // own text is in the daemon panel. "Retry connection" runs the service's start.
@@ -11,10 +10,18 @@ Rectangle {
     property var lastExitCode: undefined
     // The daemon's API address, from the service.
     property string address: ""
-    readonly property string exitCodeText: DaemonStatus.exitCodeText(lastExitCode)
+    readonly property string exitCodeText: codeText(lastExitCode)
     readonly property color bodyColor: "#FF7C2222"
 
     signal retryRequested()
+
+    // "—" when the service has no exit code, else the code in decimal.
+    function codeText(code) {
+        if (code === undefined || code === null || code === "")
+            return "—"
+        const n = Number(code)
+        return isNaN(n) ? "—" : String(Math.trunc(n))
+    }
 
     implicitHeight: layout.implicitHeight + 32
     radius: KolTokens.radiusLg

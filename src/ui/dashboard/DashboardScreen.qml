@@ -20,7 +20,7 @@ Item {
     // itself instead.
     property bool startController: true
 
-    readonly property string view: controller ? controller.view : "loading"
+    readonly property int view: controller ? controller.view : DashboardController.Loading
     property bool _helpChecked: false
 
     signal signOutRequested()
@@ -62,7 +62,7 @@ Item {
     KolSpinner {
         objectName: "loadingIndicator"
         anchors.centerIn: parent
-        visible: root.view === "loading"
+        visible: root.view === DashboardController.Loading
         size: 36
         color: KolTokens.brand
     }
@@ -70,7 +70,7 @@ Item {
     Loader {
         objectName: "emptyStateLoader"
         anchors.fill: parent
-        active: root.view === "empty"
+        active: root.view === DashboardController.Empty
         sourceComponent: EmptyState {
             objectName: "emptyState"
             userLabel: root.email
@@ -83,7 +83,7 @@ Item {
         id: dashboard
         objectName: "dashboard"
         anchors.fill: parent
-        visible: root.view === "dashboard"
+        visible: root.view === DashboardController.Dashboard
         spacing: 0
 
         Sidebar {
@@ -149,7 +149,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        visible: !!(root.controller && root.controller.toaster.visible) && root.view === "dashboard"
+        visible: !!(root.controller && root.controller.toaster.visible) && root.view === DashboardController.Dashboard
         message: root.controller ? root.controller.toaster.message : ""
         success: root.controller ? root.controller.toaster.success : false
     }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Kolvex.Ui
-import "DaemonStatus.js" as DaemonStatus
 
 // The main area: the toolbar over one scrolling list holding the banners, the hero strip and the
 // set cards of the fandom shown.
@@ -30,8 +29,8 @@ Rectangle {
     property int archiveDone: 0
     property int archiveTotal: 0
 
-    readonly property string daemonStatus: DaemonStatus.name(kubo ? kubo.status : 0)
-    readonly property bool daemonReady: daemonStatus === "ready"
+    readonly property int daemonStatus: kubo ? kubo.status : KuboService.Idle
+    readonly property bool daemonReady: daemonStatus === KuboService.Ready
 
     signal pinAllRequested()
     signal cancelRequested()
@@ -108,7 +107,7 @@ Rectangle {
                 DaemonErrorBanner {
                     objectName: "daemonErrorBanner"
                     Layout.fillWidth: true
-                    visible: root.daemonStatus === "error"
+                    visible: root.daemonStatus === KuboService.Error
                     lastExitCode: root.kubo ? root.kubo.lastExitCode : undefined
                     address: root.kubo ? root.kubo.apiAddress : ""
                     onRetryRequested: if (root.kubo) root.kubo.startDaemon()

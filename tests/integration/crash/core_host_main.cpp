@@ -11,7 +11,6 @@
 // runs until SIGTERM or SIGINT, which quit it the way they quit the app (stopping the daemon).
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QMetaEnum>
 #include <QUrl>
 
 #include <cstdio>
@@ -61,9 +60,8 @@ QCoro::Task<> run(KuboService &kubo, PinService &pins, QStringList assets, bool 
     try {
         co_await openAppDatabase();
         co_await kubo.start();
-        if (kubo.status() != KuboStatus::ready) {
-            const char *status = QMetaEnum::fromType<KuboStatus>().valueToKey(int(kubo.status()));
-            say(QStringLiteral("daemon %1: %2").arg(QLatin1String(status), kubo.errorMessage()));
+        if (kubo.status() != KuboStatus::Ready) {
+            say(QStringLiteral("daemon %1: %2").arg(KuboService::statusName(kubo.status()), kubo.errorMessage()));
             QCoreApplication::exit(1);
             co_return;
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Kolvex.Ui
 import Kolvex.Dashboard
 
 // The dashboard over stand-ins for the controller and the KuboService: a small synthetic fandom
@@ -28,7 +29,7 @@ ApplicationWindow {
 
     QtObject {
         id: controller
-        property string view: "dashboard"
+        property int view: DashboardController.Dashboard
         property string email: "collector.with.a.rather.long.address@kolvex.test"
         property var kuboService: kubo
         property var tree: rows
@@ -79,14 +80,14 @@ ApplicationWindow {
     ListModel {
         id: rows
         ListElement {
-            kind: "set"; title: "Starter Set"; totalCount: 3; counterText: "1/3 pinned"; progress: 0.33; expanded: true
+            kind: CollectionTreeModel.Set; title: "Starter Set"; totalCount: 3; counterText: "1/3 pinned"; progress: 0.33; expanded: true
             hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Errors"
             statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"; fileName: ""; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
             inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "item"; title: "A very long item title that cannot possibly fit in the row and must be elided"
+            kind: CollectionTreeModel.Item; title: "A very long item title that cannot possibly fit in the row and must be elided"
             totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true; hasPinAction: true; anyInFlight: true
             subtitle: "1 variants · 3 assets"; initials: "AV"; imageUrl: "http://127.0.0.1:9/missing.png"
             statusLabel: "Errors"; statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"
@@ -94,14 +95,14 @@ ApplicationWindow {
             pinStatusColor: "black"; inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "variant"; title: "Holo"; totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true
+            kind: CollectionTreeModel.Variant; title: "Holo"; totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true
             hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Errors"
             statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"; fileName: ""; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
             inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "asset"; title: "front.png"; fileName: "front.png"; imageUrl: ""; totalCount: 0; counterText: ""
+            kind: CollectionTreeModel.Asset; title: "front.png"; fileName: "front.png"; imageUrl: ""; totalCount: 0; counterText: ""
             progress: 0; expanded: false; hasPinAction: false; anyInFlight: false; subtitle: ""; initials: ""
             statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "pinned"
             cid: "bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa4s52zy"; truncatedCid: "bafkreig…a4s52zy"
@@ -110,14 +111,14 @@ ApplicationWindow {
             hasUnpinAction: true; errorMessage: "No error details recorded."
         }
         ListElement {
-            kind: "asset"; title: "back.png"; fileName: "back.png"; imageUrl: ""; totalCount: 0; counterText: ""
+            kind: CollectionTreeModel.Asset; title: "back.png"; fileName: "back.png"; imageUrl: ""; totalCount: 0; counterText: ""
             progress: 0; expanded: false; hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""
             statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "error"; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: "error"; pinStatusLabel: "error"; pinStatusColor: "#c72a2a"
             inFlight: false; hasUnpinAction: false; errorMessage: "No error details recorded."
         }
         ListElement {
-            kind: "set"; title: "Winter Collection"; totalCount: 2; counterText: "1/2 pinned"; progress: 0.5; expanded: false
+            kind: CollectionTreeModel.Set; title: "Winter Collection"; totalCount: 2; counterText: "1/2 pinned"; progress: 0.5; expanded: false
             hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Partial"
             statusBackground: "#e1ecf9"; statusForeground: "#1e68c4"; statusKind: "queued"; fileName: ""; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
@@ -129,14 +130,14 @@ ApplicationWindow {
     ListModel {
         id: collapsedRows
         ListElement {
-            kind: "set"; title: "Starter Set"; totalCount: 3; counterText: "1/3 pinned"; progress: 0.33; expanded: false
+            kind: CollectionTreeModel.Set; title: "Starter Set"; totalCount: 3; counterText: "1/3 pinned"; progress: 0.33; expanded: false
             hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Errors"
             statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"; fileName: ""; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
             inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "set"; title: "Winter Collection"; totalCount: 2; counterText: "1/2 pinned"; progress: 0.5; expanded: false
+            kind: CollectionTreeModel.Set; title: "Winter Collection"; totalCount: 2; counterText: "1/2 pinned"; progress: 0.5; expanded: false
             hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Partial"
             statusBackground: "#e1ecf9"; statusForeground: "#1e68c4"; statusKind: "queued"; fileName: ""; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"

@@ -547,14 +547,14 @@ Item {
     ListModel {
         id: rows
         ListElement {
-            kind: "set"; title: "Starter Set"; totalCount: 3; counterText: "1/3 pinned"; progress: 0.33; expanded: true
+            kind: CollectionTreeModel.Set; title: "Starter Set"; totalCount: 3; counterText: "1/3 pinned"; progress: 0.33; expanded: true
             hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Errors"
             statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"; fileName: ""; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
             inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "item"; title: "A very long item title that cannot possibly fit in the row and must be elided"
+            kind: CollectionTreeModel.Item; title: "A very long item title that cannot possibly fit in the row and must be elided"
             totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true; hasPinAction: true; anyInFlight: true
             subtitle: "1 variants · 3 assets"; initials: "AV"; imageUrl: "http://127.0.0.1:9/missing.png"
             statusLabel: "Errors"; statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"
@@ -562,14 +562,14 @@ Item {
             pinStatusColor: "black"; inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "variant"; title: "Holo"; totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true
+            kind: CollectionTreeModel.Variant; title: "Holo"; totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true
             hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Errors"
             statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"; fileName: ""; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
             inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "asset"; title: "front.png"; fileName: "front.png"; imageUrl: ""; totalCount: 0; counterText: ""
+            kind: CollectionTreeModel.Asset; title: "front.png"; fileName: "front.png"; imageUrl: ""; totalCount: 0; counterText: ""
             progress: 0; expanded: false; hasPinAction: false; anyInFlight: false; subtitle: ""; initials: ""
             statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "pinned"
             cid: "bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa4s52zy"; truncatedCid: "bafkreig…a4s52zy"
@@ -578,7 +578,7 @@ Item {
             hasUnpinAction: true; errorMessage: "No error details recorded."
         }
         ListElement {
-            kind: "asset"; title: "back.png"; fileName: "back.png"; imageUrl: ""; totalCount: 0; counterText: ""
+            kind: CollectionTreeModel.Asset; title: "back.png"; fileName: "back.png"; imageUrl: ""; totalCount: 0; counterText: ""
             progress: 0; expanded: false; hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""
             statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "error"; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: "error"; pinStatusLabel: "error"; pinStatusColor: "#c72a2a"
