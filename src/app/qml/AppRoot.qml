@@ -8,15 +8,14 @@ import Kolvex.Dashboard
 Item {
     id: root
 
-    property QtObject app: null
+    required property KolvexIpfsApp app
     property QtObject desktop: null
 
-    Component.onCompleted: if (app) app.shown()
+    Component.onCompleted: app.shown()
 
     Loader {
         anchors.fill: parent
-        sourceComponent: !root.app ? null
-                       : root.app.screen === KolvexIpfsApp.Login ? loginComponent
+        sourceComponent: root.app.screen === KolvexIpfsApp.Login ? loginComponent
                        : root.app.screen === KolvexIpfsApp.Dashboard ? dashboardComponent
                        : waitingComponent
     }

@@ -3,20 +3,22 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kolvex.Ui
 
-// The daemon panel at the foot of the sidebar, drawn from the KuboService (status, errorMessage,
-// peerCount, version; startDaemon() and restartDaemon()). Every notification of the service
-// redraws it through the bindings.
+// The daemon panel at the foot of the sidebar, drawn from the KuboService's values (the sidebar
+// binds them, so every notification of the service redraws it). Its button asks for a start or
+// a restart.
 Rectangle {
     id: root
 
-    property var kubo: null
+    property int status: KuboService.Idle
+    property string version: ""
+    property string errorText: ""
+    property int peerCount: 0
+    // "{size} used"; empty while the size is not known.
+    property string storageText: ""
+    property string address: ""
 
-    readonly property int status: kubo ? kubo.status : KuboService.Idle
-    readonly property string version: kubo && kubo.version ? String(kubo.version) : ""
-    readonly property string errorText: kubo && kubo.errorMessage ? String(kubo.errorMessage) : ""
-    readonly property int peerCount: kubo ? Number(kubo.peerCount) || 0 : 0
-    readonly property string storageText: kubo && kubo.repoSizeText ? String(kubo.repoSizeText) : ""
-    readonly property string address: kubo ? kubo.apiAddress : ""
+    signal startRequested()
+    signal restartRequested()
 
     readonly property string pillLabel: status === KuboService.Starting ? "STARTING"
                                       : status === KuboService.Ready ? "READY"
@@ -48,12 +50,10 @@ Rectangle {
     readonly property bool buttonEnabled: status !== KuboService.Starting
 
     function runAction() {
-        if (!kubo)
-            return
         if (status === KuboService.Ready)
-            kubo.restartDaemon()
+            restartRequested()
         else if (status === KuboService.Idle || status === KuboService.Error)
-            kubo.startDaemon()
+            startRequested()
     }
 
     implicitHeight: column.implicitHeight + 24

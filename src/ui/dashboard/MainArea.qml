@@ -7,9 +7,12 @@ import Kolvex.Ui
 Rectangle {
     id: root
 
-    property var kubo: null
+    // The KuboService's status, last exit code and API address.
+    property int daemonStatus: KuboService.Idle
+    property var lastExitCode: undefined
+    property string apiAddress: ""
     property var desktop: null
-    property var treeModel: null
+    property CollectionTreeModel treeModel: null
     property string title: ""
     property color accent: KolTokens.brand
     property int setCount: 0
@@ -29,10 +32,10 @@ Rectangle {
     property int archiveDone: 0
     property int archiveTotal: 0
 
-    readonly property int daemonStatus: kubo ? kubo.status : KuboService.Idle
     readonly property bool daemonReady: daemonStatus === KuboService.Ready
 
     signal pinAllRequested()
+    signal retryDaemonRequested()
     signal cancelRequested()
     signal syncRequested()
     signal resetRequested()
@@ -108,9 +111,9 @@ Rectangle {
                     objectName: "daemonErrorBanner"
                     Layout.fillWidth: true
                     visible: root.daemonStatus === KuboService.Error
-                    lastExitCode: root.kubo ? root.kubo.lastExitCode : undefined
-                    address: root.kubo ? root.kubo.apiAddress : ""
-                    onRetryRequested: if (root.kubo) root.kubo.startDaemon()
+                    lastExitCode: root.lastExitCode
+                    address: root.apiAddress
+                    onRetryRequested: root.retryDaemonRequested()
                 }
 
                 ErrorBanner {

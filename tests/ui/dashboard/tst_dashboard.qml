@@ -4,7 +4,7 @@ import QtTest
 import Kolvex.Ui
 import Kolvex.Dashboard
 
-// The dashboard's screens driven with plain values and small stand-ins for the KuboService and
+// The dashboard's parts driven with plain values and small stand-ins for the KuboService and
 // the tree model.
 Item {
     id: scene
@@ -36,10 +36,31 @@ Item {
         function setKeepInTray(on) { if (trayAvailable && !refuse) keepInTray = on }
     }
 
+    // The panel and the main area take the service's values; these bind them from a FakeKubo
+    // and call it back, as the sidebar and the dashboard screen do with the real one.
+    component KuboPanel: DaemonPanel {
+        property QtObject kubo: null
+        status: kubo ? kubo.status : KuboService.Idle
+        version: kubo ? kubo.version : ""
+        errorText: kubo ? kubo.errorMessage : ""
+        peerCount: kubo ? kubo.peerCount : 0
+        storageText: kubo ? kubo.repoSizeText : ""
+        address: kubo ? kubo.apiAddress : ""
+        onStartRequested: kubo.startDaemon()
+        onRestartRequested: kubo.restartDaemon()
+    }
+    component KuboMainArea: MainArea {
+        property QtObject kubo: null
+        daemonStatus: kubo ? kubo.status : KuboService.Idle
+        lastExitCode: kubo ? kubo.lastExitCode : undefined
+        apiAddress: kubo ? kubo.apiAddress : ""
+        onRetryDaemonRequested: kubo.startDaemon()
+    }
+
     Component { id: kuboComponent; FakeKubo {} }
     Component { id: desktopComponent; FakeDesktop {} }
-    Component { id: panelComponent; DaemonPanel { width: 232 } }
-    Component { id: mainAreaComponent; MainArea { width: 736; height: 600 } }
+    Component { id: panelComponent; KuboPanel { width: 232 } }
+    Component { id: mainAreaComponent; KuboMainArea { width: 736; height: 600 } }
     Component { id: bannerComponent; ErrorBanner { width: 600 } }
     Component { id: daemonBannerComponent; DaemonErrorBanner { width: 600; address: "127.0.0.1:5001" } }
     Component { id: confirmComponent; ConfirmDialog {} }
