@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     controller.start();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    if (controller.view() != u"dashboard") {
+    if (controller.view() != DashboardController::View::Dashboard) {
         std::printf("[Bench] controller did not load\n");
         return 1;
     }

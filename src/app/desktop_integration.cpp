@@ -28,17 +28,6 @@ void report(const QString &message)
     qCInfo(lcDesktop).noquote() << message;
 }
 
-QString statusName(KuboStatus status)
-{
-    switch (status) {
-    case KuboStatus::starting: return QStringLiteral("starting");
-    case KuboStatus::ready: return QStringLiteral("ready");
-    case KuboStatus::error: return QStringLiteral("error");
-    case KuboStatus::idle: break;
-    }
-    return QStringLiteral("idle");
-}
-
 }  // namespace
 
 DesktopIntegration::DesktopIntegration(Options options, QObject *parent)
@@ -159,7 +148,7 @@ void DesktopIntegration::followDashboard()
     if (auto *old = qobject_cast<DashboardController *>(m_dashboard.data()))
         disconnect(old->pinRun(), nullptr, this, nullptr);
     auto *app = qobject_cast<KolvexIpfsApp *>(m_app.data());
-    m_dashboard = app ? app->dashboardObject() : nullptr;
+    m_dashboard = app ? app->dashboard() : nullptr;
     if (auto *dashboard = qobject_cast<DashboardController *>(m_dashboard.data())) {
         connect(dashboard->pinRun(), &PinRunController::stateChanged, this, &DesktopIntegration::updateToolTip);
         connect(dashboard->pinRun(), &PinRunController::progressChanged, this, &DesktopIntegration::updateToolTip);
@@ -175,7 +164,7 @@ void DesktopIntegration::updateToolTip()
     state.daemonStatus = QStringLiteral("idle");
     if (auto *app = qobject_cast<KolvexIpfsApp *>(m_app.data())) {
         const KuboService *kubo = app->services().kuboService.get();
-        state.daemonStatus = statusName(kubo->status());
+        state.daemonStatus = KuboService::statusName(kubo->status());
         state.peerCount = kubo->peerCount();
     }
     if (auto *dashboard = qobject_cast<DashboardController *>(m_dashboard.data())) {

@@ -70,9 +70,12 @@ int main(int argc, char *argv[])
     kolvex::ui::loadFonts();
 
     kolvex::DesktopIntegration desktop({QCoreApplication::applicationFilePath(), std::nullopt});
+    // Outlives the engine: it owns the app root that the window's screens draw.
+    kolvex::AppStartup startup;
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.setInitialProperties({{QStringLiteral("desktop"), QVariant::fromValue<QObject *>(&desktop)}});
+    engine.setInitialProperties({{QStringLiteral("desktop"), QVariant::fromValue<QObject *>(&desktop)},
+                                 {QStringLiteral("startup"), QVariant::fromValue<QObject *>(&startup)}});
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
@@ -92,6 +95,6 @@ int main(int argc, char *argv[])
     });
     new kolvex::ScreenLog(window);
     desktop.attachWindow(window);
-    kolvex::startAppRoot(window);
+    kolvex::startAppRoot(&startup);
     return app.exec();
 }

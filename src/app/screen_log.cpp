@@ -33,8 +33,8 @@ void ScreenLog::refresh()
     QString screen;
     if (!m_window->property("errorReport").toString().isEmpty())
         screen = QStringLiteral("error");
-    else if (app && app->screen() != QLatin1String("waiting"))
-        screen = app->screen();
+    else if (app && app->screen() != KolvexIpfsApp::Screen::Waiting)
+        screen = app->screenName();
     {
         QMutexLocker lock(&m_mutex);
         m_pending = screen;

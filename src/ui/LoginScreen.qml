@@ -8,13 +8,13 @@ import QtQuick.Layouts
 Rectangle {
     id: root
 
-    property QtObject controller: null
+    required property LoginController controller
     property string appVersion: KolvexConfig.appVersion
     property string privacyUrl: KolvexConfig.privacyUrl
 
-    readonly property bool busy: controller ? controller.busy : false
-    readonly property string message: controller ? controller.message : ""
-    readonly property bool obscurePassword: controller ? controller.obscurePassword : true
+    readonly property bool busy: controller.busy
+    readonly property string message: controller.message
+    readonly property bool obscurePassword: controller.obscurePassword
     // Tighter vertical rhythm on low windows so the form and footer fit down to 560.
     readonly property bool compact: height < 700
     readonly property string platformName: {
@@ -28,13 +28,11 @@ Rectangle {
     }
 
     function submit() {
-        if (controller)
-            controller.submit(emailField.text, passwordField.text)
+        controller.submit(emailField.text, passwordField.text)
     }
 
     function signInWithGoogle() {
-        if (controller)
-            controller.signInWithGoogle()
+        controller.signInWithGoogle()
     }
 
     color: KolTokens.canvas
@@ -130,7 +128,7 @@ Rectangle {
                     height: 32
                     focusPolicy: Qt.NoFocus
                     hoverEnabled: true
-                    onClicked: if (root.controller) root.controller.togglePasswordVisibility()
+                    onClicked: root.controller.togglePasswordVisibility()
 
                     contentItem: Item {
                         KolGlyph {
@@ -177,7 +175,7 @@ Rectangle {
                 Layout.topMargin: root.compact ? 14 : 20
                 text: "Sign in"
                 busy: root.busy
-                enabled: !root.busy && root.controller !== null
+                enabled: !root.busy
                 minHeight: 44
                 onClicked: root.submit()
             }
@@ -204,7 +202,7 @@ Rectangle {
                 Layout.topMargin: root.compact ? 10 : 16
                 text: "Continue with Google"
                 minHeight: 44
-                pressAction: !root.busy && root.controller ? root.signInWithGoogle : null
+                pressAction: !root.busy ? root.signInWithGoogle : null
             }
 
             Item { Layout.fillHeight: true; Layout.minimumHeight: root.compact ? 8 : 16 }

@@ -8,16 +8,15 @@ import Kolvex.Dashboard
 Item {
     id: root
 
-    property QtObject app: null
+    required property KolvexIpfsApp app
     property QtObject desktop: null
 
-    Component.onCompleted: if (app) app.shown()
+    Component.onCompleted: app.shown()
 
     Loader {
         anchors.fill: parent
-        sourceComponent: !root.app ? null
-                       : root.app.screen === "login" ? loginComponent
-                       : root.app.screen === "dashboard" ? dashboardComponent
+        sourceComponent: root.app.screen === KolvexIpfsApp.Login ? loginComponent
+                       : root.app.screen === KolvexIpfsApp.Dashboard ? dashboardComponent
                        : waitingComponent
     }
 

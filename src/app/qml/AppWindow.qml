@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kolvex.Ui
 
-// The one main window. Start-up hands it either the app root or a failure report; the host hands
-// it the desktop integration (launch at login, tray), which may be absent.
+// The one main window. Start-up hands it, through `startup`, either the app root or a failure
+// report; the host hands it the desktop integration (launch at login, tray), which may be absent.
 ApplicationWindow {
     id: window
 
-    property QtObject app: null
-    property string errorReport: ""
+    required property AppStartup startup
+    readonly property KolvexIpfsApp app: startup.app
+    readonly property string errorReport: startup.errorReport
     property QtObject desktop: null
 
     title: "Kolvex IPFS"

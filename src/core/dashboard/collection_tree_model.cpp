@@ -241,7 +241,7 @@ QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
         const bool inFlight = m_source.inFlightKeys && m_source.inFlightKeys->contains(pin.pinKey());
         switch (role) {
         case KindRole:
-            return QStringLiteral("asset");
+            return int(Kind::Asset);
         case DepthRole:
             return 3;
         case KeyRole:
@@ -294,8 +294,7 @@ QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
     const PinStats &stats = *statsOf(row);
     switch (role) {
     case KindRole:
-        return row.kind == Kind::Set ? QStringLiteral("set") : row.kind == Kind::Item ? QStringLiteral("item")
-                                                                                      : QStringLiteral("variant");
+        return int(row.kind);
     case DepthRole:
         return row.kind == Kind::Set ? 0 : row.kind == Kind::Item ? 1 : 2;
     case KeyRole:

@@ -20,7 +20,7 @@ class CollectionTreeModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role {
-        KindRole = Qt::UserRole + 1,  // "set", "item", "variant", "asset"
+        KindRole = Qt::UserRole + 1,  // Kind, as an int
         DepthRole,                    // 0 set, 1 item, 2 variant, 3 asset
         KeyRole,                      // expansion key ("s:" + set id, itemId, "v:" + variantId); pin key for assets
         TitleRole,                    // set, item or variant title; the file name for assets
@@ -51,6 +51,10 @@ public:
         ExpandedRole,
     };
     Q_ENUM(Role)
+
+    // What a row shows; the delegates are chosen by it.
+    enum class Kind : quint8 { Set, Item, Variant, Asset };
+    Q_ENUM(Kind)
 
     struct Source {
         // The controller's group list (read through on every access, so row updates show at
@@ -96,7 +100,6 @@ public:
     Q_INVOKABLE void toggleRow(int row);
 
 private:
-    enum class Kind : quint8 { Set, Item, Variant, Asset };
     struct Row {
         Kind kind;
         int set;

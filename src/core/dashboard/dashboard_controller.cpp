@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -288,30 +289,25 @@ int DashboardController::shownIndex() const
     return shown;
 }
 
-QString DashboardController::view() const
+DashboardController::View DashboardController::view() const
 {
     if (loading())
-        return m_loadErrors.isEmpty() ? QStringLiteral("loading") : QStringLiteral("failed");
+        return m_loadErrors.isEmpty() ? View::Loading : View::Failed;
     for (const auto &prints : m_cache.printsPerProject()) {
         if (!prints.isEmpty())
-            return QStringLiteral("dashboard");
+            return View::Dashboard;
     }
-    return QStringLiteral("empty");
+    return View::Empty;
+}
+
+QString DashboardController::viewName() const
+{
+    return QString::fromLatin1(QMetaEnum::fromType<View>().valueToKey(int(view()))).toLower();
 }
 
 QString DashboardController::shownProjectId() const
 {
     return m_cache.projectIds().value(shownIndex());
-}
-
-QObject *DashboardController::kuboServiceObject() const
-{
-    return m_options.kuboService;
-}
-
-QObject *DashboardController::archiveObject() const
-{
-    return m_archive;
 }
 
 void DashboardController::redraw(Layout layout)
@@ -320,7 +316,7 @@ void DashboardController::redraw(Layout layout)
     source.expandedKeys = &m_expandedKeys;
     source.inFlightKeys = &m_cache.inFlightKeys();
     source.search = m_searchQuery;
-    if (view() == u"dashboard") {
+    if (view() == View::Dashboard) {
         m_cache.ensureBuilt();
         const bool rebuilt = m_cache.generation() != m_modelGeneration;
         m_modelGeneration = m_cache.generation();
@@ -351,7 +347,7 @@ void DashboardController::updateFigures(bool structure)
     const int shown = shownIndex();
     const QString shownId = shownProjectId();
     m_hero->setFandom(fandomName(shownId), QColor::fromRgba(fandomColor(shownId)));
-    if (view() != u"dashboard") {
+    if (view() != View::Dashboard) {
         m_heroStatics = {};
         m_cardStatics.clear();
         m_hero->setFigures({}, 0);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive/archive_controller.h"
 #include "dashboard/collection_feed.h"
 #include "dashboard/collection_tree_model.h"
 #include "dashboard/confirm_broker.h"
@@ -22,11 +23,10 @@
 #include "dashboard/lifetime_guard.h"
 #include "dashboard/pin_run_controller.h"
 #include "dashboard/toaster.h"
+#include "ipfs/kubo_service.h"
 
 namespace kolvex {
 
-class ArchiveController;
-class KuboService;
 class PinService;
 
 struct DashboardOptions {
@@ -42,17 +42,17 @@ struct DashboardOptions {
 // subscriptions; operations still running then finish without touching it.
 class DashboardController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString view READ view NOTIFY changed)  // "loading", "failed", "empty", "dashboard"
+    Q_PROPERTY(View view READ view NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString email READ email CONSTANT)
-    Q_PROPERTY(QObject *kuboService READ kuboServiceObject CONSTANT)
+    Q_PROPERTY(kolvex::KuboService *kuboService READ kuboService CONSTANT)
     Q_PROPERTY(kolvex::CollectionTreeModel *tree READ tree CONSTANT)
     Q_PROPERTY(kolvex::FandomCardsModel *fandomCards READ fandomCards CONSTANT)
     Q_PROPERTY(kolvex::DashboardHero *hero READ hero CONSTANT)
     Q_PROPERTY(kolvex::PinRunController *pinRun READ pinRun CONSTANT)
     Q_PROPERTY(kolvex::Toaster *toaster READ toaster CONSTANT)
     Q_PROPERTY(kolvex::ConfirmBroker *confirmBroker READ confirmBroker CONSTANT)
-    Q_PROPERTY(QObject *archive READ archiveObject CONSTANT)
+    Q_PROPERTY(kolvex::ArchiveController *archive READ archive CONSTANT)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
     Q_PROPERTY(int shownIndex READ shownIndex NOTIFY changed)
     Q_PROPERTY(QString shownProjectId READ shownProjectId NOTIFY changed)
@@ -63,6 +63,11 @@ class DashboardController : public QObject {
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
 
 public:
+    // What the screen shows: the collection still loading, its loading failed, nothing owned,
+    // or the dashboard itself.
+    enum class View { Loading, Failed, Empty, Dashboard };
+    Q_ENUM(View)
+
     DashboardController(std::vector<std::unique_ptr<CollectionFeed>> feeds, PinService *pinService, QString uid,
                         DashboardOptions options = {}, QObject *parent = nullptr);
     ~DashboardController() override;
@@ -71,13 +76,15 @@ public:
     Q_INVOKABLE void start();
 
     // ---- what the screens draw ----
-    QString view() const;
+    View view() const;
+    // "loading", "failed", "empty", "dashboard": the view as the log prints it.
+    QString viewName() const;
     bool loading() const;
     // Why the collection could not be loaded: the failure of a stream before its first value
     // (the "failed" view); empty while nothing failed.
     QString loadError() const;
     QString email() const { return m_options.email; }
-    QObject *kuboServiceObject() const;
+    KuboService *kuboService() const { return m_options.kuboService; }
     CollectionTreeModel *tree() const { return m_tree; }
     FandomCardsModel *fandomCards() const { return m_cards; }
     DashboardHero *hero() const { return m_hero; }
@@ -86,7 +93,6 @@ public:
     ConfirmBroker *confirmBroker() const { return m_confirmBroker; }
     // Free space, verify and export.
     ArchiveController *archive() const { return m_archive; }
-    QObject *archiveObject() const;
     int selectedIndex() const { return m_selectedIndex; }
     int shownIndex() const;
     QString shownProjectId() const;
@@ -140,7 +146,7 @@ private:
     enum class Layout { Keep, Relayout };
     // What changed() covers, to tell whether a redraw changed any of it.
     struct ShownState {
-        QString view;
+        View view = View::Loading;
         int selected = 0;
         int shown = 0;
         QString search;

@@ -60,7 +60,7 @@ void PinRunController::setArchive(ArchiveController *archive)
 
 bool PinRunController::daemonReady() const
 {
-    return m_kubo && m_kubo->status() == KuboService::KuboStatus::ready;
+    return m_kubo && m_kubo->status() == KuboService::KuboStatus::Ready;
 }
 
 bool PinRunController::archiveRunning() const

@@ -197,7 +197,7 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
     QPointer<KuboService> self(this);
     auto cancelled = [&] { return !self || m_generation != generation; };
     try {
-        setStatus(KuboStatus::starting);
+        setStatus(KuboStatus::Starting);
 
         const bool reachable = co_await isApiReachable();
         if (cancelled())
@@ -212,7 +212,7 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
             if (cancelled())
                 co_return;
             // An adopted daemon is watched like a launched one: it can go away too.
-            if (m_status == KuboStatus::ready)
+            if (m_status == KuboStatus::Ready)
                 m_statsTimer->start();
             co_return;
         }
@@ -221,11 +221,11 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
         if (cancelled())
             co_return;
         if (binary.error) {
-            setStatus(KuboStatus::error, *binary.error);
+            setStatus(KuboStatus::Error, *binary.error);
             co_return;
         }
         if (!binary.path) {
-            setStatus(KuboStatus::error, QStringLiteral("Kubo binary not found. Run scripts/download-kubo.sh first."));
+            setStatus(KuboStatus::Error, QStringLiteral("Kubo binary not found. Run scripts/download-kubo.sh first."));
             co_return;
         }
         const QString program = *binary.path;
@@ -245,7 +245,7 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
                 co_return;
             if (!init.succeeded()) {
                 const QString detail = init.startError ? *init.startError : QString::fromUtf8(init.standardError);
-                setStatus(KuboStatus::error, QStringLiteral("ipfs init failed: %1").arg(detail));
+                setStatus(KuboStatus::Error, QStringLiteral("ipfs init failed: %1").arg(detail));
                 co_return;
             }
         }
@@ -313,7 +313,7 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
             process->deleteLater();
             if (cancelled())
                 co_return;
-            setStatus(KuboStatus::error, QStringLiteral("Failed to launch daemon: %1").arg(*started->failure()));
+            setStatus(KuboStatus::Error, QStringLiteral("Failed to launch daemon: %1").arg(*started->failure()));
             co_return;
         }
         if (cancelled())
@@ -327,7 +327,7 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
             co_await fetchStats();
             if (cancelled())
                 co_return;
-            if (m_status == KuboStatus::ready && m_process == process)
+            if (m_status == KuboStatus::Ready && m_process == process)
                 m_statsTimer->start();
             co_return;
         }
@@ -341,10 +341,10 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
         }
         if (!launch->stderrLines.isEmpty())
             text += u'\n' + launch->stderrLines.join(u'\n');
-        setStatus(KuboStatus::error, text);
+        setStatus(KuboStatus::Error, text);
     } catch (const std::exception &e) {
         if (!cancelled())
-            setStatus(KuboStatus::error, QString::fromUtf8(e.what()));
+            setStatus(KuboStatus::Error, QString::fromUtf8(e.what()));
     }
 }
 
@@ -367,13 +367,13 @@ void KuboService::onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess
     process->deleteLater();
     if (m_shuttingDown)
         return;
-    if (m_status == KuboStatus::starting && launch->ready->isOpen()) {
+    if (m_status == KuboStatus::Starting && launch->ready->isOpen()) {
         launch->ready->fail(QStringLiteral("daemon exited before becoming ready (code %1)").arg(code));
         return;
     }
-    if (m_status == KuboStatus::ready && current) {
+    if (m_status == KuboStatus::Ready && current) {
         m_statsTimer->stop();
-        setStatus(KuboStatus::idle);
+        setStatus(KuboStatus::Idle);
         return;
     }
     emit changed();
@@ -408,7 +408,7 @@ QCoro::Task<> KuboService::stop()
     // Only the last stop sets the status, and before any start waiting on it resumes.
     if (!m_shuttingDown && m_generation == generation) {
         m_peerCount = 0;
-        setStatus(KuboStatus::idle);
+        setStatus(KuboStatus::Idle);
     }
     if (stopping) {
         if (m_stopping == stopping)
@@ -492,16 +492,25 @@ QCoro::Task<> KuboService::terminate(QPointer<QProcess> process)
     }
 }
 
+QString KuboService::statusName(KuboStatus status)
+{
+    switch (status) {
+    case KuboStatus::Starting: return QStringLiteral("starting");
+    case KuboStatus::Ready: return QStringLiteral("ready");
+    case KuboStatus::Error: return QStringLiteral("error");
+    case KuboStatus::Idle: break;
+    }
+    return QStringLiteral("idle");
+}
+
 void KuboService::setStatus(KuboStatus status, std::optional<QString> error)
 {
     m_status = status;
     m_errorMessage = std::move(error);
-    static const char *names[] = {"idle", "starting", "ready", "error"};
     if (m_errorMessage)
-        qCInfo(lcKubo).noquote()
-            << QStringLiteral("status %1: %2").arg(QLatin1String(names[int(status)]), *m_errorMessage);
+        qCInfo(lcKubo).noquote() << QStringLiteral("status %1: %2").arg(statusName(status), *m_errorMessage);
     else
-        qCInfo(lcKubo).noquote() << QStringLiteral("status %1").arg(QLatin1String(names[int(status)]));
+        qCInfo(lcKubo).noquote() << QStringLiteral("status %1").arg(statusName(status));
     emit changed();
 }
 
@@ -628,7 +637,7 @@ QCoro::Task<> KuboService::poll()
     QPointer<KuboService> self(this);
     const auto generation = m_generation;
     const std::optional<QString> failure = co_await fetchStats();
-    if (!self || m_generation != generation || m_status != KuboStatus::ready)
+    if (!self || m_generation != generation || m_status != KuboStatus::Ready)
         co_return;
     if (!failure) {
         m_failedPolls = 0;
@@ -641,7 +650,7 @@ QCoro::Task<> KuboService::poll()
 
 void KuboService::reportUnreachable(const QString &error)
 {
-    if (m_status == KuboStatus::ready)
+    if (m_status == KuboStatus::Ready)
         loseDaemon(error);
 }
 
@@ -657,7 +666,7 @@ void KuboService::loseDaemon(const QString &error)
         m_process = nullptr;
         endHung(process);
     }
-    setStatus(KuboStatus::idle, error);
+    setStatus(KuboStatus::Idle, error);
 }
 
 QString KuboService::repoSizeText() const
@@ -689,7 +698,7 @@ QCoro::Task<> KuboService::endHung(QPointer<QProcess> process)
 void KuboService::becomeReady()
 {
     m_failedPolls = 0;
-    setStatus(KuboStatus::ready);
+    setStatus(KuboStatus::Ready);
     emit becameReady();
 }
 

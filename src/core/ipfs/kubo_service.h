@@ -65,8 +65,10 @@ class KuboService : public QObject {
     Q_PROPERTY(QObject *daemonLog READ daemonLogObject CONSTANT)
 
 public:
-    enum class KuboStatus { idle, starting, ready, error };
+    enum class KuboStatus { Idle, Starting, Ready, Error };
     Q_ENUM(KuboStatus)
+    // The lower-case name the log and the tray print: "idle", "starting", "ready", "error".
+    static QString statusName(KuboStatus status);
 
     explicit KuboService(KuboServiceOptions options = {}, QObject *parent = nullptr);
     ~KuboService() override;
@@ -151,7 +153,7 @@ private:
     QString bundleBinary() const;
 
     KuboServiceOptions m_options;
-    KuboStatus m_status = KuboStatus::idle;
+    KuboStatus m_status = KuboStatus::Idle;
     std::optional<QString> m_errorMessage;
     std::optional<int> m_lastExitCode;
     int m_peerCount = 0;

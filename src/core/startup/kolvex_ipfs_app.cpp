@@ -1,7 +1,7 @@
 #include "startup/kolvex_ipfs_app.h"
 
 #include <QCoreApplication>
-#include <QVariant>
+#include <QMetaEnum>
 
 #include "account/auth_service.h"
 #include "collection/collection_service.h"
@@ -39,10 +39,11 @@ QString KolvexIpfsApp::userLabel() const
     return m_services.authService->accountLabel();
 }
 
-QObject *KolvexIpfsApp::authServiceObject() const { return m_services.authService.get(); }
-QObject *KolvexIpfsApp::kuboServiceObject() const { return m_services.kuboService.get(); }
-QObject *KolvexIpfsApp::loginControllerObject() const { return m_loginController.get(); }
-QObject *KolvexIpfsApp::dashboardObject() const { return m_dashboard.get(); }
+QString KolvexIpfsApp::screenName() const
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Screen>().valueToKey(int(m_screen))).toLower();
+}
+
 QObject *KolvexIpfsApp::appLogObject() const { return &appLog(); }
 
 void KolvexIpfsApp::shown()
@@ -68,13 +69,11 @@ void KolvexIpfsApp::signOut()
 void KolvexIpfsApp::route()
 {
     const auto *auth = m_services.authService.get();
-    QString next;
+    Screen next = Screen::Dashboard;
     if (!auth->authStateKnown())
-        next = QStringLiteral("waiting");
+        next = Screen::Waiting;
     else if (!auth->signedIn())
-        next = QStringLiteral("login");
-    else
-        next = QStringLiteral("dashboard");
+        next = Screen::Login;
 
     if (next == m_screen)
         return;
@@ -83,10 +82,10 @@ void KolvexIpfsApp::route()
     // dashboard of a new sign-in subscribes with that user's id.
     m_loginController.reset();
     m_dashboard.reset();
-    if (next == QLatin1String("login")) {
+    if (next == Screen::Login) {
         m_loginController =
             std::make_unique<LoginController>(std::make_unique<AuthSignInActions>(*m_services.authService));
-    } else if (next == QLatin1String("dashboard")) {
+    } else if (next == Screen::Dashboard) {
         std::vector<std::unique_ptr<CollectionFeed>> feeds;
         for (const auto &service : m_services.collectionServices)
             feeds.push_back(std::make_unique<CollectionServiceFeed>(service.get()));
@@ -99,15 +98,31 @@ void KolvexIpfsApp::route()
     emit screenChanged();
 }
 
-QCoro::Task<> startAppRoot(QObject *window, ServiceOptions options)
+void AppStartup::setApp(KolvexIpfsApp *app)
 {
+    app->setParent(this);
+    m_app = app;
+    emit changed();
+}
+
+void AppStartup::setErrorReport(const QString &report)
+{
+    m_errorReport = report;
+    emit changed();
+}
+
+QCoro::Task<> startAppRoot(AppStartup *startup, ServiceOptions options)
+{
+    QPointer<AppStartup> target(startup);
     try {
         auto services = co_await initServices(&FirebaseApp::initializeApp, std::move(options));
-        auto *root = new KolvexIpfsApp(std::move(services), window);
-        window->setProperty("app", QVariant::fromValue<QObject *>(root));
+        if (!target)
+            co_return;  // the host went away during start-up
+        target->setApp(new KolvexIpfsApp(std::move(services)));
     } catch (...) {
         qCInfo(lcApp).noquote() << QStringLiteral("failed: %1").arg(errorText(std::current_exception()));
-        window->setProperty("errorReport", failureReport(std::current_exception()));
+        if (target)
+            target->setErrorReport(failureReport(std::current_exception()));
     }
 }
 

@@ -6,42 +6,46 @@
 
 #include <memory>
 
+#include "account/auth_service.h"
+#include "dashboard/dashboard_controller.h"
+#include "ipfs/kubo_service.h"
+#include "screens/login_controller.h"
 #include "startup/startup.h"
 
 namespace kolvex {
-
-class AuthService;
-class KuboService;
-class DashboardController;
-class LoginController;
 
 // The root of the user interface: owns the services for the rest of the run, chooses between the
 // login screen and the dashboard from the authentication state, and ties the local daemon to the
 // application's life (started when first shown, stopped when the application quits).
 class KolvexIpfsApp : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
-    Q_PROPERTY(QObject *authService READ authServiceObject CONSTANT)
-    Q_PROPERTY(QObject *kuboService READ kuboServiceObject CONSTANT)
-    Q_PROPERTY(QObject *loginController READ loginControllerObject NOTIFY screenChanged)
-    Q_PROPERTY(QObject *dashboard READ dashboardObject NOTIFY screenChanged)
+    Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(kolvex::AuthService *authService READ authService CONSTANT)
+    Q_PROPERTY(kolvex::KuboService *kuboService READ kuboService CONSTANT)
+    Q_PROPERTY(kolvex::LoginController *loginController READ loginController NOTIFY screenChanged)
+    Q_PROPERTY(kolvex::DashboardController *dashboard READ dashboard NOTIFY screenChanged)
     Q_PROPERTY(QString userLabel READ userLabel NOTIFY userLabelChanged)
     // The app's recent log lines (a LogBook), for the log view.
     Q_PROPERTY(QObject *appLog READ appLogObject CONSTANT)
 
 public:
+    // Waiting before the first authentication value, then Login or Dashboard.
+    enum class Screen { Waiting, Login, Dashboard };
+    Q_ENUM(Screen)
+
     explicit KolvexIpfsApp(AppServices services, QObject *parent = nullptr);
     ~KolvexIpfsApp() override;
 
-    // "waiting" before the first authentication value, then "login" or "dashboard".
-    QString screen() const { return m_screen; }
+    Screen screen() const { return m_screen; }
+    // "waiting", "login", "dashboard": the screen as the log prints it.
+    QString screenName() const;
     QString userLabel() const;
 
     AppServices &services() { return m_services; }
-    QObject *authServiceObject() const;
-    QObject *kuboServiceObject() const;
-    QObject *loginControllerObject() const;
-    QObject *dashboardObject() const;
+    AuthService *authService() const { return m_services.authService.get(); }
+    KuboService *kuboService() const { return m_services.kuboService.get(); }
+    LoginController *loginController() const { return m_loginController.get(); }
+    DashboardController *dashboard() const { return m_dashboard.get(); }
     QObject *appLogObject() const;
 
 public slots:
@@ -57,14 +61,38 @@ private:
     void route();
 
     AppServices m_services;
-    QString m_screen = QStringLiteral("waiting");
+    Screen m_screen = Screen::Waiting;
     std::unique_ptr<LoginController> m_loginController;
     std::unique_ptr<DashboardController> m_dashboard;
     bool m_shown = false;
 };
 
-// Builds the services and hands the window (the host's main window) either the app root, as its
-// "app" property, or the failure report of start-up, as its "errorReport" property.
-QCoro::Task<> startAppRoot(QObject *window, ServiceOptions options = {});
+// What start-up hands the window: the app root once the services are built, or the failure
+// report when they could not be. The host creates it before the window and passes it in as the
+// window's initial `startup` property; it owns the root.
+class AppStartup : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kolvex::KolvexIpfsApp *app READ app NOTIFY changed)
+    Q_PROPERTY(QString errorReport READ errorReport NOTIFY changed)
+
+public:
+    using QObject::QObject;
+
+    KolvexIpfsApp *app() const { return m_app; }
+    QString errorReport() const { return m_errorReport; }
+    // Takes the root (parenting it to this object).
+    void setApp(KolvexIpfsApp *app);
+    void setErrorReport(const QString &report);
+
+signals:
+    void changed();
+
+private:
+    QPointer<KolvexIpfsApp> m_app;
+    QString m_errorReport;
+};
+
+// Builds the services and hands `startup` either the app root or the failure report.
+QCoro::Task<> startAppRoot(AppStartup *startup, ServiceOptions options = {});
 
 }  // namespace kolvex

@@ -63,7 +63,7 @@ ListView {
         role: "kind"
 
         DelegateChoice {
-            roleValue: "set"
+            roleValue: CollectionTreeModel.Set
             SetHeaderRow {
                 required property int index
                 required property var model
@@ -83,7 +83,7 @@ ListView {
         }
 
         DelegateChoice {
-            roleValue: "item"
+            roleValue: CollectionTreeModel.Item
             ItemRow {
                 required property int index
                 required property var model
@@ -107,7 +107,7 @@ ListView {
         }
 
         DelegateChoice {
-            roleValue: "variant"
+            roleValue: CollectionTreeModel.Variant
             VariantRow {
                 required property int index
                 required property var model
@@ -127,7 +127,7 @@ ListView {
         }
 
         DelegateChoice {
-            roleValue: "asset"
+            roleValue: CollectionTreeModel.Asset
             AssetRow {
                 required property int index
                 required property var model

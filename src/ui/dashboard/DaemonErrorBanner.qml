@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Kolvex.Ui
-import "DaemonStatus.js" as DaemonStatus
 
 // Shown while the daemon is in error: the headline, what the failure means for the user (the
 // port sentence only when the port is what failed), the service's own failure text, "Retry
@@ -16,11 +15,19 @@ Rectangle {
     property string errorText: ""
     // A failure that says nothing keeps the port sentence, the likeliest cause.
     readonly property bool portTaken: errorText.length === 0 || /address already in use/i.test(errorText)
-    readonly property string exitCodeText: DaemonStatus.exitCodeText(lastExitCode)
+    readonly property string exitCodeText: codeText(lastExitCode)
     readonly property color bodyColor: "#FF7C2222"
 
     signal retryRequested()
     signal viewLogsRequested()
+
+    // "—" when the service has no exit code, else the code in decimal.
+    function codeText(code) {
+        if (code === undefined || code === null || code === "")
+            return "—"
+        const n = Number(code)
+        return isNaN(n) ? "—" : String(Math.trunc(n))
+    }
 
     implicitHeight: layout.implicitHeight + 32
     radius: KolTokens.radiusLg

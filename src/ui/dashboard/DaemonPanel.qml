@@ -2,56 +2,58 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kolvex.Ui
-import "DaemonStatus.js" as DaemonStatus
 
-// The daemon panel at the foot of the sidebar, drawn from the KuboService (status, errorMessage,
-// peerCount, version; startDaemon() and restartDaemon()). Every notification of the service
-// redraws it through the bindings.
+// The daemon panel at the foot of the sidebar, drawn from the KuboService's values (the sidebar
+// binds them, so every notification of the service redraws it). Its button asks for a start or
+// a restart.
 Rectangle {
     id: root
 
-    property var kubo: null
+    property int status: KuboService.Idle
+    property string version: ""
+    property string errorText: ""
+    property int peerCount: 0
+    // "{size} used"; empty while the size is not known.
+    property string storageText: ""
+    property string address: ""
 
-    readonly property string statusName: DaemonStatus.name(kubo ? kubo.status : 0)
-    readonly property string version: kubo && kubo.version ? String(kubo.version) : ""
-    readonly property string errorText: kubo && kubo.errorMessage ? String(kubo.errorMessage) : ""
-    readonly property int peerCount: kubo ? Number(kubo.peerCount) || 0 : 0
-    readonly property string storageText: kubo && kubo.repoSizeText ? String(kubo.repoSizeText) : ""
-    readonly property string address: kubo ? kubo.apiAddress : ""
+    signal startRequested()
+    signal restartRequested()
 
-    readonly property string pillLabel: statusName.toUpperCase()
-    readonly property color pillBackground: statusName === "starting" ? KolTokens.warningBg
-                                          : statusName === "ready" ? KolTokens.successBg
-                                          : statusName === "error" ? KolTokens.dangerBg
+    readonly property string pillLabel: status === KuboService.Starting ? "STARTING"
+                                      : status === KuboService.Ready ? "READY"
+                                      : status === KuboService.Error ? "ERROR"
+                                      : "IDLE"
+    readonly property color pillBackground: status === KuboService.Starting ? KolTokens.warningBg
+                                          : status === KuboService.Ready ? KolTokens.successBg
+                                          : status === KuboService.Error ? KolTokens.dangerBg
                                           : KolTokens.surfaceSunken
-    readonly property color pillForeground: statusName === "starting" ? KolTokens.warning
-                                          : statusName === "ready" ? KolTokens.success
-                                          : statusName === "error" ? KolTokens.danger
+    readonly property color pillForeground: status === KuboService.Starting ? KolTokens.warning
+                                          : status === KuboService.Ready ? KolTokens.success
+                                          : status === KuboService.Error ? KolTokens.danger
                                           : KolTokens.inkMuted
-    readonly property string headline: statusName === "starting" ? "Starting daemon…"
-                                     : statusName === "ready" ? "Daemon ready"
-                                     : statusName === "error" ? "Daemon unreachable"
+    readonly property string headline: status === KuboService.Starting ? "Starting daemon…"
+                                     : status === KuboService.Ready ? "Daemon ready"
+                                     : status === KuboService.Error ? "Daemon unreachable"
                                      : "Daemon idle"
-    readonly property string subLine: statusName === "starting" ? "Spawning Kubo subprocess and binding ports…"
-                                    : statusName === "ready" ? address + (version.length > 0 ? " · Kubo v" + version : "")
-                                    : statusName === "error" ? (errorText.length > 0 ? errorText : "Could not bind to " + address)
+    readonly property string subLine: status === KuboService.Starting ? "Spawning Kubo subprocess and binding ports…"
+                                    : status === KuboService.Ready ? address + (version.length > 0 ? " · Kubo v" + version : "")
+                                    : status === KuboService.Error ? (errorText.length > 0 ? errorText : "Could not bind to " + address)
                                     // idle after the daemon stopped answering keeps why
                                     : errorText.length > 0 ? errorText
                                     : "Click Start to launch the IPFS daemon."
-    readonly property string buttonText: statusName === "starting" ? "Starting…"
-                                       : statusName === "ready" ? "Restart"
-                                       : statusName === "error" ? "Retry"
+    readonly property string buttonText: status === KuboService.Starting ? "Starting…"
+                                       : status === KuboService.Ready ? "Restart"
+                                       : status === KuboService.Error ? "Retry"
                                        : "Start daemon"
-    readonly property bool buttonFilled: statusName === "idle" || statusName === "error"
-    readonly property bool buttonEnabled: statusName !== "starting"
+    readonly property bool buttonFilled: status === KuboService.Idle || status === KuboService.Error
+    readonly property bool buttonEnabled: status !== KuboService.Starting
 
     function runAction() {
-        if (!kubo)
-            return
-        if (statusName === "ready")
-            kubo.restartDaemon()
-        else if (statusName === "idle" || statusName === "error")
-            kubo.startDaemon()
+        if (status === KuboService.Ready)
+            restartRequested()
+        else if (status === KuboService.Idle || status === KuboService.Error)
+            startRequested()
     }
 
     implicitHeight: column.implicitHeight + 24
@@ -112,7 +114,7 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: root.statusName === "error" ? KolTokens.danger : KolTokens.inkMuted
+            color: root.status === KuboService.Error ? KolTokens.danger : KolTokens.inkMuted
             font.family: KolTokens.textFont
             font.pixelSize: 12
         }
@@ -120,7 +122,7 @@ Rectangle {
         ColumnLayout {
             objectName: "daemonStats"
             Layout.fillWidth: true
-            visible: root.statusName === "ready"
+            visible: root.status === KuboService.Ready
             spacing: 6
 
             Rectangle {

@@ -9,10 +9,10 @@ import Kolvex.Ui
 Item {
     id: root
 
-    property var controller: null
-    property var kubo: controller ? controller.kuboService : null
-    property var archive: controller && controller.archive ? controller.archive : null
-    property string email: controller ? controller.email : ""
+    required property DashboardController controller
+    readonly property KuboService kubo: controller.kuboService
+    readonly property ArchiveController archive: controller.archive
+    property string email: controller.email
     property string appVersion: KolvexConfig.appVersion
     // The app's own recent log lines (a LogBook), for the log view; null where there is none.
     property var appLog: null
@@ -22,13 +22,13 @@ Item {
     // itself instead.
     property bool startController: true
 
-    readonly property string view: controller ? controller.view : "loading"
+    readonly property int view: controller.view
     property bool _helpChecked: false
 
     signal signOutRequested()
 
     Component.onCompleted: {
-        if (controller && startController)
+        if (startController)
             controller.start()
     }
 
@@ -37,7 +37,7 @@ Item {
         target: root.Window.window
         enabled: !root._helpChecked
         function onFrameSwapped() {
-            if (root._helpChecked || !root.controller)
+            if (root._helpChecked)
                 return
             root._helpChecked = true
             root.controller.maybeShowHelp()
@@ -45,7 +45,7 @@ Item {
     }
 
     Connections {
-        target: root.controller ? root.controller.confirmBroker : null
+        target: root.controller.confirmBroker
         function onConfirmRequested(id, title, text, cancelLabel, okLabel) {
             confirmDialog.ask(id, title, text, cancelLabel, okLabel)
         }
@@ -64,7 +64,7 @@ Item {
     KolSpinner {
         objectName: "loadingIndicator"
         anchors.centerIn: parent
-        visible: root.view === "loading"
+        visible: root.view === DashboardController.Loading
         size: 36
         color: KolTokens.brand
     }
@@ -72,23 +72,23 @@ Item {
     Loader {
         objectName: "emptyStateLoader"
         anchors.fill: parent
-        active: root.view === "empty"
+        active: root.view === DashboardController.Empty
         sourceComponent: EmptyState {
             objectName: "emptyState"
             userLabel: root.email
             onSignOut: root.signOutRequested()
-            onRefresh: if (root.controller) root.controller.refreshPins()
+            onRefresh: root.controller.refreshPins()
         }
     }
 
     Loader {
         objectName: "loadFailedLoader"
         anchors.fill: parent
-        active: root.view === "failed"
+        active: root.view === DashboardController.Failed
         sourceComponent: LoadFailedState {
             objectName: "loadFailedState"
-            message: root.controller ? root.controller.loadError : ""
-            onRetry: if (root.controller) root.controller.syncData()
+            message: root.controller.loadError
+            onRetry: root.controller.syncData()
             onSignOut: root.signOutRequested()
         }
     }
@@ -97,18 +97,18 @@ Item {
         id: dashboard
         objectName: "dashboard"
         anchors.fill: parent
-        visible: root.view === "dashboard"
+        visible: root.view === DashboardController.Dashboard
         spacing: 0
 
         Sidebar {
             objectName: "sidebar"
             Layout.preferredWidth: 264
             Layout.fillHeight: true
-            fandoms: root.controller ? root.controller.fandomCards : null
+            fandoms: root.controller.fandomCards
             kubo: root.kubo
             email: root.email
             appVersion: root.appVersion
-            onSelectFandom: index => { if (root.controller) root.controller.selectFandom(index) }
+            onSelectFandom: index => { root.controller.selectFandom(index) }
             onSignOut: root.signOutRequested()
         }
 
@@ -116,46 +116,50 @@ Item {
             objectName: "mainArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            kubo: root.kubo
+            daemonStatus: root.kubo.status
+            lastExitCode: root.kubo.lastExitCode
+            apiAddress: root.kubo.apiAddress
+            daemonErrorText: root.kubo.errorMessage
             desktop: root.desktop
-            treeModel: root.controller ? root.controller.tree : null
-            title: root.controller ? root.controller.hero.fandomName : ""
-            accent: root.controller ? root.controller.hero.accentColor : KolTokens.brand
-            setCount: root.controller ? root.controller.hero.setCount : 0
-            itemCount: root.controller ? root.controller.hero.itemCount : 0
-            variantCount: root.controller ? root.controller.hero.variantCount : 0
-            pinned: root.controller ? root.controller.hero.pinned : 0
-            total: root.controller ? root.controller.hero.total : 0
-            percentText: root.controller ? root.controller.hero.percentText : ""
-            failedCount: root.controller ? root.controller.hero.errors : 0
-            failedBannerShown: root.controller ? root.controller.showFailedPinsBanner : false
-            pinningAll: root.controller ? root.controller.pinRun.pinningAll : false
-            pinDone: root.controller ? root.controller.pinRun.done : 0
-            pinTotal: root.controller ? root.controller.pinRun.total : 0
-            searchText: root.controller ? root.controller.searchQuery : ""
-            archiveRunning: root.archive ? root.archive.running : false
-            archiveEnabled: root.archive ? root.archive.actionsEnabled : false
-            archiveDone: root.archive ? root.archive.done : 0
-            archiveTotal: root.archive ? root.archive.total : 0
-            onVerifyRequested: if (root.archive) root.archive.verifyPins()
-            onFreeSpaceRequested: if (root.archive) root.archive.freeSpace()
+            treeModel: root.controller.tree
+            title: root.controller.hero.fandomName
+            accent: root.controller.hero.accentColor
+            setCount: root.controller.hero.setCount
+            itemCount: root.controller.hero.itemCount
+            variantCount: root.controller.hero.variantCount
+            pinned: root.controller.hero.pinned
+            total: root.controller.hero.total
+            percentText: root.controller.hero.percentText
+            failedCount: root.controller.hero.errors
+            failedBannerShown: root.controller.showFailedPinsBanner
+            pinningAll: root.controller.pinRun.pinningAll
+            pinDone: root.controller.pinRun.done
+            pinTotal: root.controller.pinRun.total
+            searchText: root.controller.searchQuery
+            archiveRunning: root.archive.running
+            archiveEnabled: root.archive.actionsEnabled
+            archiveDone: root.archive.done
+            archiveTotal: root.archive.total
+            onVerifyRequested: root.archive.verifyPins()
+            onFreeSpaceRequested: root.archive.freeSpace()
             onExportRequested: allFandoms => {
                 exportDialog.allFandoms = allFandoms
                 exportDialog.open()
             }
-            onPinAllRequested: if (root.controller) root.controller.pinAll()
+            onPinAllRequested: root.controller.pinAll()
             onCancelRequested: {
-                if (root.archive && root.archive.running)
+                if (root.archive.running)
                     root.archive.cancel()
-                else if (root.controller)
+                else
                     root.controller.pinRun.cancelPinAll()
             }
-            onSyncRequested: if (root.controller) root.controller.syncData()
-            onResetRequested: if (root.controller) root.controller.resetIpfs()
+            onRetryDaemonRequested: root.kubo.startDaemon()
+            onSyncRequested: root.controller.syncData()
+            onResetRequested: root.controller.resetIpfs()
             onHelpRequested: helpDialog.open()
             onViewLogsRequested: logDialog.open()
-            onSearchEdited: text => { if (root.controller) root.controller.setSearchQuery(text) }
-            onDismissFailedBanner: if (root.controller) root.controller.dismissErrorBanner()
+            onSearchEdited: text => { root.controller.setSearchQuery(text) }
+            onDismissFailedBanner: root.controller.dismissErrorBanner()
         }
     }
 
@@ -164,9 +168,9 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        visible: !!(root.controller && root.controller.toaster.visible) && root.view === "dashboard"
-        message: root.controller ? root.controller.toaster.message : ""
-        success: root.controller ? root.controller.toaster.success : false
+        visible: root.controller.toaster.visible && root.view === DashboardController.Dashboard
+        message: root.controller.toaster.message
+        success: root.controller.toaster.success
     }
 
     // The platform's folder dialog; the archive's file names come from the CIDs alone.
@@ -174,14 +178,14 @@ Item {
         id: exportDialog
         objectName: "exportDialog"
         property bool allFandoms: false
-        title: allFandoms ? "Export the archive of every fandom" : "Export the archive of " + (root.controller ? root.controller.hero.fandomName : "")
-        onAccepted: if (root.archive) root.archive.exportArchive(selectedFolder, allFandoms)
+        title: allFandoms ? "Export the archive of every fandom" : "Export the archive of " + root.controller.hero.fandomName
+        onAccepted: root.archive.exportArchive(selectedFolder, allFandoms)
     }
 
     LogDialog {
         id: logDialog
         objectName: "logDialog"
-        daemonLog: root.kubo ? root.kubo.daemonLog : null
+        daemonLog: root.kubo.daemonLog
         appLog: root.appLog
     }
 
@@ -193,6 +197,6 @@ Item {
     ConfirmDialog {
         id: confirmDialog
         objectName: "confirmDialog"
-        onAnswered: (id, yes) => { if (root.controller) root.controller.confirmBroker.answerConfirm(id, yes) }
+        onAnswered: (id, yes) => { root.controller.confirmBroker.answerConfirm(id, yes) }
     }
 }

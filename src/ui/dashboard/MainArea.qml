@@ -1,16 +1,20 @@
 import QtQuick
 import QtQuick.Layouts
 import Kolvex.Ui
-import "DaemonStatus.js" as DaemonStatus
 
 // The main area: the toolbar over one scrolling list holding the banners, the hero strip and the
 // set cards of the fandom shown.
 Rectangle {
     id: root
 
-    property var kubo: null
+    // The KuboService's status, last exit code and API address.
+    property int daemonStatus: KuboService.Idle
+    property var lastExitCode: undefined
+    property string apiAddress: ""
+    // The daemon's failure text, from the service.
+    property string daemonErrorText: ""
     property var desktop: null
-    property var treeModel: null
+    property CollectionTreeModel treeModel: null
     property string title: ""
     property color accent: KolTokens.brand
     property int setCount: 0
@@ -30,11 +34,11 @@ Rectangle {
     property int archiveDone: 0
     property int archiveTotal: 0
 
-    readonly property string daemonStatus: DaemonStatus.name(kubo ? kubo.status : 0)
-    readonly property bool daemonReady: daemonStatus === "ready"
+    readonly property bool daemonReady: daemonStatus === KuboService.Ready
 
     signal pinAllRequested()
     signal viewLogsRequested()
+    signal retryDaemonRequested()
     signal cancelRequested()
     signal syncRequested()
     signal resetRequested()
@@ -109,11 +113,11 @@ Rectangle {
                 DaemonErrorBanner {
                     objectName: "daemonErrorBanner"
                     Layout.fillWidth: true
-                    visible: root.daemonStatus === "error"
-                    lastExitCode: root.kubo ? root.kubo.lastExitCode : undefined
-                    address: root.kubo ? root.kubo.apiAddress : ""
-                    errorText: root.kubo ? root.kubo.errorMessage : ""
-                    onRetryRequested: if (root.kubo) root.kubo.startDaemon()
+                    visible: root.daemonStatus === KuboService.Error
+                    lastExitCode: root.lastExitCode
+                    address: root.apiAddress
+                    errorText: root.daemonErrorText
+                    onRetryRequested: root.retryDaemonRequested()
                     onViewLogsRequested: root.viewLogsRequested()
                 }
 

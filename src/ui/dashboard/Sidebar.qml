@@ -9,8 +9,8 @@ import Kolvex.Ui
 Rectangle {
     id: root
 
-    property var fandoms: null
-    property var kubo: null
+    required property FandomCardsModel fandoms
+    required property KuboService kubo
     property string email: ""
     property string appVersion: ""
 
@@ -98,7 +98,14 @@ Rectangle {
             objectName: "daemonPanel"
             Layout.fillWidth: true
             Layout.topMargin: 12
-            kubo: root.kubo
+            status: root.kubo.status
+            version: root.kubo.version
+            errorText: root.kubo.errorMessage
+            peerCount: root.kubo.peerCount
+            storageText: root.kubo.repoSizeText
+            address: root.kubo.apiAddress
+            onStartRequested: root.kubo.startDaemon()
+            onRestartRequested: root.kubo.restartDaemon()
         }
 
         Rectangle {

@@ -173,24 +173,25 @@ public:
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_engine->setInitialProperties({{QStringLiteral("startup"), QVariant::fromValue<QObject *>(&m_startup)}});
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
         if (m_engine->rootObjects().isEmpty())
             qFatal("the app window did not load");
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-        startAppRoot(m_window, options);
+        startAppRoot(&m_startup, options);
     }
 
-    // Closing the engine destroys the window and with it the app root, as quitting the app does.
+    // The window goes first, then the app root with the start-up object, as when the app quits.
     ~RunningApp() { m_engine.reset(); }
 
     QQuickWindow *window() const { return m_window; }
-    KolvexIpfsApp *app() const { return qobject_cast<KolvexIpfsApp *>(m_window->property("app").value<QObject *>()); }
+    KolvexIpfsApp *app() const { return m_startup.app(); }
     DashboardController *dashboard() const
     {
-        return app() ? qobject_cast<DashboardController *>(app()->dashboardObject()) : nullptr;
+        return app() ? app()->dashboard() : nullptr;
     }
     KuboService *kubo() const { return app() ? app()->services().kuboService.get() : nullptr; }
-    QString startupError() const { return m_window->property("errorReport").toString(); }
+    QString startupError() const { return m_startup.errorReport(); }
 
     QList<Pin> pinRows() const { return wait(app()->services().pinService->repository.getAll()); }
 
@@ -206,6 +207,7 @@ public:
     }
 
 private:
+    AppStartup m_startup;  // declared first: it outlives the engine, as in the host
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 };
@@ -251,8 +253,8 @@ private:
     {
         QVERIFY2(waitUntil([&] { return run.app() || !run.startupError().isEmpty(); }, 30000), "start-up did not finish");
         QVERIFY2(run.startupError().isEmpty(), qPrintable(run.startupError()));
-        QVERIFY(waitUntil([&] { return run.app()->screen() != u"waiting"; }, 20000));
-        if (run.app()->screen() == u"dashboard")
+        QVERIFY(waitUntil([&] { return run.app()->screen() != KolvexIpfsApp::Screen::Waiting; }, 20000));
+        if (run.app()->screen() == KolvexIpfsApp::Screen::Dashboard)
             return;
         QVERIFY(waitUntil([&] { return run.has(QStringLiteral("emailField")); }));
         QVERIFY(run.clickItem(QStringLiteral("emailField")));
@@ -262,9 +264,9 @@ private:
         if (!restarted())
             saveScreenshot(run.window(), QStringLiteral("app-login-filled"));
         QVERIFY(run.clickItem(QStringLiteral("signInButton")));
-        QVERIFY2(waitUntil([&] { return run.app()->screen() == u"dashboard"; }, 30000),
+        QVERIFY2(waitUntil([&] { return run.app()->screen() == KolvexIpfsApp::Screen::Dashboard; }, 30000),
                  qPrintable(QStringLiteral("still on %1; login message: %2")
-                                .arg(run.app()->screen(),
+                                .arg(run.app()->screenName(),
                                      run.item(QStringLiteral("messageText"))
                                          ? run.item(QStringLiteral("messageText"))->property("text").toString()
                                          : QString())));
@@ -273,7 +275,8 @@ private:
     // The dashboard of the seeded collection with a ready daemon: every fandom loaded and enqueued.
     void waitForCollection(RunningApp &run)
     {
-        QVERIFY(waitUntil([&] { return run.dashboard() && run.dashboard()->view() == u"dashboard"; }, 30000));
+        QVERIFY(waitUntil(
+            [&] { return run.dashboard() && run.dashboard()->view() == DashboardController::View::Dashboard; }, 30000));
         QVERIFY2(waitUntil([&] {
                      for (const QString &id : kFandoms) {
                          if (cardOf(run.dashboard(), id).value(QStringLiteral("total")).toInt() == 0)
@@ -282,7 +285,7 @@ private:
                      return true;
                  }, 30000),
                  "the four seeded fandoms did not all show their assets");
-        QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::ready; }, 60000),
+        QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::Ready; }, 60000),
                  qPrintable(run.kubo()->errorMessage()));
         setCardsAddUp(run);
     }
@@ -542,7 +545,7 @@ private slots:
         const pid_t daemonPid = pid_t(listeningPid(m_stack.apiPort));
         QVERIFY(daemonPid > 0);
         QCOMPARE(::kill(daemonPid, SIGKILL), 0);
-        QVERIFY(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::idle; }));
+        QVERIFY(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::Idle; }));
         QCOMPARE(run.kubo()->lastExitCodeValue(), QVariant(-SIGKILL));
         QVERIFY(waitUntil([&] { return !dashboard->pinRun()->pinAllEnabled(); }));
 
@@ -551,7 +554,7 @@ private slots:
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), m_stack.apiPort));
         QVERIFY(run.clickItem(QStringLiteral("daemonActionButton")));
-        QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::error; }, 45000),
+        QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::Error; }, 45000),
                  qPrintable(run.kubo()->errorMessage()));
         // Kubo (and fake-kubo) exit with code 1. The js-ipfs node refuses the repository while the
         // lock of the daemon killed above is still fresh, or else waits without its API port.

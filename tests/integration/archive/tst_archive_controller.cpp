@@ -116,7 +116,7 @@ class TestArchiveController : public QObject {
         o.pollInterval = std::chrono::milliseconds(300);
         s->daemon = std::make_unique<KuboService>(o);
         wait(s->daemon->start());
-        QCOMPARE(s->daemon->status(), KuboStatus::ready);
+        QCOMPARE(s->daemon->status(), KuboStatus::Ready);
 
         std::vector<std::unique_ptr<CollectionFeed>> feeds;
         for (int p = 0; p < 2; ++p) {

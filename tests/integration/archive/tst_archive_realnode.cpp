@@ -57,7 +57,7 @@ private slots:
         o.bundleDir = m_bundle->path();
         m_service = std::make_unique<KuboService>(o);
         wait(m_service->start());
-        QVERIFY2(m_service->status() == KuboStatus::ready, qPrintable(m_service->errorMessage()));
+        QVERIFY2(m_service->status() == KuboStatus::Ready, qPrintable(m_service->errorMessage()));
     }
 
     void cleanupTestCase()

@@ -11,7 +11,6 @@
 // runs until SIGTERM or SIGINT, which quit it the way they quit the app (stopping the daemon).
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QMetaEnum>
 #include <QUrl>
 
 #include <cstdio>
@@ -64,9 +63,8 @@ QCoro::Task<> run(KuboService &kubo, std::unique_ptr<PinService> &service, QUrl 
         service = std::make_unique<PinService>(*database, std::move(apiUrl));
         PinService &pins = *service;
         co_await kubo.start();
-        if (kubo.status() != KuboStatus::ready) {
-            const char *status = QMetaEnum::fromType<KuboStatus>().valueToKey(int(kubo.status()));
-            say(QStringLiteral("daemon %1: %2").arg(QLatin1String(status), kubo.errorMessage()));
+        if (kubo.status() != KuboStatus::Ready) {
+            say(QStringLiteral("daemon %1: %2").arg(KuboService::statusName(kubo.status()), kubo.errorMessage()));
             QCoreApplication::exit(1);
             co_return;
         }

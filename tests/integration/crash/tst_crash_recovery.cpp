@@ -177,7 +177,7 @@ private slots:
         m_env.emplace_back("FAKE_KUBO_ADD_DELAY_MS", std::nullopt);
         KuboService kubo(m_options);
         wait(kubo.start());
-        QVERIFY2(kubo.status() == KuboStatus::ready, qPrintable(kubo.errorMessage()));
+        QVERIFY2(kubo.status() == KuboStatus::Ready, qPrintable(kubo.errorMessage()));
         const qint64 newDaemon = pidIn(pidFile());
         QVERIFY(alive(newDaemon));
         QVERIFY(newDaemon != oldDaemon);  // launched, not an adopted leftover

@@ -124,7 +124,7 @@ class TestDashboardController : public QObject {
             m_feeds[p]->setPrints(perProject.value(p).prints);
         }
         c.start();
-        QVERIFY(waitUntil([&] { return c.view() != u"loading"; }, 10000));
+        QVERIFY(waitUntil([&] { return c.view() != DashboardController::View::Loading; }, 10000));
         QVERIFY2(waitUntil([&] { return c.pins().size() == expectedRows; }, 20000),
                  qPrintable(QString::number(c.pins().size())));
     }
@@ -175,12 +175,12 @@ private slots:
         c->start();
         QCOMPARE(m_feeds[1]->lastUid, QStringLiteral("uid-1"));
         QTest::qWait(50);  // nothing to wait for: the second project's lists must not come
-        QCOMPARE(c->view(), QStringLiteral("loading"));
+        QCOMPARE(c->view(), DashboardController::View::Loading);
         m_feeds[1]->setSets(second.sets);
-        QCOMPARE(c->view(), QStringLiteral("loading"));
+        QCOMPARE(c->view(), DashboardController::View::Loading);
         QVERIFY(!c->autoEnqueued());
         m_feeds[1]->setPrints(second.prints);
-        QCOMPARE(c->view(), QStringLiteral("dashboard"));
+        QCOMPARE(c->view(), DashboardController::View::Dashboard);
         QVERIFY(c->autoEnqueued());
         // Only project 1 has prints: it is shown although the stored selection is 0.
         QCOMPARE(c->selectedIndex(), 0);
@@ -210,9 +210,9 @@ private slots:
         // Sync: loading until both projects deliver again, then the enqueue runs once more.
         m_feeds[1]->setDeliverOnSubscribe(true);
         c->syncData();
-        QCOMPARE(c->view(), QStringLiteral("loading"));
+        QCOMPARE(c->view(), DashboardController::View::Loading);
         QVERIFY(!c->autoEnqueued());
-        QVERIFY(waitUntil([&] { return c->view() == u"dashboard"; }));
+        QVERIFY(waitUntil([&] { return c->view() == DashboardController::View::Dashboard; }));
         QVERIFY(waitUntil([&] { return c->pins().size() == 4; }));
         QCOMPARE(m_feeds[1]->setsSubscriptions, 2);
         // The old subscriptions end on a later turn of the event loop.
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(waitUntil([&] { return c->autoEnqueued(); }));
         QTest::qWait(300);
         QVERIFY(m_toasts.isEmpty());
-        QCOMPARE(c->view(), QStringLiteral("dashboard"));
+        QCOMPARE(c->view(), DashboardController::View::Dashboard);
     }
 
     void pinAllQuestion_data()
@@ -335,10 +335,12 @@ private slots:
         c->toggleExpansion("fi1");
         c->toggleExpansion("v:fv3");
         auto *tree = c->tree();
-        QStringList kinds;
+        using Kind = CollectionTreeModel::Kind;
+        QList<Kind> kinds;
         for (int r = 0; r < tree->rowCount(); ++r)
-            kinds << tree->index(r).data(CollectionTreeModel::KindRole).toString();
-        QCOMPARE(kinds, (QStringList{"set", "item", "variant", "variant", "variant", "asset", "variant", "variant"}));
+            kinds << Kind(tree->index(r).data(CollectionTreeModel::KindRole).toInt());
+        QCOMPARE(kinds, (QList<Kind>{Kind::Set, Kind::Item, Kind::Variant, Kind::Variant, Kind::Variant, Kind::Asset,
+                                     Kind::Variant, Kind::Variant}));
         QCOMPARE(tree->index(0).data(CollectionTreeModel::StatusLabelRole).toString(), QStringLiteral("Errors"));
         QCOMPARE(tree->index(5).data(CollectionTreeModel::PinStatusLabelRole).toString(), QStringLiteral("error"));
         QCOMPARE(tree->index(2).data(CollectionTreeModel::StatusLabelRole).toString(), QStringLiteral("Pinned"));
@@ -433,9 +435,9 @@ private slots:
         m_feeds[0]->setDeliverOnSubscribe(false);
         c->start();
         QSignalSpy changed(c.get(), &DashboardController::changed);
-        QCOMPARE(c->view(), QStringLiteral("loading"));
+        QCOMPARE(c->view(), DashboardController::View::Loading);
         m_feeds[0]->failSets(QStringLiteral("PERMISSION_DENIED: Missing or insufficient permissions."));
-        QCOMPARE(c->view(), QStringLiteral("failed"));
+        QCOMPARE(c->view(), DashboardController::View::Failed);
         QCOMPARE(c->loadError(), QStringLiteral("PERMISSION_DENIED: Missing or insufficient permissions."));
         QVERIFY(changed.count() >= 1);
 
@@ -445,11 +447,11 @@ private slots:
         m_feeds[0]->setPrints(assets.prints);
         c->syncData();
         QVERIFY(c->loadError().isEmpty());
-        QVERIFY(waitUntil([&] { return c->view() == u"dashboard"; }, 10000));
+        QVERIFY(waitUntil([&] { return c->view() == DashboardController::View::Dashboard; }, 10000));
 
         // After a first value, a failure keeps the last good list on screen.
         m_feeds[0]->failSets(QStringLiteral("UNAVAILABLE"));
-        QCOMPARE(c->view(), QStringLiteral("dashboard"));
+        QCOMPARE(c->view(), DashboardController::View::Dashboard);
         QVERIFY(c->loadError().isEmpty());
     }
 
@@ -664,7 +666,7 @@ private slots:
 
         // The daemon turns ready (adopted here): the rows are checked and the toast counts them.
         wait(kubo.start());
-        QCOMPARE(kubo.status(), KuboStatus::ready);
+        QCOMPARE(kubo.status(), KuboStatus::Ready);
         const QString toast = QStringLiteral("2 assets were no longer pinned on this node and are queued again.");
         QVERIFY(waitUntil([&] { return m_toasts.contains(toast); }, 10000));
         const QList<Pin> rows = table();

@@ -167,21 +167,21 @@ private slots:
         auto &s = service(o);
         QSignalSpy spy(&s, &KuboService::changed);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         QCOMPARE(s.version(), std::optional<QString>("0.31.0-outside"));
         QCOMPARE(s.peerCount(), 4);  // an adopted daemon is polled like a launched one
         QVERIFY(!QFileInfo::exists(repo()));  // nothing initialised, nothing launched
         QCOMPARE(spy.count(), 3);  // starting, ready, statistics
 
         wait(s.stop());
-        QCOMPARE(s.status(), KuboStatus::idle);
+        QCOMPARE(s.status(), KuboStatus::Idle);
         QCOMPARE(s.version(), std::optional<QString>("0.31.0-outside"));
         QCOMPARE(outside.process().state(), QProcess::Running);
         // shutdown leaves it alone too. A signal sent during shutdown() is pending in the daemon
         // before the first of two requests: the daemon's event loop handles it before it answers
         // the second (and would print the interrupt line and exit).
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         s.shutdown();
         const QUrl version(QStringLiteral("http://127.0.0.1:%1/api/v0/version").arg(o.apiPort));
         QVERIFY(!postAndWait(version).isEmpty());
@@ -224,7 +224,7 @@ private slots:
         }
         auto &s = service(o);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         const qint64 pid = adopted ? outside->process().processId() : daemonPid();
         QVERIFY(pid > 0);
 
@@ -232,12 +232,12 @@ private slots:
             ::kill(pid_t(pid), SIGKILL);
             if (reported) {
                 s.reportUnreachable(QStringLiteral("HttpException [connection error]: Connection refused"));
-                QCOMPARE(s.status(), KuboStatus::idle);  // at once, before any poll could have failed
+                QCOMPARE(s.status(), KuboStatus::Idle);  // at once, before any poll could have failed
             }
         } else {
             ::kill(pid_t(pid), SIGSTOP);  // hung: the process runs, the API never answers
         }
-        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::idle; }, 10000));
+        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::Idle; }, 10000));
         QVERIFY2(!s.errorMessage().isEmpty(), "the panel keeps why the daemon went");
         QCOMPARE(s.peerCount(), 0);
         if (!adopted) {
@@ -252,7 +252,7 @@ private slots:
             QVERIFY(outside->waitForOutput("Daemon is ready"));
         }
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         QVERIFY(s.errorMessage().isEmpty());
     }
 
@@ -285,7 +285,7 @@ private slots:
         auto &s = service(o);
         startAndWait(s);
         // Not adopted, so the start went on to look for an executable (there is none).
-        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.status(), KuboStatus::Error);
         QCOMPARE(s.errorMessage(), QString("Kubo binary not found. Run scripts/download-kubo.sh first."));
         QCOMPARE(s.version(), std::nullopt);
     }
@@ -318,7 +318,7 @@ private slots:
             writeFile(ipfsDir.filePath("ipfs"), wrapper("ipfs"), true);
         auto &s = service();
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         QCOMPARE(s.version(), std::optional<QString>(expected));
     }
 
@@ -327,7 +327,7 @@ private slots:
         auto &s = service();
         QSignalSpy spy(&s, &KuboService::changed);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.status(), KuboStatus::Error);
         QCOMPARE(s.errorMessage(), QString("Kubo binary not found. Run scripts/download-kubo.sh first."));
         QCOMPARE(spy.count(), 2);
         QVERIFY(!QFileInfo::exists(repo()));
@@ -342,7 +342,7 @@ private slots:
         env("FAKE_KUBO_INIT_FAIL", "2");
         auto &s = service();
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.status(), KuboStatus::Error);
         QCOMPARE(s.errorMessage(), QString("ipfs init failed: Error: fake init failure\n"));
         QCOMPARE(s.lastExitCode(), std::nullopt);  // init is not the daemon
     }
@@ -353,7 +353,7 @@ private slots:
         auto o = options();
         auto &s = service(o);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         QCOMPARE(s.version(), std::optional<QString>("0.29.0-fake"));
         const auto config = QJsonDocument::fromJson(readAll(repo() + "/config")).object();
         QCOMPARE(config["Addresses"]["API"].toString(), QString("/ip4/127.0.0.1/tcp/%1").arg(o.apiPort));
@@ -364,7 +364,7 @@ private slots:
         // A second start finds the repository: no init (which would fail on the existing config).
         wait(s.stop());
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         const auto after = QJsonDocument::fromJson(readAll(repo() + "/config")).object();
         QCOMPARE(after["Identity"]["PeerID"].toString(), identity);
     }
@@ -408,7 +408,7 @@ private slots:
         startAndWait(s);
         const auto pid = readAll(expected + "/fake-kubo.pid").toLongLong();
         m_pids.append(pid);
-        QVERIFY2(s.status() == KuboStatus::ready, qPrintable(s.errorMessage()));
+        QVERIFY2(s.status() == KuboStatus::Ready, qPrintable(s.errorMessage()));
         QVERIFY(alive(pid));  // the daemon runs on that repository
         const auto config = QJsonDocument::fromJson(readAll(expected + "/config")).object();
         QCOMPARE(config["Addresses"]["API"].toString(), QString("/ip4/127.0.0.1/tcp/%1").arg(o.apiPort));
@@ -442,7 +442,7 @@ private slots:
                       "#!/bin/sh\nexec '" + binPath("fake-kubo").toUtf8() + "' \"$1\"\n", true);
         auto &s = service();
         startAndWait(s);
-        const QString name = QString::fromLatin1(QMetaEnum::fromType<KuboStatus>().valueToKey(int(s.status())));
+        const QString name = KuboService::statusName(s.status());
         QCOMPARE(s.errorText() ? name + ": " + *s.errorText() : name, expected);
     }
 
@@ -459,7 +459,7 @@ private slots:
         writeFile(repo() + "/config", config);
         auto &s = service(o);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         QCOMPARE(readAll(repo() + "/config"), config);
     }
 
@@ -470,7 +470,7 @@ private slots:
         env("FAKE_KUBO_STDERR_LINES", "2");
         auto &s = service();
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.status(), KuboStatus::Error);
         QCOMPARE(s.errorMessage(),
                  QString("daemon exited before becoming ready (code 1)\nfake-kubo: stderr line 1\nfake-kubo: stderr line 2"));
         QCOMPARE(s.lastExitCode(), std::optional<int>(1));
@@ -492,7 +492,7 @@ private slots:
         o.readinessTimeout = 2500ms;
         auto &s = service(o);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.status(), KuboStatus::Error);
         QCOMPARE(s.errorMessage(), QString("daemon did not become ready within 2.5 seconds\nfake-kubo: stderr line 1"));
         const auto first = daemonPid();
         QVERIFY(alive(first));  // a time-out leaves the process running
@@ -500,7 +500,7 @@ private slots:
         // The next start stops the earlier daemon before it launches another on the same repository.
         env("FAKE_KUBO_NEVER_READY", std::nullopt);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         QVERIFY(waitUntil([&] { return !alive(first); }, 5000));
         QCOMPARE(s.lastExitCode(), std::optional<int>(0));
         QVERIFY(daemonPid() != first);
@@ -514,7 +514,7 @@ private slots:
         o.readinessTimeout = 1000ms;
         auto &s = service(o);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.status(), KuboStatus::Error);
         // The daemon answers a request only after it printed its readiness line; then everything it
         // printed is handed to the service before its output runs dry.
         QVERIFY(waitUntil([&] { return daemonPid() > 0; }, 5000));
@@ -528,7 +528,7 @@ private slots:
         QVERIFY(daemon);
         while (daemon->waitForReadyRead(100)) {
         }
-        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.status(), KuboStatus::Error);
     }
 
     void diesWhileReady()
@@ -540,8 +540,8 @@ private slots:
         o.pollInterval = 200ms;
         auto &s = service(o);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
-        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::idle; }, 10000));
+        QCOMPARE(s.status(), KuboStatus::Ready);
+        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::Idle; }, 10000));
         QCOMPARE(s.lastExitCode(), std::optional<int>(3));
         QCOMPARE(s.errorText(), std::nullopt);
     }
@@ -552,12 +552,12 @@ private slots:
         env("FAKE_KUBO_PEERS", "2");
         auto &s = service();
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         QCOMPARE(s.peerCount(), 2);
         const auto pid = daemonPid();
         QVERIFY(alive(pid));
         wait(s.stop());
-        QCOMPARE(s.status(), KuboStatus::idle);
+        QCOMPARE(s.status(), KuboStatus::Idle);
         QCOMPARE(s.peerCount(), 0);
         QCOMPARE(s.version(), std::optional<QString>("0.29.0-fake"));  // stop keeps it
         QVERIFY(waitUntil([&] { return !alive(pid); }, 5000));
@@ -572,13 +572,13 @@ private slots:
         o.killWait = 1000ms;
         auto &s = service(o);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         const auto pid = daemonPid();
         QElapsedTimer elapsed;
         elapsed.start();
         wait(s.stop());
         QVERIFY(elapsed.elapsed() >= 900);  // it did wait for SIGTERM first
-        QCOMPARE(s.status(), KuboStatus::idle);
+        QCOMPARE(s.status(), KuboStatus::Idle);
         QVERIFY(waitUntil([&] { return !alive(pid); }, 5000));
         QVERIFY(waitUntil([&] { return s.lastExitCode() == std::optional<int>(-SIGKILL); }, 5000));
     }
@@ -602,11 +602,11 @@ private slots:
         auto &s = service(o);
         QSignalSpy spy(&s, &KuboService::changed);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         QCOMPARE(s.peerCount(), expected);
         QCOMPARE(spy.count(), 3);  // starting, ready, first poll
         QVERIFY(waitUntil([&] { return spy.count() >= 5; }, 10000));  // the timer polls again
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
     }
 
     void concurrentStartsShareOneDaemon()
@@ -617,9 +617,9 @@ private slots:
         auto first = s.start();
         auto second = s.start();
         wait(std::move(second));
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         wait(std::move(first));
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         QCOMPARE(readAll(runLog), QByteArray("init\ndaemon\n"));
     }
 
@@ -632,9 +632,9 @@ private slots:
         QVERIFY(waitUntil([&] { return daemonPid() > 0; }, 10000));
         const auto pid = daemonPid();
         wait(s.stop());
-        QCOMPARE(s.status(), KuboStatus::idle);
+        QCOMPARE(s.status(), KuboStatus::Idle);
         wait(std::move(starting));
-        QCOMPARE(s.status(), KuboStatus::idle);  // the cancelled start reports nothing
+        QCOMPARE(s.status(), KuboStatus::Idle);  // the cancelled start reports nothing
         QVERIFY(waitUntil([&] { return !alive(pid); }, 5000));
     }
 
@@ -664,14 +664,14 @@ private slots:
         o.killWait = 1500ms;
         auto &s = service(o);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         const auto first = daemonPid();
         env("FAKE_KUBO_IGNORE_SIGTERM", std::nullopt);  // a later launch stops at once
 
         QStringList seen{"ready"};
         QObject listening;  // ends the connection with this function
         connect(&s, &KuboService::changed, &listening, [&] {
-            const QString name = QString::fromLatin1(QMetaEnum::fromType<KuboStatus>().valueToKey(int(s.status())));
+            const QString name = KuboService::statusName(s.status());
             if (seen.last() != name)
                 seen << name;
         });
@@ -679,12 +679,12 @@ private slots:
         tasks.push_back(s.stop());
         // The daemon is still there: the status keeps reading ready while the stop waits.
         QVERIFY(s.isStopping());
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         for (const QString &request : requests) {
             QTest::qWait(100);  // spaces the requests within the stop's kill wait; not waiting for an outcome
             tasks.push_back(request == u"start" ? s.start() : request == u"stop" ? s.stop() : s.restart());
             QVERIFY(alive(first));
-            QCOMPARE(s.status(), KuboStatus::ready);
+            QCOMPARE(s.status(), KuboStatus::Ready);
         }
         for (auto &task : tasks)
             wait(std::move(task));
@@ -711,15 +711,15 @@ private slots:
         o.killWait = 1500ms;
         auto &s = service(o);
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         const auto hung = daemonPid();
         ::kill(pid_t(hung), SIGSTOP);  // its port stays taken until it is killed
-        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::idle; }, 10000));
+        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::Idle; }, 10000));
         QVERIFY(s.isStopping());
 
         // Start at once: it waits for the hung daemon to be gone, then launches its own.
         startAndWait(s);
-        QVERIFY2(s.status() == KuboStatus::ready, qPrintable(s.errorMessage()));
+        QVERIFY2(s.status() == KuboStatus::Ready, qPrintable(s.errorMessage()));
         QVERIFY(!alive(hung));
         const auto fresh = daemonPid();
         QVERIFY(fresh != hung && alive(fresh));
@@ -734,7 +734,7 @@ private slots:
         {
             KuboService s(o);
             wait(s.start());
-            QCOMPARE(s.status(), KuboStatus::ready);
+            QCOMPARE(s.status(), KuboStatus::Ready);
             QVERIFY(alive(daemonPid()));
         }  // destroyed: same as application quit
         QVERIFY(waitUntil([&] { return !alive(m_pids.value(0)); }, 5000));
@@ -747,7 +747,7 @@ private slots:
         writeFile(repo() + "/config", "{}");
         auto &s = service();
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::error);
+        QCOMPARE(s.status(), KuboStatus::Error);
         QVERIFY2(s.errorMessage().startsWith("Failed to launch daemon: "), qPrintable(s.errorMessage()));
     }
 
@@ -771,7 +771,7 @@ private slots:
             QDir::setCurrent(base.path());
         auto &s = service();
         startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::ready);
+        QCOMPARE(s.status(), KuboStatus::Ready);
         const auto pidFile = base.filePath(".ipfs/fake-kubo.pid");
         QVERIFY(QFileInfo::exists(base.filePath(".ipfs/config")));
         m_pids.append(readAll(pidFile).toLongLong());

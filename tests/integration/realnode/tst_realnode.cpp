@@ -123,7 +123,7 @@ private slots:
     {
         const auto o = options();
         auto &s = startNode(o);
-        QVERIFY2(s.status() == KuboStatus::ready, qPrintable(s.errorMessage()));
+        QVERIFY2(s.status() == KuboStatus::Ready, qPrintable(s.errorMessage()));
 
         // The app's rewrite is what the node runs with: it answers on the ports the app chose.
         const auto config = readJson(m_home->file(".ipfs/config"));
@@ -144,7 +144,7 @@ private slots:
         {
             KuboService second(o);
             wait(second.start());
-            QVERIFY2(second.status() == KuboStatus::ready, qPrintable(second.errorMessage()));
+            QVERIFY2(second.status() == KuboStatus::Ready, qPrintable(second.errorMessage()));
             QCOMPARE(second.version(), std::optional<QString>(version));
             wait(second.stop());
             QCOMPARE(nodeVersion(o), version);  // an adopted daemon keeps running
@@ -154,14 +154,14 @@ private slots:
         timer.start();
         wait(s.stop());
         qInfo("node stop (SIGTERM until exit): %lld ms", timer.elapsed());
-        QCOMPARE(s.status(), KuboStatus::idle);
+        QCOMPARE(s.status(), KuboStatus::Idle);
         QVERIFY(waitUntil([&] { return s.lastExitCode().has_value(); }, 10000));
         QCOMPARE(s.lastExitCode(), std::optional<int>(0));
         QVERIFY(nodeVersion(o).isEmpty());
 
         // A second start on the same repository: no second init, the node comes back.
         wait(s.start());
-        QVERIFY2(s.status() == KuboStatus::ready, qPrintable(s.errorMessage()));
+        QVERIFY2(s.status() == KuboStatus::Ready, qPrintable(s.errorMessage()));
         QCOMPARE(nodeVersion(o), version);
     }
 
@@ -170,7 +170,7 @@ private slots:
     {
         const auto o = options();
         auto &s = startNode(o);
-        QVERIFY2(s.status() == KuboStatus::ready, qPrintable(s.errorMessage()));
+        QVERIFY2(s.status() == KuboStatus::Ready, qPrintable(s.errorMessage()));
         CdnPeer cdn;
         QVERIFY2(cdn.ready(), qPrintable(cdn.failure()));
 

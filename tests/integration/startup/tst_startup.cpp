@@ -7,6 +7,7 @@
 
 #include "config/app_paths.h"
 #include "config/project_registry.h"
+#include "startup/kolvex_ipfs_app.h"
 #include "startup/startup.h"
 #include "store/database.h"
 #include "test_support.h"
@@ -109,8 +110,10 @@ private slots:
 
     void errorScreenShowsTheReport()
     {
+        AppStartup startup;
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.setInitialProperties({{QStringLiteral("startup"), QVariant::fromValue<QObject *>(&startup)}});
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         QObject *window = engine.rootObjects().first();
@@ -118,7 +121,7 @@ private slots:
         QCOMPARE(window->property("minimumWidth").toInt(), 780);
         QCOMPARE(window->property("minimumHeight").toInt(), 560);
         const QString report = QStringLiteral("Cannot open database x: file is not a database\n\n#0 frame");
-        window->setProperty("errorReport", report);
+        startup.setErrorReport(report);
         QQuickItem *text = nullptr;
         QVERIFY(waitUntil([&] {
             text = window->findChild<QQuickItem *>(QStringLiteral("errorReportText"));

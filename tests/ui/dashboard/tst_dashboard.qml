@@ -4,7 +4,7 @@ import QtTest
 import Kolvex.Ui
 import Kolvex.Dashboard
 
-// The dashboard's screens driven with plain values and small stand-ins for the KuboService and
+// The dashboard's parts driven with plain values and small stand-ins for the KuboService and
 // the tree model.
 Item {
     id: scene
@@ -36,10 +36,31 @@ Item {
         function setKeepInTray(on) { if (trayAvailable && !refuse) keepInTray = on }
     }
 
+    // The panel and the main area take the service's values; these bind them from a FakeKubo
+    // and call it back, as the sidebar and the dashboard screen do with the real one.
+    component KuboPanel: DaemonPanel {
+        property QtObject kubo: null
+        status: kubo ? kubo.status : KuboService.Idle
+        version: kubo ? kubo.version : ""
+        errorText: kubo ? kubo.errorMessage : ""
+        peerCount: kubo ? kubo.peerCount : 0
+        storageText: kubo ? kubo.repoSizeText : ""
+        address: kubo ? kubo.apiAddress : ""
+        onStartRequested: kubo.startDaemon()
+        onRestartRequested: kubo.restartDaemon()
+    }
+    component KuboMainArea: MainArea {
+        property QtObject kubo: null
+        daemonStatus: kubo ? kubo.status : KuboService.Idle
+        lastExitCode: kubo ? kubo.lastExitCode : undefined
+        apiAddress: kubo ? kubo.apiAddress : ""
+        onRetryDaemonRequested: kubo.startDaemon()
+    }
+
     Component { id: kuboComponent; FakeKubo {} }
     Component { id: desktopComponent; FakeDesktop {} }
-    Component { id: panelComponent; DaemonPanel { width: 232 } }
-    Component { id: mainAreaComponent; MainArea { width: 736; height: 600 } }
+    Component { id: panelComponent; KuboPanel { width: 232 } }
+    Component { id: mainAreaComponent; KuboMainArea { width: 736; height: 600 } }
     Component { id: bannerComponent; ErrorBanner { width: 600 } }
     Component { id: daemonBannerComponent; DaemonErrorBanner { width: 600; address: "127.0.0.1:5001" } }
     Component { id: confirmComponent; ConfirmDialog {} }
@@ -610,14 +631,14 @@ Item {
     ListModel {
         id: rows
         ListElement {
-            kind: "set"; title: "Starter Set"; totalCount: 3; counterText: "1/3 pinned"; progress: 0.33; expanded: true
+            kind: CollectionTreeModel.Set; title: "Starter Set"; totalCount: 3; counterText: "1/3 pinned"; progress: 0.33; expanded: true
             hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Errors"
             statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"; fileName: ""; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
             inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "item"; title: "A very long item title that cannot possibly fit in the row and must be elided"
+            kind: CollectionTreeModel.Item; title: "A very long item title that cannot possibly fit in the row and must be elided"
             totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true; hasPinAction: true; anyInFlight: true
             subtitle: "1 variants · 3 assets"; initials: "AV"; imageUrl: "http://127.0.0.1:9/missing.png"
             statusLabel: "Errors"; statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"
@@ -625,14 +646,14 @@ Item {
             pinStatusColor: "black"; inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "variant"; title: "Holo"; totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true
+            kind: CollectionTreeModel.Variant; title: "Holo"; totalCount: 3; counterText: "1/3"; progress: 0.33; expanded: true
             hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""; imageUrl: ""; statusLabel: "Errors"
             statusBackground: "#fbe6e6"; statusForeground: "#c72a2a"; statusKind: "error"; fileName: ""; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: ""; pinStatusLabel: ""; pinStatusColor: "black"
             inFlight: false; hasUnpinAction: false; errorMessage: ""
         }
         ListElement {
-            kind: "asset"; title: "front.png"; fileName: "front.png"; imageUrl: ""; totalCount: 0; counterText: ""
+            kind: CollectionTreeModel.Asset; title: "front.png"; fileName: "front.png"; imageUrl: ""; totalCount: 0; counterText: ""
             progress: 0; expanded: false; hasPinAction: false; anyInFlight: false; subtitle: ""; initials: ""
             statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "pinned"
             cid: "bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa4s52zy"; truncatedCid: "bafkreig…a4s52zy"
@@ -641,7 +662,7 @@ Item {
             hasUnpinAction: true; errorMessage: "No error details recorded."
         }
         ListElement {
-            kind: "asset"; title: "back.png"; fileName: "back.png"; imageUrl: ""; totalCount: 0; counterText: ""
+            kind: CollectionTreeModel.Asset; title: "back.png"; fileName: "back.png"; imageUrl: ""; totalCount: 0; counterText: ""
             progress: 0; expanded: false; hasPinAction: true; anyInFlight: false; subtitle: ""; initials: ""
             statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "error"; cid: ""
             truncatedCid: ""; gatewayUrl: ""; pinStatus: "error"; pinStatusLabel: "error"; pinStatusColor: "#c72a2a"

@@ -1,7 +1,9 @@
-// Renders the dashboard offscreen over stand-ins for the controller and the KuboService
-// (StandInDashboard.qml), checks what the screens show, and writes PNGs to build/screenshots/
-// for people to look at.
+// Renders the dashboard offscreen over a real DashboardController: two projects fed from memory,
+// their pin rows in a real PinService on a temporary HOME that pins into fake-kubo the pictures
+// fake-cdn draws, and a KuboService that adopted that daemon. Checks what the screens show and
+// writes PNGs to build/screenshots/ for people to look at.
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,21 +17,108 @@
 #include <memory>
 
 #include "config/app_version.h"
+#include "dashboard/dashboard_controller.h"
 #include "fonts.h"
-#include "picture.h"
+#include "ipfs/kubo_service.h"
+#include "list_feed.h"
+#include "pin_peers.h"
+#include "pinning/pin_service.h"
+#include "test_support.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
+
+using namespace kolvex;
+using namespace kolvex::test;
+
+namespace {
+
+// The screen in a window of the host's default size, with a stand-in for the host's desktop
+// integration on a desktop without a tray, launch at login turned on.
+const char *const kWindowQml = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Kolvex.Ui
+import Kolvex.Dashboard
+
+ApplicationWindow {
+    id: window
+    required property DashboardController controller
+    width: 1180
+    height: 780
+
+    QtObject {
+        id: desktop
+        property bool launchAtLogin: true
+        property bool keepInTray: false
+        property bool trayAvailable: false
+        function setLaunchAtLogin(on) { launchAtLogin = on }
+        function setKeepInTray(on) {}
+    }
+
+    DashboardScreen {
+        objectName: "screen"
+        anchors.fill: parent
+        controller: window.controller
+        desktop: desktop
+    }
+}
+)";
+
+ItemDocument item(const QString &id, const QString &title, const QString &front, const QString &background = {})
+{
+    ItemDocument doc;
+    doc.itemId = id;
+    doc.title = title;
+    if (front.isEmpty())
+        return doc;  // no front: the item shows its initials
+    ContentFront content;
+    content.imageUrl = front;
+    content.imageCid = QStringLiteral("bafy-") + id + QStringLiteral("-front");
+    if (!background.isEmpty()) {
+        content.backgroundImageUrl = background;
+        content.backgroundImageCid = QStringLiteral("bafy-") + id + QStringLiteral("-background");
+    }
+    doc.contentFront = {content};
+    return doc;
+}
+
+VariantDocument variant(const QString &id, const QString &title, const QString &image)
+{
+    VariantDocument doc;
+    doc.variantId = id;
+    doc.title = title;
+    doc.imageUrl = image;
+    doc.imageCid = QStringLiteral("bafy-") + id;
+    return doc;
+}
+
+SetDocument set(const QString &id, const QString &title, QList<ItemDocument> items, QList<VariantDocument> variants)
+{
+    SetDocument doc;
+    doc.id = id;
+    doc.title = title;
+    doc.items = std::move(items);
+    doc.variants = std::move(variants);
+    return doc;
+}
+
+}  // namespace
 
 class TestDashboardScreens : public QObject {
     Q_OBJECT
 
 private:
+    // Declared in the order they are needed; the window goes first, the daemon last.
+    std::unique_ptr<KuboPeer> m_daemon;
+    std::unique_ptr<CdnPeer> m_cdn;
+    std::unique_ptr<TempHome> m_home;
+    QTemporaryDir m_bundle;  // Resources/kubo: what the KuboService launches when nothing answers
+    std::unique_ptr<PinService> m_service;
+    std::unique_ptr<KuboService> m_kubo;
+    std::unique_ptr<DashboardController> m_controller;
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;
-    QObject *m_controller = nullptr;
-    QObject *m_kubo = nullptr;
-    QTemporaryDir m_pictures;
 
     // Searches the visual tree: list delegates have no QObject parent.
     static QQuickItem *findIn(QQuickItem *item, const QString &name)
@@ -74,16 +163,6 @@ private:
         QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
-    // A picture file drawn like fake-cdn's pictures mode; returns its URL.
-    QString pictureUrl(const QByteArray &seed)
-    {
-        const QString path = m_pictures.filePath(QString::fromLatin1(seed.toHex()) + QStringLiteral(".png"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(kolvex::peer::seededPng(seed)) <= 0)
-            return {};
-        return QUrl::fromLocalFile(path).toString();
-    }
-
     static bool near(QRgb a, QRgb b)
     {
         return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6
@@ -102,27 +181,139 @@ private:
                  qPrintable(name + QStringLiteral(" lies outside the window")));
     }
 
+    QString picture(const QString &path) const { return m_cdn->url(path); }
+    // A partial answer (206) with the whole picture: the window shows it, a pin refuses it.
+    static inline const QString kRefused = QStringLiteral("?status=206");
+
+    // Kolvex: three sets, three items, four variants and seven assets; PlushClub: one of each
+    // and two assets. The CDN answers Ice slowly and refuses Gold and Sunset to a pin.
+    QList<SetDocument> kolvexSets() const
+    {
+        return {
+            set(QStringLiteral("s1"), QStringLiteral("Starter Set"),
+                {item(QStringLiteral("i1"), QStringLiteral("A very long item title that cannot possibly fit in the row and must be elided"),
+                      picture(QStringLiteral("/kolvex/front.png")))},
+                {variant(QStringLiteral("v1"), QStringLiteral("Holo"), picture(QStringLiteral("/kolvex/holo.png")))}),
+            set(QStringLiteral("s2"), QStringLiteral("Winter Collection"), {item(QStringLiteral("i2"), QStringLiteral("Snow Fox"), {})},
+                {variant(QStringLiteral("v2"), QStringLiteral("Snow"), picture(QStringLiteral("/kolvex/snow.png"))),
+                 variant(QStringLiteral("v3"), QStringLiteral("Ice"), picture(QStringLiteral("/kolvex/ice.png?delay=4000")))}),
+            set(QStringLiteral("s3"), QStringLiteral("Summer Set"),
+                {item(QStringLiteral("i3"), QStringLiteral("Sun Crab"), picture(QStringLiteral("/kolvex/sun.png")),
+                      picture(QStringLiteral("/kolvex/sunset.png") + kRefused))},
+                {variant(QStringLiteral("v4"), QStringLiteral("Gold"), picture(QStringLiteral("/kolvex/gold.png") + kRefused))}),
+        };
+    }
+    QList<SetDocument> plushSets() const
+    {
+        return {set(QStringLiteral("p1"), QStringLiteral("Plush Set"),
+                    {item(QStringLiteral("pi1"), QStringLiteral("Plush Bear"), picture(QStringLiteral("/plush/bear.png")))},
+                    {variant(QStringLiteral("pv1"), QStringLiteral("Soft"), picture(QStringLiteral("/plush/soft.png")))})};
+    }
+
+    // Pins the rows whose URL names one of `names` and rereads the rows into the controller.
+    void pinRows(const QStringList &names)
+    {
+        for (const Pin &pin : wait(m_service->repository.getAll())) {
+            if (std::none_of(names.begin(), names.end(), [&](const QString &name) { return pin.assetUrl.contains(name); }))
+                continue;
+            try {
+                wait(m_service->pinAsset(pin.nftId, pin.assetUrl, pin.cid));
+            } catch (...) {
+                // A failure stays in the row.
+            }
+        }
+        wait(m_controller->refreshPinsTask());
+    }
+
+    int countStatus(PinStatus status) const
+    {
+        const QList<Pin> &pins = m_controller->pins();
+        return int(std::count_if(pins.begin(), pins.end(), [status](const Pin &p) { return p.status == status; }));
+    }
+
 private slots:
     void initTestCase()
     {
         kolvex::ui::loadFonts();
         kolvex::initAppVersion();
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&m_engine, QUrl::fromLocalFile(QStringLiteral(KOLVEX_STAND_IN_QML)));
-        QObject *object = component.create();
+
+        m_daemon = std::make_unique<KuboPeer>();
+        QVERIFY2(m_daemon->ready(), qPrintable(m_daemon->failure()));
+        m_cdn = std::make_unique<CdnPeer>(QStringList{}, QStringList{QStringLiteral("--pictures")});
+        QVERIFY2(m_cdn->ready(), qPrintable(m_cdn->failure()));
+        m_home = std::make_unique<TempHome>();
+        m_service = std::make_unique<PinService>(m_daemon->apiUrl(), std::chrono::seconds(5), std::chrono::seconds(20));
+        wait(m_service->repository.getAll());  // start-up opens the database before any screen
+
+        // The app's supervisor adopts the daemon that answers on its API port.
+        QVERIFY(QDir().mkpath(m_bundle.filePath(QStringLiteral("Resources"))));
+        QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bundle.filePath(QStringLiteral("Resources/kubo"))));
+        KuboServiceOptions kuboOptions;
+        kuboOptions.apiPort = quint16(m_daemon->apiUrl().port());
+        kuboOptions.gatewayPort = freePort();
+        kuboOptions.swarmPort = freePort();
+        kuboOptions.bundleDir = m_bundle.path();
+        m_kubo = std::make_unique<KuboService>(kuboOptions);
+        wait(m_kubo->start());
+        QVERIFY2(m_kubo->status() == KuboStatus::Ready, qPrintable(m_kubo->errorMessage()));
+
+        auto kolvex = std::make_unique<ListFeed>(QStringLiteral("kolvex-testing-7c41"));
+        kolvex->setSets(kolvexSets());
+        kolvex->setPrints({{QStringLiteral("i1"), QStringLiteral("v1")}, {QStringLiteral("i2"), QStringLiteral("v2")},
+                           {QStringLiteral("i2"), QStringLiteral("v3")}, {QStringLiteral("i3"), QStringLiteral("v4")}});
+        auto plush = std::make_unique<ListFeed>(QStringLiteral("plushkin-testing-5a80"));
+        plush->setSets(plushSets());
+        plush->setPrints({{QStringLiteral("pi1"), QStringLiteral("pv1")}});
+        std::vector<std::unique_ptr<CollectionFeed>> feeds;
+        feeds.push_back(std::move(kolvex));
+        feeds.push_back(std::move(plush));
+        DashboardOptions options;
+        options.toastDuration = std::chrono::milliseconds(300);
+        options.email = QStringLiteral("collector.with.a.rather.long.address@kolvex.test");
+        options.kuboService = m_kubo.get();
+        m_controller = std::make_unique<DashboardController>(std::move(feeds), m_service.get(), QStringLiteral("uid-screens"),
+                                                             options);
+
+        // The screen starts the controller when it is created.
+        QQmlComponent component(&m_engine);
+        component.setData(kWindowQml, QUrl(QStringLiteral("dashboard_window.qml")));
+        QObject *object = component.createWithInitialProperties(
+            {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(m_controller.get())}});
         QVERIFY2(object, qPrintable(component.errorString()));
         m_window.reset(qobject_cast<QQuickWindow *>(object));
         QVERIFY(m_window);
-        m_controller = m_window->property("controller").value<QObject *>();
-        m_kubo = m_window->property("kubo").value<QObject *>();
-        QVERIFY(m_controller && m_kubo);
+        QVERIFY(waitUntil([&] { return m_controller->view() == DashboardController::View::Dashboard; }));
+        QVERIFY2(waitUntil([&] { return m_controller->pins().size() == 9; }, 20000),
+                 qPrintable(QString::number(m_controller->pins().size())));
+
+        // Kolvex: three pinned, two failed, Holo and Ice still pending; PlushClub all pinned.
+        pinRows({QStringLiteral("/kolvex/front.png"), QStringLiteral("/kolvex/snow.png"), QStringLiteral("/kolvex/sun.png"),
+                 QStringLiteral("/plush/"), QStringLiteral("/kolvex/gold.png"), QStringLiteral("/kolvex/sunset.png")});
+        QCOMPARE(countStatus(PinStatus::pinned), 5);
+        QCOMPARE(countStatus(PinStatus::error), 2);
+        m_controller->toaster()->show(QStringLiteral("Pinned successfully."), true);
+
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The first dashboard in this home brings the help; Escape closes it.
+        QObject *help = m_window->findChild<QObject *>(QStringLiteral("helpDialog"));
+        QVERIFY(help);
+        QTRY_VERIFY(help->property("opened").toBool());
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!help->property("visible").toBool());
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_controller.reset();
+        QTest::qWait(50);  // detached work of the controller ends against this test's database
     }
 
     void collapsed()
     {
-        m_controller->setProperty("tree", m_window->property("collapsedModel"));
+        QCOMPARE(m_controller->tree()->rowCount(), 3);  // the three set headers, nothing expanded
         shoot(QStringLiteral("dashboard-collapsed"));
         QCOMPARE(find(QStringLiteral("fandomCard0"))->property("countsText").toString(), QStringLiteral("3 sets · 3 items"));
         QCOMPARE(find(QStringLiteral("fandomCard0"))->property("pinnedText").toString(), QStringLiteral("3/7"));
@@ -131,36 +322,32 @@ private slots:
         QVERIFY(find(QStringLiteral("pinAllButton"))->isEnabled());
     }
 
+    // The first set opened down to its assets while Pin All runs on the four rows not pinned
+    // (the failed ones queued again, so last): Holo pins, Ice waits for the slow server.
+    // Cancelled, the run ends after Ice; the other two stay queued.
     void expandedToAssets()
     {
-        m_controller->setProperty("tree", m_window->property("expandedModel"));
-        m_controller->setProperty("showFailedPinsBanner", false);
-        QObject *toaster = m_controller->property("toaster").value<QObject *>();
-        toaster->setProperty("success", false);
-        toaster->setProperty("message", QStringLiteral("Pinning 3/40…"));
-        QObject *pinRun = m_controller->property("pinRun").value<QObject *>();
-        pinRun->setProperty("pinningAll", true);
-        pinRun->setProperty("done", 3);
-        pinRun->setProperty("total", 40);
+        CollectionTreeModel *tree = m_controller->tree();
+        for (int row = 0; row < 3; ++row)
+            tree->toggleRow(row);
+        QCOMPARE(tree->rowCount(), 7);  // set, item, variant, its two assets, the other two sets
+        PinRunController *pinRun = m_controller->pinRun();
+        m_controller->pinAll();
+        QVERIFY(waitUntil([&] { return pinRun->pinningAll() && pinRun->done() == 1; }));
+        QCOMPARE(pinRun->total(), 4);
+        m_controller->dismissErrorBanner();
         shoot(QStringLiteral("dashboard-expanded"));
-        QCOMPARE(find(QStringLiteral("cancelButton"))->property("text").toString(), QStringLiteral("Cancel (3/40)"));
-        pinRun->setProperty("pinningAll", false);
+        QCOMPARE(find(QStringLiteral("cancelButton"))->property("text").toString(), QStringLiteral("Cancel (1/4)"));
+        pinRun->cancelPinAll();
+        QVERIFY(waitUntil([&] { return !pinRun->pinningAll(); }, 20000));
+        QCOMPARE(countStatus(PinStatus::pending), 2);
     }
 
     // The pictures of the avatar and the thumbnails show rounded corners: the pixel in each
     // corner is the fill the row paints, the middle is the picture's own.
     void picturesHaveRoundedCorners()
     {
-        QObject *rows = m_window->property("expandedModel").value<QObject *>();
-        QVERIFY(rows);
-        const QList<QPair<int, QByteArray>> pictures{{1, "/items/avatar.png"}, {2, "/variants/holo.png"},
-                                                     {3, "/assets/front.png"}, {4, "/assets/back.png"}};
-        for (const auto &[row, seed] : pictures) {
-            const QString url = pictureUrl(seed);
-            QVERIFY(!url.isEmpty());
-            QVERIFY(QMetaObject::invokeMethod(rows, "setProperty", Q_ARG(int, row), Q_ARG(QString, QStringLiteral("imageUrl")),
-                                              Q_ARG(QVariant, url)));
-        }
+        // Every picture comes from fake-cdn, which draws real ones.
         QTRY_VERIFY(find(QStringLiteral("itemAvatar")) && find(QStringLiteral("itemAvatar"))->property("imageShown").toBool());
         QList<QQuickItem *> all;
         collect(m_window->contentItem(), all);
@@ -192,19 +379,26 @@ private slots:
 
     void failedPinsBanner()
     {
-        m_controller->setProperty("showFailedPinsBanner", true);
-        m_controller->property("toaster").value<QObject *>()->setProperty("visible", false);
+        // The two refused rows are tried again; choosing the fandom again brings the dismissed
+        // banner back.
+        pinRows({QStringLiteral("/kolvex/gold.png"), QStringLiteral("/kolvex/sunset.png")});
+        QCOMPARE(countStatus(PinStatus::error), 2);
+        m_controller->selectFandom(0);
+        QVERIFY(waitUntil([&] { return !m_controller->toaster()->visible(); }));
         auto *banner = find(QStringLiteral("failedPinsBanner"));
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->property("title").toString(), QStringLiteral("2 assets failed to pin"));
         shoot(QStringLiteral("dashboard-failed-pins"));
     }
 
+    // The adopted daemon goes away and the one the service launches instead exits with code 1
+    // before it is ready.
     void daemonErrorBanner()
     {
-        m_kubo->setProperty("errorMessage", QStringLiteral("Kubo exited with code 1 before it was ready"));
-        m_kubo->setProperty("lastExitCode", 1);
-        m_kubo->setProperty("status", 3);
+        m_daemon.reset();
+        ScopedEnv exits("FAKE_KUBO_EXIT_BEFORE_READY", QByteArray("1"));
+        wait(m_kubo->restart());
+        QVERIFY2(m_kubo->status() == KuboStatus::Error, qPrintable(m_kubo->errorMessage()));
         auto *banner = find(QStringLiteral("daemonErrorBanner"));
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->property("exitCodeText").toString(), QStringLiteral("1"));

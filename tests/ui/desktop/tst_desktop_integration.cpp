@@ -46,10 +46,12 @@ struct Window {
     explicit Window(DesktopIntegration *desktop)
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.setInitialProperties({{QStringLiteral("desktop"), QVariant::fromValue<QObject *>(desktop)}});
+        engine.setInitialProperties({{QStringLiteral("desktop"), QVariant::fromValue<QObject *>(desktop)},
+                                     {QStringLiteral("startup"), QVariant::fromValue<QObject *>(&startup)}});
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     }
+    AppStartup startup;  // declared first: it outlives the engine, as in the host
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
 };
@@ -218,7 +220,7 @@ private slots:
         services.kubo.gatewayPort = ports.at(1);
         services.kubo.swarmPort = ports.at(2);
         services.kubo.bundleDir = home.path();
-        startAppRoot(w.window, services);
+        startAppRoot(&w.startup, services);
         QCOMPARE(desktop.trayIcon()->toolTip(), QStringLiteral("Kolvex IPFS\nIPFS daemon idle"));
         QVERIFY2(waitUntil([&] { return desktop.trayIcon()->toolTip() == QStringLiteral("Kolvex IPFS\nIPFS daemon unreachable"); }, 30000),
                  qPrintable(desktop.trayIcon()->toolTip()));

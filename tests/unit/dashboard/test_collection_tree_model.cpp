@@ -51,7 +51,8 @@ QStringList rowsOf(const CollectionTreeModel &model)
     QStringList out;
     for (int r = 0; r < model.rowCount(); ++r) {
         const QModelIndex index = model.index(r);
-        out << index.data(CollectionTreeModel::KindRole).toString() + u':'
+        const auto kind = CollectionTreeModel::Kind(index.data(CollectionTreeModel::KindRole).toInt());
+        out << QString::fromLatin1(QMetaEnum::fromType<CollectionTreeModel::Kind>().valueToKey(int(kind))).toLower() + u':'
                    + index.data(CollectionTreeModel::KeyRole).toString();
     }
     return out;
