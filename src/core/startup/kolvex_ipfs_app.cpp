@@ -79,9 +79,10 @@ void KolvexIpfsApp::route()
         return;
     m_screen = next;
     // Each screen is built afresh when it is shown: a sign-out returns to empty fields, and the
-    // dashboard of a new sign-in subscribes with that user's id.
-    m_loginController.reset();
-    m_dashboard.reset();
+    // dashboard of a new sign-in subscribes with that user's id. The old controllers outlive the
+    // change: the window drops the screen leaving later, and that screen draws them till then.
+    std::unique_ptr<QObject> oldLogin = std::move(m_loginController);
+    std::unique_ptr<QObject> oldDashboard = std::move(m_dashboard);
     if (next == Screen::Login) {
         m_loginController =
             std::make_unique<LoginController>(std::make_unique<AuthSignInActions>(*m_services.authService));
@@ -96,6 +97,12 @@ void KolvexIpfsApp::route()
                                                             auth->uid(), options);
     }
     emit screenChanged();
+    for (auto *old : {oldLogin.release(), oldDashboard.release()}) {
+        if (old) {
+            old->setParent(this);  // gone with the app should it end first
+            old->deleteLater();
+        }
+    }
 }
 
 void AppStartup::setApp(KolvexIpfsApp *app)

@@ -12,6 +12,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -400,6 +401,10 @@ private slots:
         set("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=/nonexistent/kolvex-e2e-bus"));
         m_env.push_back(std::make_unique<ScopedEnv>("USERPROFILE", std::nullopt));
     }
+
+    // A screen that reads a controller it no longer has (the app swapping screens) logs a
+    // TypeError; none may appear.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError"))); }
 
     void signInPinAllAndRestart()
     {

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,6 +311,10 @@ private slots:
         m_controller.reset();
         QTest::qWait(50);  // detached work of the controller ends against this test's database
     }
+
+    // The screens read only what the real controller and service give them: a null read or an
+    // unassignable value logs, and fails the check that logged it.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Unable to assign"))); }
 
     void collapsed()
     {
