@@ -264,4 +264,4 @@ private slots:
 };
 
 QTEST_MAIN(TestCollectionTreeModel)
-#include "test_collection_tree_model.moc"
+#include "tst_collection_tree_model.moc"

@@ -314,4 +314,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestFandomGroups)
-#include "test_fandom_groups.moc"
+#include "tst_fandom_groups.moc"

@@ -936,4 +936,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDashboardController)
-#include "test_dashboard_controller.moc"
+#include "tst_dashboard_controller.moc"

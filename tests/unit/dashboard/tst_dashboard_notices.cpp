@@ -100,4 +100,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDashboardNotices)
-#include "test_dashboard_notices.moc"
+#include "tst_dashboard_notices.moc"

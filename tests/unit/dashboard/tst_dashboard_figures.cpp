@@ -198,4 +198,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDashboardFigures)
-#include "test_dashboard_figures.moc"
+#include "tst_dashboard_figures.moc"
