@@ -305,7 +305,7 @@ private:
             const CollectionTreeModel *tree = dashboard->tree();
             for (int r = 0; r < tree->rowCount(); ++r) {
                 const QModelIndex row = tree->index(r);
-                if (row.data(CollectionTreeModel::KindRole).toString() == u"set")
+                if (row.data(CollectionTreeModel::KindRole).toInt() == int(CollectionTreeModel::Kind::Set))
                     sum += row.data(CollectionTreeModel::TotalCountRole).toInt();
             }
             QVERIFY2(sum > 0 && sum <= dashboard->hero()->total(),

@@ -24,6 +24,7 @@
 #include "list_feed.h"
 #include "pin_peers.h"
 #include "pinning/pin_service.h"
+#include "store/database.h"
 #include "test_support.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
@@ -244,7 +245,7 @@ private slots:
         m_cdn = std::make_unique<CdnPeer>(QStringList{}, QStringList{QStringLiteral("--pictures")});
         QVERIFY2(m_cdn->ready(), qPrintable(m_cdn->failure()));
         m_home = std::make_unique<TempHome>();
-        m_service = std::make_unique<PinService>(m_daemon->apiUrl(), std::chrono::seconds(5), std::chrono::seconds(20));
+        m_service = std::make_unique<PinService>(*wait(openAppDatabase()), m_daemon->apiUrl(), std::chrono::seconds(5), std::chrono::seconds(20));
         wait(m_service->repository.getAll());  // start-up opens the database before any screen
 
         // The app's supervisor adopts the daemon that answers on its API port.
