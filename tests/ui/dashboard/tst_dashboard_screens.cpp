@@ -476,6 +476,35 @@ private slots:
         }
         QVERIFY(checked > 0);
     }
+
+    // The list keeps the user's place: an unpin (whose rows are read again) and a pin event
+    // change rows in place, so the row at the top of the scrolled list stays there.
+    void treeKeepsItsPlace()
+    {
+        auto *tree = find(QStringLiteral("collectionTree"));
+        QVERIFY(tree);
+        QMetaObject::invokeMethod(tree, "positionViewAtEnd");
+        QTRY_VERIFY(tree->property("contentY").toReal() > tree->property("originY").toReal() + 1);
+        const qreal y = tree->property("contentY").toReal();
+        auto firstRow = [&] {
+            int row = -1;
+            QMetaObject::invokeMethod(tree, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, 40),
+                                      Q_ARG(qreal, tree->property("contentY").toReal() + 1));
+            return row;
+        };
+        const int first = firstRow();
+        const QList<Pin> &pins = m_controller->pins();
+        const auto pinned = std::find_if(pins.begin(), pins.end(), [](const Pin &p) { return p.status == PinStatus::pinned; });
+        QVERIFY(pinned != pins.end());
+        wait(m_controller->pinRun()->unpinPinTask(*pinned));
+        const auto pending = std::find_if(m_controller->pins().begin(), m_controller->pins().end(),
+                                          [](const Pin &p) { return p.status != PinStatus::pinned; });
+        QVERIFY(pending != m_controller->pins().end());
+        wait(m_controller->pinRun()->pinPinsTask({*pending}));  // a pin event (the daemon is gone: an error)
+        QTest::qWait(50);  // the view's polish after the model's signals
+        QCOMPARE(tree->property("contentY").toReal(), y);
+        QCOMPARE(firstRow(), first);
+    }
 };
 
 QTEST_MAIN(TestDashboardScreens)
