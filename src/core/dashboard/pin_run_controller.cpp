@@ -89,12 +89,7 @@ void PinRunController::hold(const QSet<QString> &keys)
 
 void PinRunController::release(const QString &key)
 {
-    const auto found = m_holds.find(key);
-    if (found == m_holds.end())
-        return;
-    if (--*found <= 0)
-        m_holds.erase(found);
-    publishInFlight();
+    releaseAll({key});
 }
 
 void PinRunController::releaseAll(const QSet<QString> &keys)
@@ -202,11 +197,17 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
 
     try {
         co_await service->enqueueAll(std::move(prints), std::move(sets));
-        // Rows another account left pending are not this collection's to count or pin.
-        const QList<Pin> rows = co_await service->repository.getAll();
-        const qint64 count = std::count_if(rows.cbegin(), rows.cend(), [&](const Pin &pin) {
-            return pin.status == PinStatus::pending && collectionKeys.contains(pin.pinKey());
-        });
+        // One read of the rows serves the question, the screen and the run's keys. Rows another
+        // account left pending are not this collection's to count or pin.
+        if (alive)
+            co_await refreshPins();
+        if (alive) {
+            for (const Pin &pin : pinRows()) {
+                if (pin.status == PinStatus::pending && collectionKeys.contains(pin.pinKey()))
+                    own.insert(pin.pinKey());
+            }
+        }
+        const qint64 count = own.size();
         bool go = true;
         if (count > kPinAllQuestionAbove && alive) {
             QString text = QStringLiteral("Would you like to pin all %1 images associated with your collectibles? "
@@ -215,6 +216,8 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             auto question = m_confirm->confirm(kPinAllTitle, std::move(text), QStringLiteral("Cancel"),
                                                QStringLiteral("Yes, Pin All"));
             go = co_await std::move(question);
+            if (!go)
+                own.clear();  // never held
             if (!go && alive) {
                 m_pinningAll = false;
                 setProgress(0, 0);
@@ -223,13 +226,6 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             }
         }
         if (go && alive) {
-            co_await refreshPins();
-        }
-        if (go && alive) {
-            for (const Pin &pin : pinRows()) {
-                if (pin.status == PinStatus::pending && collectionKeys.contains(pin.pinKey()))
-                    own.insert(pin.pinKey());
-            }
             hold(own);
 
             PinRunController *self = this;
