@@ -59,6 +59,20 @@ int countStatus(const QList<Pin> &pins, PinStatus status)
     return int(std::count_if(pins.begin(), pins.end(), [status](const Pin &p) { return p.status == status; }));
 }
 
+// Starts Pin All without waiting for it; the flag turns true once the run has ended.
+QCoro::Task<> pinAllThenMark(DashboardController *c, std::shared_ptr<bool> finished)
+{
+    co_await c->pinAllTask();
+    *finished = true;
+}
+
+std::shared_ptr<bool> startPinAll(DashboardController *c)
+{
+    auto finished = std::make_shared<bool>(false);
+    pinAllThenMark(c, finished);
+    return finished;
+}
+
 // CDN requests whose path contains part.
 int cdnHits(PinPeers &peers, const QString &part)
 {
@@ -266,14 +280,9 @@ private slots:
         wait(c->refreshPinsTask());
         QCOMPARE(c->hero()->errors(), 1);
 
-        bool finished = false;
-        auto run = [&]() -> QCoro::Task<> {
-            co_await c->pinAllTask();
-            finished = true;
-        };
-        run();
+        const auto finished = startPinAll(c.get());
         if (asked) {
-            QVERIFY(waitUntil([&] { return finished; }, 20000));
+            QVERIFY(waitUntil([&] { return *finished; }, 20000));
             QCOMPARE(m_questions.size(), 1);
             QCOMPARE(m_questions[0].title, QStringLiteral("Pin All Images?"));
             QCOMPARE(m_questions[0].text, QStringLiteral("Would you like to pin all 501 images associated with your "
@@ -292,7 +301,7 @@ private slots:
             // Every asset of the run is in flight until its own pin ends.
             QCOMPARE(c->pinRun()->inFlightKeys().size(), 500 - c->pinRun()->done());
             c->pinRun()->cancelPinAll();
-            QVERIFY(waitUntil([&] { return finished; }, 20000));
+            QVERIFY(waitUntil([&] { return *finished; }, 20000));
             QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
             QVERIFY(countStatus(table(), PinStatus::pinned) <= 2);
         }
@@ -350,19 +359,14 @@ private slots:
     {
         auto c = makeController(1);
         LOAD(*c, {variantAssets(*m_peers, "c", 6, {}, QStringLiteral("delay=150"))}, 6);
-        bool finished = false;
-        auto run = [&]() -> QCoro::Task<> {
-            co_await c->pinAllTask();
-            finished = true;
-        };
-        run();
+        const auto finished = startPinAll(c.get());
         QVERIFY(c->pinRun()->pinningAll());
         QCOMPARE(c->pinRun()->cancelButtonText(), QStringLiteral("Cancel"));
         QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
         QCOMPARE(c->pinRun()->cancelButtonText(), QStringLiteral("Cancel (%1/6)").arg(c->pinRun()->done()));
         c->pinRun()->cancelPinAll();
         QVERIFY(c->pinRun()->cancelRequested());
-        QVERIFY(waitUntil([&] { return finished; }, 20000));
+        QVERIFY(waitUntil([&] { return *finished; }, 20000));
         QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
         const int pinned = countStatus(table(), PinStatus::pinned);
         QVERIFY2(pinned >= 1 && pinned <= 2, qPrintable(QString::number(pinned)));
@@ -461,18 +465,13 @@ private slots:
     {
         auto c = makeController(1);
         LOAD(*c, {variantAssets(*m_peers, "one", 4, {}, QStringLiteral("delay=150"))}, 4);
-        bool finished = false;
-        auto run = [&]() -> QCoro::Task<> {
-            co_await c->pinAllTask();
-            finished = true;
-        };
-        run();
+        const auto finished = startPinAll(c.get());
         QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
         QVERIFY(c->pinRun()->pinningAll());
         wait(c->pinAllTask());  // returns at once: the run under way is the one
         QVERIFY(c->pinRun()->pinningAll());
         QVERIFY(c->pinRun()->done() >= 1);  // its progress was not reset
-        QVERIFY(waitUntil([&] { return finished; }, 20000));
+        QVERIFY(waitUntil([&] { return *finished; }, 20000));
         QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
         QCOMPARE(countStatus(table(), PinStatus::pinned), 4);
         for (int k = 1; k <= 4; ++k)
@@ -546,12 +545,7 @@ private slots:
         // The selective pin of the slow row starts first; Pin All then takes the other four.
         c->pinRun()->pinPins({slowRow});
         QVERIFY(c->pinRun()->inFlightKeys().contains(slowRow.pinKey()));
-        bool finished = false;
-        auto run = [&]() -> QCoro::Task<> {
-            co_await c->pinAllTask();
-            finished = true;
-        };
-        run();
+        const auto finished = startPinAll(c.get());
         QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
         const Pin first = *std::find_if(c->pins().begin(), c->pins().end(),
                                         [](const Pin &p) { return p.status == PinStatus::pinned; });
@@ -566,7 +560,7 @@ private slots:
                                  - c->pins().begin());
         QCOMPARE(c->pins()[firstRow].status, PinStatus::pending);
 
-        QVERIFY(waitUntil([&] { return finished; }, 20000));
+        QVERIFY(waitUntil([&] { return *finished; }, 20000));
         // Pin All is over; the selective pin of the slow row is not.
         QCOMPARE(c->pinRun()->inFlightKeys(), QSet<QString>{slowRow.pinKey()});
         QVERIFY(waitUntil([&] { return c->pinRun()->inFlightKeys().isEmpty(); }, 20000));
