@@ -1,4 +1,5 @@
 # The only commands a newcomer needs: make run, make test (both install what they need first).
+SHELL := /bin/bash
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -26,8 +27,13 @@ test: deps build
 package: deps build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
+# Every benchmark, then the goal lines ("[goal] what | figure | goal | met/MISSED") of all of them.
 bench: deps build
-	@set -e; for b in $(BUILD_DIR)/bin/bench_*; do [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; "$$b"; done
+	@set -eo pipefail; log=$(BUILD_DIR)/bench.log; : >"$$log"; \
+	for b in $(BUILD_DIR)/bin/bench_*; do [ -x "$$b" ] || continue; \
+	  echo "== $$(basename $$b)" | tee -a "$$log"; "$$b" 2>&1 | tee -a "$$log"; done; \
+	echo "== goals"; grep -h '^\[goal\]' "$$log" | sed 's/^\[goal\] //' | \
+	  awk -F' *[|] *' '{ printf "%-52s %-34s %-22s %s\n", $$1, $$2, $$3, $$4 }'
 
 # The core, the peers and the tests without QML, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in their own directory; any finding fails its test.
