@@ -6,8 +6,9 @@
 #   scripts/dev-stack.sh --no-app   start the stack only; print its environment and wait (Ctrl-C stops it)
 #
 # Services: the Cloud Firestore emulator, the Firebase Auth emulator, the platform API peer
-# (port 18787, the default deployment profile's API), the Google OAuth peer (18789), the CDN peer
-# (drawing real pictures, so thumbnails show).
+# (port 18787, the default deployment profile's API), the Google OAuth peer (18789), and the CDN:
+# nginx on a free loopback port serving the demo's pictures from .dev-stack/cdn/root (the seed
+# draws them there with fake-cdn's painter), with real 404s for unknown paths.
 # IPFS: the app finds and starts its daemon itself: a real Kubo on PATH if there is one, else the
 # fake-kubo peer, offered to it as `kubo`. The app runs with HOME=.dev-stack/home, so the stack
 # never touches your own ~/.ipfs or ~/.kolvex-ipfs.
@@ -40,6 +41,7 @@ cleanup() {
   set +e
   kill $(jobs -p) 2>/dev/null
   for pgid in "${pgids[@]}"; do kill -TERM -- "-$pgid" 2>/dev/null; done
+  bash "$root/scripts/picture-server.sh" stop "$state/cdn" >/dev/null 2>&1
   bash "$root/tests/integration/auth/auth_emulator.sh" stop "$state/auth" >/dev/null 2>&1
   bash "$root/tests/integration/firestore/firestore_emulator.sh" stop "$state/firestore" >/dev/null 2>&1
   sleep 0.5
@@ -84,12 +86,15 @@ start_peer "platform API peer" "$state/logs/platform-api.log" \
 start_peer "Google OAuth peer" "$state/logs/google-oauth.log" \
   node "$root/tests/peers/google_oauth/google_oauth_peer.mjs" --port "$oauth_port" --client-id "$client_id" \
     --client-secret "$client_secret"
-start_peer "CDN peer" "$state/logs/cdn.log" "$bin/fake-cdn" --host 127.0.0.1 --port 0 --pictures
-cdn_port=$(grep -o 'listening on [0-9.]*:[0-9]*' "$state/logs/cdn.log" | head -n1 | sed 's/.*://')
+log "starting the CDN (nginx)"
+rm -rf "$state/cdn/root"
+cdn_url=$(bash "$root/scripts/picture-server.sh" start "$state/cdn") \
+  || die "nginx did not start (see $state/cdn/error.log)"
+log "CDN: $cdn_url"
 
 log "seeding the demo collection"
-python3 "$root/scripts/seed_demo.py" --firestore "$firestore_host" --cdn "http://127.0.0.1:$cdn_port" \
-  --owner "$demo_uid" || die "seeding failed"
+python3 "$root/scripts/seed_demo.py" --firestore "$firestore_host" --cdn "$cdn_url" \
+  --pictures-dir "$state/cdn/root" --painter "$bin/fake-cdn" --owner "$demo_uid" || die "seeding failed"
 
 path="$PATH"
 if command -v kubo >/dev/null 2>&1 || command -v ipfs >/dev/null 2>&1; then

@@ -1,5 +1,5 @@
 // The whole app against the local stack: the Firestore and Auth emulators, the platform API peer,
-// the CDN peer and fake-kubo found on PATH as `kubo`. The app is the real one (its QML window, its
+// the CDN (nginx serving the seeded pictures as files) and fake-kubo found on PATH as `kubo`. The app is the real one (its QML window, its
 // start-up and its services), rendered offscreen and driven through mouse and keyboard events.
 // With KOLVEX_E2E_DAEMON=js-ipfs the daemon is instead the js-ipfs node found on PATH as `ipfs`
 // (ctest entry e2e_realnode): the same session on an IPFS node nobody here wrote.
@@ -33,6 +33,7 @@
 #include "ipfs/kubo_service.h"
 #include "pinning/pin_service.h"
 #include "startup/kolvex_ipfs_app.h"
+#include "app_session.h"
 #include "pin_peers.h"
 #include "test_support.h"
 
@@ -48,7 +49,8 @@ namespace {
 const QString kEmail = QStringLiteral("demo@kolvex.test");
 const QString kPassword = QStringLiteral("kolvex-demo");
 const QString kOwner = QStringLiteral("demo-collector");
-// The seeded fandoms, in registry order; the second has one image the CDN answers 404 for.
+// The seeded fandoms, in registry order; the second has one image the CDN answers 404 for (the
+// seed writes no file for it).
 const QStringList kFandoms = {QStringLiteral("kolvex-prod-4b6e"), QStringLiteral("rumblepup-prod-91c2"),
                               QStringLiteral("whimsy-prod"), QStringLiteral("glimmers-prod-2f58")};
 const char *kChildVar = "KOLVEX_E2E_RESTARTED";
@@ -57,82 +59,6 @@ const char *kChildVar = "KOLVEX_E2E_RESTARTED";
 bool onJsIpfs()
 {
     return qEnvironmentVariable("KOLVEX_E2E_DAEMON") == u"js-ipfs";
-}
-
-QString readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return QString::fromUtf8(f.readAll()).trimmed();
-}
-
-void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
-{
-    if (!item)
-        return;
-    if (item->objectName() == name)
-        out.append(item);
-    for (QQuickItem *child : item->childItems())
-        collectItems(child, name, out);
-}
-
-// A non-visual object (a popup, say) owned by some item of the window.
-QObject *findObject(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (QObject *own = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return own;
-    for (QQuickItem *child : item->childItems()) {
-        if (QObject *found = findObject(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// The visible items with this objectName, top to bottom.
-QList<QQuickItem *> visibleItems(QQuickWindow *window, const QString &name)
-{
-    QList<QQuickItem *> all;
-    collectItems(window->contentItem(), name, all);
-    QList<QQuickItem *> shown;
-    for (QQuickItem *item : std::as_const(all)) {
-        if (item->isVisible() && item->width() > 0 && item->height() > 0)
-            shown.append(item);
-    }
-    std::sort(shown.begin(), shown.end(), [](QQuickItem *a, QQuickItem *b) {
-        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
-    });
-    return shown;
-}
-
-QQuickItem *visibleItem(QQuickWindow *window, const QString &name)
-{
-    const auto items = visibleItems(window, name);
-    return items.isEmpty() ? nullptr : items.first();
-}
-
-// Qt 6.4 has keyClicks only for widgets.
-void typeText(QQuickWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-// Lets the window draw a frame, so that what a click lands on is what the user would see.
-void settle(QQuickWindow *window)
-{
-    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-    window->update();
-    swapped.wait(2000);
-}
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    settle(window);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
 void saveScreenshot(QQuickWindow *window, const QString &name)
@@ -165,52 +91,6 @@ struct Stack {
         options.apiBaseUrl = platformApiUrl;
         return options;
     }
-};
-
-// One run of the app: its window, loaded as the host loads it, and the root start-up hands it.
-class RunningApp {
-public:
-    explicit RunningApp(const ServiceOptions &options)
-    {
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_engine->setInitialProperties({{QStringLiteral("startup"), QVariant::fromValue<QObject *>(&m_startup)}});
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Kolvex/App/AppWindow.qml")));
-        if (m_engine->rootObjects().isEmpty())
-            qFatal("the app window did not load");
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-        startAppRoot(&m_startup, options);
-    }
-
-    // The window goes first, then the app root with the start-up object, as when the app quits.
-    ~RunningApp() { m_engine.reset(); }
-
-    QQuickWindow *window() const { return m_window; }
-    KolvexIpfsApp *app() const { return m_startup.app(); }
-    DashboardController *dashboard() const
-    {
-        return app() ? app()->dashboard() : nullptr;
-    }
-    KuboService *kubo() const { return app() ? app()->services().kuboService.get() : nullptr; }
-    QString startupError() const { return m_startup.errorReport(); }
-
-    QList<Pin> pinRows() const { return wait(app()->services().pinService->repository.getAll()); }
-
-    QQuickItem *item(const QString &name) const { return visibleItem(m_window, name); }
-    bool has(const QString &name) const { return item(name) != nullptr; }
-    bool clickItem(const QString &name) const
-    {
-        QQuickItem *target = item(name);
-        if (!target)
-            return false;
-        click(m_window, target);
-        return true;
-    }
-
-private:
-    AppStartup m_startup;  // declared first: it outlives the engine, as in the host
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow *m_window = nullptr;
 };
 
 QList<Pin> rowsOf(const QList<Pin> &rows, const QString &projectId)
@@ -336,7 +216,7 @@ private:
     QTemporaryDir m_bin;
     Stack m_stack;
     std::unique_ptr<NodePeer> m_platformApi;
-    std::unique_ptr<CdnPeer> m_cdn;
+    std::unique_ptr<PictureServer> m_cdn;
     // The daemon's ports, held for the restarted app too (it runs while this process waits).
     std::unique_ptr<AppPorts> m_ports;
     std::vector<std::unique_ptr<ScopedEnv>> m_env;
@@ -362,14 +242,15 @@ private slots:
 
         m_platformApi = std::make_unique<NodePeer>(QStringLiteral("platform_api/platform_api_peer.mjs"),
                                                    QStringList{QStringLiteral("--google-client-id"), config::deploymentSettings().googleOAuth.clientId});
-        m_cdn = std::make_unique<CdnPeer>(QStringList{}, QStringList{QStringLiteral("--pictures")});
+        m_cdn = std::make_unique<PictureServer>();
         QVERIFY2(m_cdn->ready(), qPrintable(m_cdn->failure()));
 
         QProcess seed;
         seed.setProcessChannelMode(QProcess::MergedChannels);
         seed.start(QStringLiteral("python3"),
                    {source + QStringLiteral("/scripts/seed_demo.py"), QStringLiteral("--firestore"), firestoreHost,
-                    QStringLiteral("--cdn"), m_cdn->url({}), QStringLiteral("--owner"), kOwner,
+                    QStringLiteral("--cdn"), m_cdn->url(), QStringLiteral("--pictures-dir"), m_cdn->root(),
+                    QStringLiteral("--painter"), binPath(QStringLiteral("fake-cdn")), QStringLiteral("--owner"), kOwner,
                     QStringLiteral("--broken-image")});
         QVERIFY(seed.waitForFinished(120000));
         QVERIFY2(seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0, seed.readAll().constData());
@@ -427,7 +308,7 @@ private slots:
             // The broken image is queued before the first press, so the first run meets it.
             QVERIFY(waitUntil([&] {
                 const auto rows = rowsOf(run.pinRows(), kFandoms[1]);
-                return std::any_of(rows.begin(), rows.end(), [](const Pin &p) { return p.assetUrl.endsWith(u"?status=404"); });
+                return std::any_of(rows.begin(), rows.end(), [](const Pin &p) { return p.assetUrl.endsWith(u"-missing.png"); });
             }));
             // A run stops at an asset that fails and says so; the next press goes on past it.
             QStringList runEnds;
@@ -466,7 +347,7 @@ private slots:
                          chevron);
             }
             QVERIFY(waitUntil([&] { return run.has(QStringLiteral("cidText")); }));
-            // The thumbnails come from the CDN peer: every shown one loaded (or failed) first.
+            // The thumbnails come from the CDN: every shown one loaded (or failed) first.
             QVERIFY(waitUntil([&] {
                 const auto thumbnails = visibleItems(run.window(), QStringLiteral("assetThumbnail"));
                 return !thumbnails.isEmpty() && std::all_of(thumbnails.begin(), thumbnails.end(), [](QQuickItem *t) {

@@ -2,6 +2,9 @@
 //
 //   fake-cdn [--host 127.0.0.1] [--port 0] [--pictures]
 //                                           prints "listening on <host>:<port>" once it serves
+//   fake-cdn --write-pictures DIR           reads URL paths from stdin, one a line ("/img/a.png"),
+//                                           writes each one's picture to DIR/<path> and exits, so a
+//                                           real web server can serve the same bytes from files
 //
 // GET (or HEAD) of any path answers 200 with image bytes generated from the path alone, so the
 // same path always gives the same bytes (and so the same CID) and different paths give different
@@ -25,10 +28,15 @@
 // FAKE_CDN_REQUEST_LOG=<file> appends one line per request: "<METHOD> <target>".
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #include "http_server.h"
 #include "picture.h"
@@ -117,6 +125,36 @@ HttpResponse answer(const HttpRequest &r)
     return response;
 }
 
+// The pictures of the paths read from stdin, as files under dir. A path is taken only when it is
+// absolute and has no "." or ".." segment, so nothing lands outside dir.
+int writePictures(const QString &dir)
+{
+    const QDir root(dir);
+    std::string line;
+    int written = 0;
+    while (std::getline(std::cin, line)) {
+        const QString path = QString::fromStdString(line).trimmed();
+        if (path.isEmpty())
+            continue;
+        const QStringList segments = path.mid(1).split(u'/');
+        if (!path.startsWith(u'/') || segments.contains(QStringLiteral("..")) || segments.contains(QStringLiteral("."))
+            || segments.contains(QString())) {
+            std::fprintf(stderr, "fake-cdn: refusing path %s\n", qPrintable(path));
+            return 1;
+        }
+        const QString target = root.filePath(path.mid(1));
+        QSaveFile file(target);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !file.open(QIODevice::WriteOnly)
+            || file.write(kolvex::peer::seededPng(path.toUtf8())) < 0 || !file.commit()) {
+            std::fprintf(stderr, "fake-cdn: cannot write %s\n", qPrintable(target));
+            return 1;
+        }
+        ++written;
+    }
+    std::printf("wrote %d pictures\n", written);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -133,6 +171,8 @@ int main(int argc, char **argv)
             host = args[++i];
         else if (args[i] == u"--port" && i + 1 < args.size())
             port = quint16(args[++i].toUInt());
+        else if (args[i] == u"--write-pictures" && i + 1 < args.size())
+            return writePictures(args[i + 1]);
     }
 
     HttpServer server;

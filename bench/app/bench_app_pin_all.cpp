@@ -1,0 +1,342 @@
+// Pin All in the running app beside the pin pipeline alone, in the same run.
+//
+// The app is the real one (its QML window, start-up and services, as the end-to-end test runs it),
+// rendered offscreen in this process, signed in through its login screen against the Firestore and
+// Auth emulators and the platform API peer, on a demo collection of a few hundred assets (the seed
+// at --scale 3) whose pictures nginx serves from files; its daemon is fake-kubo, found on PATH as
+// `kubo`. The figure is from the press of Pin All to the end of the run (the enqueue, the read of
+// the rows and every progress event the screens draw included).
+//
+// The pipeline side runs the same assets (the app's rows, pending again) through
+// PinService::pinAllPendingWithProgress on a database and a fresh fake-kubo of its own, with
+// nothing on screen. Its rate is the reference: the ratio shows what the screens add.
+//
+// Every process started here is stopped at the end: the emulators and nginx by their scripts (as
+// process groups), the peers and daemons as child processes that die with this one.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app_session.h"
+#include "config/app_version.h"
+#include "config/deployment_settings.h"
+#include "dashboard/dashboard_controller.h"
+#include "dashboard/pin_run_controller.h"
+#include "fonts.h"
+#include "ipfs/kubo_service.h"
+#include "pin_peers.h"
+#include "pinning/pin_service.h"
+#include "store/database.h"
+#include "test_support.h"
+#include "util/logging.h"
+
+Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
+
+using namespace kolvex;
+using namespace kolvex::test;
+
+namespace {
+
+constexpr int kScale = 3;
+constexpr double kGoalRatio = 0.9;
+const QString kEmail = QStringLiteral("demo@kolvex.test");
+const QString kPassword = QStringLiteral("kolvex-demo");
+const QString kOwner = QStringLiteral("demo-collector");
+const QStringList kFandoms = {QStringLiteral("kolvex-prod-4b6e"), QStringLiteral("rumblepup-prod-91c2"),
+                              QStringLiteral("whimsy-prod"), QStringLiteral("glimmers-prod-2f58")};
+
+// The figures go here; the app's own log lines go to a file (stdout is redirected while it runs).
+FILE *g_out = stdout;
+QString g_logPath;
+
+[[noreturn]] void die(const QString &message)
+{
+    std::fprintf(stderr, "bench_app_pin_all: %s\n", qPrintable(message));
+    if (!g_logPath.isEmpty())
+        std::fprintf(stderr, "bench_app_pin_all: the app's log is %s\n", qPrintable(g_logPath));
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void waitOr(const std::function<bool()> &pred, int ms, const QString &what)
+{
+    if (!waitUntil(pred, ms))
+        die(what);
+}
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("KOLVEX_SOURCE_DIR", QStringLiteral(KOLVEX_SOURCE_DIR));
+}
+
+// A fixture script (start STATE [args] / stop STATE) whose stop runs when this goes away.
+class ScriptService {
+public:
+    ScriptService(QString script, QString state, const QStringList &extra)
+        : m_script(std::move(script)), m_state(std::move(state))
+    {
+        QProcess start;
+        start.setProcessChannelMode(QProcess::MergedChannels);
+        start.start(QStringLiteral("bash"), QStringList{m_script, QStringLiteral("start"), m_state} + extra);
+        if (!start.waitForFinished(180000) || start.exitCode() != 0)
+            die(m_script + QStringLiteral(" did not start: ") + QString::fromUtf8(start.readAll()));
+        m_host = readFile(m_state + QStringLiteral("/host"));
+    }
+    ~ScriptService() { QProcess::execute(QStringLiteral("bash"), {m_script, QStringLiteral("stop"), m_state}); }
+    QString host() const { return m_host; }
+
+private:
+    QString m_script;
+    QString m_state;
+    QString m_host;
+};
+
+int cardTotal(DashboardController *dashboard, const QString &projectId)
+{
+    const FandomCardsModel *cards = dashboard->fandomCards();
+    for (int row = 0; row < cards->rowCount(); ++row) {
+        const QModelIndex at = cards->index(row);
+        if (at.data(FandomCardsModel::ProjectIdRole).toString() == projectId)
+            return at.data(FandomCardsModel::TotalRole).toInt();
+    }
+    return 0;
+}
+
+void signIn(RunningApp &run)
+{
+    waitOr([&] { return run.app() || !run.startupError().isEmpty(); }, 30000, QStringLiteral("start-up did not finish"));
+    if (!run.startupError().isEmpty())
+        die(run.startupError());
+    waitOr([&] { return run.app()->screen() != KolvexIpfsApp::Screen::Waiting; }, 20000, QStringLiteral("no first screen"));
+    waitOr([&] { return run.has(QStringLiteral("emailField")); }, 10000, QStringLiteral("no login screen"));
+    run.clickItem(QStringLiteral("emailField"));
+    typeText(run.window(), kEmail);
+    run.clickItem(QStringLiteral("passwordField"));
+    typeText(run.window(), kPassword);
+    run.clickItem(QStringLiteral("signInButton"));
+    waitOr([&] { return run.app()->screen() == KolvexIpfsApp::Screen::Dashboard; }, 30000,
+           QStringLiteral("the sign-in did not reach the dashboard"));
+}
+
+struct AppFigures {
+    int pinned = 0;
+    int progressEvents = 0;
+    double seconds = 0;       // press to the end of the run
+    double firstEvent = 0;    // press to the first progress event (enqueue, reading the rows)
+    QList<Pin> rows;          // the rows the run pinned, for the pipeline side
+};
+
+AppFigures runApp(const ServiceOptions &options)
+{
+    AppFigures figures;
+    RunningApp run(options);
+    signIn(run);
+    waitOr([&] { return run.dashboard() && run.dashboard()->view() == DashboardController::View::Dashboard; }, 30000,
+           QStringLiteral("no dashboard view"));
+    DashboardController *dashboard = run.dashboard();
+    waitOr([&] {
+        for (const QString &id : kFandoms) {
+            if (cardTotal(dashboard, id) == 0)
+                return false;
+        }
+        return true;
+    }, 60000, QStringLiteral("the seeded fandoms did not all show their assets"));
+    waitOr([&] { return run.kubo()->status() == KuboService::KuboStatus::Ready; }, 60000,
+           QStringLiteral("daemon not ready: ") + run.kubo()->errorMessage());
+    // The help shown on a first run over the dashboard.
+    waitOr([&] { return run.has(QStringLiteral("gotItButton")); }, 10000, QStringLiteral("no first-run help"));
+    run.clickItem(QStringLiteral("gotItButton"));
+    waitOr([&] { return !run.has(QStringLiteral("gotItButton")); }, 10000, QStringLiteral("the help stayed"));
+    PinRunController *pinRun = dashboard->pinRun();
+    waitOr([&] { return pinRun->pinAllEnabled(); }, 30000, QStringLiteral("Pin All stayed disabled"));
+
+    QElapsedTimer clock;
+    bool started = false;
+    bool ended = false;
+    QObject::connect(pinRun, &PinRunController::progressChanged, pinRun, [&] {
+        if (!started || pinRun->done() == 0)
+            return;
+        if (figures.progressEvents++ == 0)
+            figures.firstEvent = clock.nsecsElapsed() / 1e9;
+    });
+    QObject::connect(pinRun, &PinRunController::stateChanged, pinRun, [&] {
+        if (started && !ended && !pinRun->pinningAll()) {
+            figures.seconds = clock.nsecsElapsed() / 1e9;
+            ended = true;
+        }
+    });
+    QQuickItem *button = run.item(QStringLiteral("pinAllButton"));
+    if (!button)
+        die(QStringLiteral("no Pin All button"));
+    settle(run.window());
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    started = true;
+    clock.start();
+    QTest::mouseClick(run.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    if (!pinRun->pinningAll())
+        die(QStringLiteral("the press did not start a run"));
+    // More assets than the question's threshold: the user answers yes (its time counts too).
+    waitOr([&] { return ended || pinRun->total() > 0 || run.has(QStringLiteral("confirmOk")); }, 60000,
+           QStringLiteral("the run neither started nor asked"));
+    if (!ended && run.has(QStringLiteral("confirmOk")))
+        run.clickItem(QStringLiteral("confirmOk"));
+    waitOr([&] { return ended; }, 600000, QStringLiteral("the run did not end"));
+
+    const QList<Pin> rows = run.pinRows();
+    for (const Pin &pin : rows) {
+        if (pin.status == PinStatus::pinned) {
+            ++figures.pinned;
+            figures.rows.append(pin);
+        }
+    }
+    if (figures.pinned != rows.size())
+        die(QStringLiteral("the run pinned %1 of %2 rows; toast: %3")
+                .arg(figures.pinned)
+                .arg(rows.size())
+                .arg(dashboard->toaster()->message()));
+    return figures;
+}
+
+// The same assets, pending again in a database of their own, through the pipeline with nothing
+// on screen; seconds of the run.
+double runPipeline(const QList<Pin> &assets, const QString &dbPath)
+{
+    KuboPeer kubo;
+    if (!kubo.ready())
+        die(QStringLiteral("fake-kubo: ") + kubo.failure());
+    std::unique_ptr<Database> database = wait(Database::open(dbPath));
+    PinService service(*database, kubo.apiUrl());
+    for (const Pin &done : assets) {
+        Pin pin;
+        pin.nftId = done.nftId;
+        pin.assetUrl = done.assetUrl;
+        pin.cid = done.cid;
+        wait(service.repository.upsert(pin));
+    }
+    int pinned = 0;
+    QElapsedTimer clock;
+    clock.start();
+    auto run = [&]() -> QCoro::Task<> {
+        auto stream = service.pinAllPendingWithProgress([] { return false; });
+        for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+            if ((*it).pin.status == PinStatus::pinned)
+                ++pinned;
+        }
+    };
+    wait(run());
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (pinned != assets.size())
+        die(QStringLiteral("pipeline: %1 of %2 pinned").arg(pinned).arg(assets.size()));
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Kolvex IPFS"));
+    initAppVersion();
+    ui::loadFonts();
+
+    QTemporaryDir state;
+    if (!state.isValid())
+        die(QStringLiteral("no temporary folder"));
+    qputenv("KOLVEX_SOURCE_DIR", sourceDir().toUtf8());
+    qputenv("KOLVEX_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
+
+    // The app prints its log lines on stdout, as it does for a user: into a file here.
+    g_logPath = state.filePath(QStringLiteral("app.log"));
+    std::fflush(stdout);
+    g_out = fdopen(::dup(STDOUT_FILENO), "w");
+    if (!g_out || !std::freopen(qPrintable(g_logPath), "w", stdout))
+        die(QStringLiteral("cannot redirect the app's log"));
+    installLogHandler();
+
+    const QString source = sourceDir();
+    std::fprintf(g_out, "Starting the stack (emulators, platform API peer, nginx)...\n");
+    std::fflush(g_out);
+    ScriptService firestore(source + QStringLiteral("/tests/integration/firestore/firestore_emulator.sh"),
+                            state.filePath(QStringLiteral("firestore")), {});
+    ScriptService auth(source + QStringLiteral("/tests/integration/auth/auth_emulator.sh"),
+                       state.filePath(QStringLiteral("auth")), {source});
+    NodePeer platformApi(QStringLiteral("platform_api/platform_api_peer.mjs"),
+                         QStringList{QStringLiteral("--google-client-id"), config::deploymentSettings().googleOAuth.clientId});
+    PictureServer cdn;
+    if (!cdn.ready())
+        die(QStringLiteral("nginx: ") + cdn.failure());
+
+    QProcess seed;
+    seed.setProcessChannelMode(QProcess::MergedChannels);
+    seed.start(QStringLiteral("python3"),
+               {source + QStringLiteral("/scripts/seed_demo.py"), QStringLiteral("--firestore"), firestore.host(),
+                QStringLiteral("--cdn"), cdn.url(), QStringLiteral("--pictures-dir"), cdn.root(),
+                QStringLiteral("--painter"), binPath(QStringLiteral("fake-cdn")), QStringLiteral("--owner"), kOwner,
+                QStringLiteral("--scale"), QString::number(kScale)});
+    if (!seed.waitForFinished(300000) || seed.exitStatus() != QProcess::NormalExit || seed.exitCode() != 0)
+        die(QStringLiteral("seeding failed: ") + QString::fromUtf8(seed.readAll()));
+
+    // The app finds its daemon on PATH under the name a user's install has.
+    QTemporaryDir bin;
+    if (!QFile::link(binPath(QStringLiteral("fake-kubo")), bin.filePath(QStringLiteral("kubo"))))
+        die(QStringLiteral("cannot link fake-kubo"));
+    AppPorts ports;
+    if (!ports.ok())
+        die(QStringLiteral("no daemon ports"));
+    QTemporaryDir home;
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    auto set = [&env](const char *name, const std::optional<QByteArray> &value) {
+        env.push_back(std::make_unique<ScopedEnv>(name, value));
+    };
+    set("HOME", home.path().toUtf8());
+    set("USERPROFILE", std::nullopt);
+    set("PATH", (bin.path() + u':' + qEnvironmentVariable("PATH")).toUtf8());
+    set("FIRESTORE_EMULATOR_HOST", firestore.host().toUtf8());
+    set("FIREBASE_AUTH_EMULATOR_HOST", auth.host().toUtf8());
+    // No keyring: the sign-in is not remembered, and the user's own is never touched.
+    set("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/nonexistent/kolvex-bench-bus"));
+
+    ServiceOptions options;
+    options.kubo.apiPort = ports.at(0);
+    options.kubo.gatewayPort = ports.at(1);
+    options.kubo.swarmPort = ports.at(2);
+    options.apiBaseUrl = platformApi.baseUrl();
+
+    std::fprintf(g_out, "Signing in and pressing Pin All in the app...\n");
+    std::fflush(g_out);
+    const AppFigures app_ = runApp(options);
+    const double appRate = app_.pinned / app_.seconds;
+    const double pipelineSeconds = runPipeline(app_.rows, state.filePath(QStringLiteral("pipeline.db")));
+    const double pipelineRate = app_.pinned / pipelineSeconds;
+    const double ratio = appRate / pipelineRate;
+
+    std::fprintf(g_out, "Pin All of %d assets (demo seed x%d, pictures from nginx, fake-kubo as the daemon)\n",
+                 app_.pinned, kScale);
+    std::fprintf(g_out, "  in the running app          %8.1f assets/s  (%.3f s from the press; first progress after %.3f s; "
+                        "%d progress events)\n",
+                 appRate, app_.seconds, app_.firstEvent, app_.progressEvents);
+    std::fprintf(g_out, "  pinAllPendingWithProgress   %8.1f assets/s  (%.3f s, no screen)\n", pipelineRate, pipelineSeconds);
+    std::fprintf(g_out, "[goal] Pin All in the running app, %d assets | %.2fx the pipeline (%.1f assets/s) | >= %.1fx pipeline | %s\n",
+                 app_.pinned, ratio, pipelineRate, kGoalRatio, ratio >= kGoalRatio ? "met" : "MISSED");
+    std::fflush(g_out);
+    return 0;
+}
