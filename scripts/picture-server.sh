@@ -31,6 +31,10 @@ find_nginx() {
 case "$cmd" in
 start)
   nginx=$(find_nginx)
+  # The folder goes into the config in double quotes (it may hold spaces).
+  case "$state" in *[\"\\\$]*) echo "picture-server: unusable folder name: $state" >&2; exit 1 ;; esac
+  mkdir -p "$state"
+  state=$(cd "$state" && pwd)
   stop
   mkdir -p "$state/root" "$state/tmp"
   rm -f "$state/url"
@@ -40,22 +44,22 @@ start)
     {
       echo "daemon off;"
       echo "worker_processes 1;"
-      echo "pid $state/nginx.pid;"
-      echo "error_log $state/error.log warn;"
+      echo "pid \"$state/nginx.pid\";"
+      echo "error_log \"$state/error.log\" warn;"
       # As root the workers would run as nobody, who may not enter the state directory.
       [ "$(id -u)" -ne 0 ] || echo "user root root;"
       echo "events { worker_connections 256; }"
       echo "http {"
       echo "  include /etc/nginx/mime.types;"
       echo "  default_type application/octet-stream;"
-      echo "  access_log $state/access.log;"
-      for t in client_body proxy fastcgi uwsgi scgi; do echo "  ${t}_temp_path $state/tmp/$t;"; done
+      echo "  access_log \"$state/access.log\";"
+      for t in client_body proxy fastcgi uwsgi scgi; do echo "  ${t}_temp_path \"$state/tmp/$t\";"; done
       echo "  sendfile on;"
       echo "  tcp_nodelay on;"
       echo "  keepalive_requests 100000;"
       echo "  server {"
       echo "    listen 127.0.0.1:$port;"
-      echo "    root $state/root;"
+      echo "    root \"$state/root\";"
       echo "    location / { try_files \$uri =404; }"
       echo "  }"
       echo "}"

@@ -310,6 +310,11 @@ private slots:
                 const auto rows = rowsOf(run.pinRows(), kFandoms[1]);
                 return std::any_of(rows.begin(), rows.end(), [](const Pin &p) { return p.assetUrl.endsWith(u"-missing.png"); });
             }));
+            // Queued rows carry the documents' CIDs, which the seed took from the files the CDN serves.
+            QHash<QString, QString> documentCids;
+            for (const Pin &pin : rowsOf(run.pinRows(), kFandoms[0]))
+                documentCids.insert(pin.pinKey(), pin.cid);
+            QVERIFY(!documentCids.isEmpty());
             // A run stops at an asset that fails and says so; the next press goes on past it.
             QStringList runEnds;
             while (runEnds.isEmpty() || runEnds.last() != u"Pinned successfully.") {
@@ -329,6 +334,12 @@ private slots:
             }));
             verifyFandomPinned(run, kFandoms[0]);
             QVERIFY(!QTest::currentTestFailed());
+            // The daemon's CID for the bytes it downloaded is the one the document named.
+            for (const Pin &pin : rowsOf(run.pinRows(), kFandoms[0])) {
+                const auto seeded = documentCids.constFind(pin.pinKey());
+                if (seeded != documentCids.constEnd())
+                    QVERIFY2(sameCid(pin.cid, *seeded), qPrintable(pin.assetUrl + u' ' + pin.cid + u' ' + *seeded));
+            }
             saveScreenshot(run.window(), QStringLiteral("app-dashboard-collapsed"));
             daemonPid = pid_t(listeningPid(m_stack.apiPort));
 
