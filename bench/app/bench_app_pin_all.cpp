@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -24,6 +26,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -64,6 +67,26 @@ const QStringList kFandoms = {QStringLiteral("kolvex-prod-4b6e"), QStringLiteral
 // The figures go here; the app's own log lines go to a file (stdout is redirected while it runs).
 FILE *g_out = stdout;
 QString g_logPath;
+
+// Milliseconds between progress events: the cost of each asset as the run sees it.
+struct Gaps {
+    std::vector<double> ms;
+    double percentile(double p) const
+    {
+        if (ms.empty())
+            return 0;
+        std::vector<double> v = ms;
+        const auto at = v.begin() + std::ptrdiff_t(p * double(v.size() - 1));
+        std::nth_element(v.begin(), at, v.end());
+        return *at;
+    }
+    // Longer than this an asset has waited on something besides its own work (a delayed ACK, a
+    // frame): the work itself takes a few ms.
+    double shareAbove(double limit) const
+    {
+        return ms.empty() ? 0 : double(std::count_if(ms.begin(), ms.end(), [&](double m) { return m >= limit; })) / double(ms.size());
+    }
+};
 
 [[noreturn]] void die(const QString &message)
 {
@@ -139,6 +162,7 @@ struct AppFigures {
     int progressEvents = 0;
     double seconds = 0;       // press to the end of the run
     double firstEvent = 0;    // press to the first progress event (enqueue, reading the rows)
+    Gaps gaps;
     QList<Pin> rows;          // the rows the run pinned, for the pipeline side
 };
 
@@ -167,13 +191,19 @@ AppFigures runApp(const ServiceOptions &options)
     waitOr([&] { return pinRun->pinAllEnabled(); }, 30000, QStringLiteral("Pin All stayed disabled"));
 
     QElapsedTimer clock;
+    QElapsedTimer sinceEvent;
     bool started = false;
     bool ended = false;
+    int lastDone = 0;
     QObject::connect(pinRun, &PinRunController::progressChanged, pinRun, [&] {
-        if (!started || pinRun->done() == 0)
+        if (!started || pinRun->done() == 0 || pinRun->done() == lastDone)
             return;
+        lastDone = pinRun->done();
         if (figures.progressEvents++ == 0)
             figures.firstEvent = clock.nsecsElapsed() / 1e9;
+        else
+            figures.gaps.ms.push_back(sinceEvent.nsecsElapsed() / 1e6);
+        sinceEvent.start();
     });
     QObject::connect(pinRun, &PinRunController::stateChanged, pinRun, [&] {
         if (started && !ended && !pinRun->pinningAll()) {
@@ -191,12 +221,31 @@ AppFigures runApp(const ServiceOptions &options)
     QTest::mouseClick(run.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     if (!pinRun->pinningAll())
         die(QStringLiteral("the press did not start a run"));
-    // More assets than the question's threshold: the user answers yes (its time counts too).
-    waitOr([&] { return ended || pinRun->total() > 0 || run.has(QStringLiteral("confirmOk")); }, 60000,
-           QStringLiteral("the run neither started nor asked"));
-    if (!ended && run.has(QStringLiteral("confirmOk")))
-        run.clickItem(QStringLiteral("confirmOk"));
-    waitOr([&] { return ended; }, 600000, QStringLiteral("the run did not end"));
+    // The run goes on in an event loop as in the app's own (waitUntil's polling, a 2 ms sleep
+    // between passes, would hold up every step of every asset). More assets than the question's
+    // threshold: the user answers yes, and its time counts too.
+    if (!ended) {
+        QEventLoop loop;
+        QObject::connect(pinRun, &PinRunController::stateChanged, &loop, [&] {
+            if (ended)
+                loop.quit();
+        });
+        QTimer askWatch;
+        askWatch.setInterval(50);
+        QObject::connect(&askWatch, &QTimer::timeout, &loop, [&] {
+            if (pinRun->total() > 0) {
+                askWatch.stop();
+            } else if (run.has(QStringLiteral("confirmOk"))) {
+                askWatch.stop();
+                run.clickItem(QStringLiteral("confirmOk"));
+            }
+        });
+        askWatch.start();
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!ended)
+        die(QStringLiteral("the run did not end"));
 
     const QList<Pin> rows = run.pinRows();
     for (const Pin &pin : rows) {
@@ -215,7 +264,7 @@ AppFigures runApp(const ServiceOptions &options)
 
 // The same assets, pending again in a database of their own, through the pipeline with nothing
 // on screen; seconds of the run.
-double runPipeline(const QList<Pin> &assets, const QString &dbPath)
+double runPipeline(const QList<Pin> &assets, const QString &dbPath, Gaps &gaps)
 {
     KuboPeer kubo;
     if (!kubo.ready())
@@ -231,10 +280,14 @@ double runPipeline(const QList<Pin> &assets, const QString &dbPath)
     }
     int pinned = 0;
     QElapsedTimer clock;
+    QElapsedTimer sinceEvent;
     clock.start();
     auto run = [&]() -> QCoro::Task<> {
         auto stream = service.pinAllPendingWithProgress([] { return false; });
         for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+            if (pinned > 0)
+                gaps.ms.push_back(sinceEvent.nsecsElapsed() / 1e6);
+            sinceEvent.start();
             if ((*it).pin.status == PinStatus::pinned)
                 ++pinned;
         }
@@ -325,7 +378,8 @@ int main(int argc, char **argv)
     std::fflush(g_out);
     const AppFigures app_ = runApp(options);
     const double appRate = app_.pinned / app_.seconds;
-    const double pipelineSeconds = runPipeline(app_.rows, state.filePath(QStringLiteral("pipeline.db")));
+    Gaps pipelineGaps;
+    const double pipelineSeconds = runPipeline(app_.rows, state.filePath(QStringLiteral("pipeline.db")), pipelineGaps);
     const double pipelineRate = app_.pinned / pipelineSeconds;
     const double ratio = appRate / pipelineRate;
 
@@ -335,6 +389,13 @@ int main(int argc, char **argv)
                         "%d progress events)\n",
                  appRate, app_.seconds, app_.firstEvent, app_.progressEvents);
     std::fprintf(g_out, "  pinAllPendingWithProgress   %8.1f assets/s  (%.3f s, no screen)\n", pipelineRate, pipelineSeconds);
+    // A stall of the size of a delayed ACK (about 40 ms) lands in the 30-50 ms column.
+    std::fprintf(g_out, "  per asset (between progress events), ms  median    p90   share <10 / 10-20 / 20-30 / 30-50 / >=50 ms\n");
+    for (const auto &[name, gaps] : {std::pair{"app", &app_.gaps}, std::pair{"pipeline", static_cast<const Gaps *>(&pipelineGaps)}}) {
+        const double a = gaps->shareAbove(10), b = gaps->shareAbove(20), c = gaps->shareAbove(30), d = gaps->shareAbove(50);
+        std::fprintf(g_out, "    %-37s %6.2f %6.2f   %5.1f / %5.1f / %5.1f / %5.1f / %5.1f %%\n", name, gaps->percentile(0.5),
+                     gaps->percentile(0.9), (1 - a) * 100, (a - b) * 100, (b - c) * 100, (c - d) * 100, d * 100);
+    }
     std::fprintf(g_out, "[goal] Pin All in the running app, %d assets | %.2fx the pipeline (%.1f assets/s) | >= %.1fx pipeline | %s\n",
                  app_.pinned, ratio, pipelineRate, kGoalRatio, ratio >= kGoalRatio ? "met" : "MISSED");
     std::fflush(g_out);
