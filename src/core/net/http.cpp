@@ -73,7 +73,6 @@ QNetworkAccessManager &networkManager()
     // Deleted with the thread (for the main thread: with the application object).
     static QThreadStorage<QNetworkAccessManager *> managers;
     if (!managers.hasLocalData()) {
-        trustRootsFromEnvironment();
         auto *manager = new QNetworkAccessManager;
         manager->setProxyFactory(new LoopbackDirectProxyFactory);
         manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -122,7 +121,11 @@ QCoro::Task<Response> send(Request request)
         co_return response;
     }
 
-    // First: the manager sets the default TLS configuration that a new request takes.
+    // First: the default TLS configuration that a new request takes. Only TLS needs the roots of
+    // SSL_CERT_FILE, and reading them (with every system root) costs a few hundred ms, so a plain
+    // http request (the daemon, the emulators) never waits for it, nor does the first frame.
+    if (request.url.scheme() == u"https")
+        trustRootsFromEnvironment();
     QNetworkAccessManager &manager = networkManager();
     QNetworkRequest qrequest(request.url);
     qrequest.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
