@@ -7,9 +7,10 @@
 // `kubo`. The figure is from the press of Pin All to the end of the run (the enqueue, the read of
 // the rows and every progress event the screens draw included).
 //
-// The pipeline side runs the same assets (the app's rows, pending again) through
+// The pipeline side runs the same assets (the rows the app queued on loading) through
 // PinService::pinAllPendingWithProgress on a database and a fresh fake-kubo of its own, with
-// nothing on screen. Its rate is the reference: the ratio shows what the screens add.
+// nothing on screen, half just before the press and half after the app's run. Its rate is the
+// reference: the ratio shows what the screens add.
 //
 // Every process started here is stopped at the end: the emulators and nginx by their scripts (as
 // process groups), the peers and daemons as child processes that die with this one.
@@ -163,10 +164,63 @@ struct AppFigures {
     double seconds = 0;       // press to the end of the run
     double firstEvent = 0;    // press to the first progress event (enqueue, reading the rows)
     Gaps gaps;
-    QList<Pin> rows;          // the rows the run pinned, for the pipeline side
+    QList<Pin> pipelineSecondHalf;  // the queued rows the pipeline side runs after the app
 };
 
-AppFigures runApp(const ServiceOptions &options)
+// The same assets, pending in a database of their own, through the pipeline with nothing on
+// screen, against a fresh fake-kubo. It runs in two halves, one before the app's run and one after,
+// so that a load that drifts during the run (the machine is shared) weighs on both sides alike.
+class PipelineSide {
+public:
+    explicit PipelineSide(const QString &dbPath)
+    {
+        if (!m_kubo.ready())
+            die(QStringLiteral("fake-kubo: ") + m_kubo.failure());
+        m_database = wait(Database::open(dbPath));
+        m_service = std::make_unique<PinService>(*m_database, m_kubo.apiUrl());
+    }
+
+    void run(const QList<Pin> &assets)
+    {
+        for (const Pin &row : assets) {
+            Pin pin;
+            pin.nftId = row.nftId;
+            pin.assetUrl = row.assetUrl;
+            pin.cid = row.cid;
+            wait(m_service->repository.upsert(pin));
+        }
+        int pinned = 0;
+        QElapsedTimer clock;
+        QElapsedTimer sinceEvent;
+        clock.start();
+        auto stream = [&]() -> QCoro::Task<> {
+            auto progress = m_service->pinAllPendingWithProgress([] { return false; });
+            for (auto it = co_await progress.begin(); it != progress.end(); co_await ++it) {
+                if (pinned > 0)
+                    gaps.ms.push_back(sinceEvent.nsecsElapsed() / 1e6);
+                sinceEvent.start();
+                if ((*it).pin.status == PinStatus::pinned)
+                    ++pinned;
+            }
+        };
+        wait(stream());
+        seconds += clock.nsecsElapsed() / 1e9;
+        if (pinned != assets.size())
+            die(QStringLiteral("pipeline: %1 of %2 pinned").arg(pinned).arg(assets.size()));
+        this->pinned += pinned;
+    }
+
+    int pinned = 0;
+    double seconds = 0;
+    Gaps gaps;
+
+private:
+    KuboPeer m_kubo;
+    std::unique_ptr<Database> m_database;
+    std::unique_ptr<PinService> m_service;
+};
+
+AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
 {
     AppFigures figures;
     RunningApp run(options);
@@ -189,6 +243,17 @@ AppFigures runApp(const ServiceOptions &options)
     waitOr([&] { return !run.has(QStringLiteral("gotItButton")); }, 10000, QStringLiteral("the help stayed"));
     PinRunController *pinRun = dashboard->pinRun();
     waitOr([&] { return pinRun->pinAllEnabled(); }, 30000, QStringLiteral("Pin All stayed disabled"));
+
+    // The rows the app queued on loading, for the pipeline side: its first half now.
+    QList<Pin> pending;
+    for (const Pin &pin : run.pinRows()) {
+        if (pin.status == PinStatus::pending)
+            pending.append(pin);
+    }
+    if (pending.isEmpty())
+        die(QStringLiteral("the app queued nothing"));
+    figures.pipelineSecondHalf = pending.mid(pending.size() / 2);
+    pipeline.run(pending.first(pending.size() / 2));
 
     QElapsedTimer clock;
     QElapsedTimer sinceEvent;
@@ -249,10 +314,8 @@ AppFigures runApp(const ServiceOptions &options)
 
     const QList<Pin> rows = run.pinRows();
     for (const Pin &pin : rows) {
-        if (pin.status == PinStatus::pinned) {
+        if (pin.status == PinStatus::pinned)
             ++figures.pinned;
-            figures.rows.append(pin);
-        }
     }
     if (figures.pinned != rows.size())
         die(QStringLiteral("the run pinned %1 of %2 rows; toast: %3")
@@ -260,43 +323,6 @@ AppFigures runApp(const ServiceOptions &options)
                 .arg(rows.size())
                 .arg(dashboard->toaster()->message()));
     return figures;
-}
-
-// The same assets, pending again in a database of their own, through the pipeline with nothing
-// on screen; seconds of the run.
-double runPipeline(const QList<Pin> &assets, const QString &dbPath, Gaps &gaps)
-{
-    KuboPeer kubo;
-    if (!kubo.ready())
-        die(QStringLiteral("fake-kubo: ") + kubo.failure());
-    std::unique_ptr<Database> database = wait(Database::open(dbPath));
-    PinService service(*database, kubo.apiUrl());
-    for (const Pin &done : assets) {
-        Pin pin;
-        pin.nftId = done.nftId;
-        pin.assetUrl = done.assetUrl;
-        pin.cid = done.cid;
-        wait(service.repository.upsert(pin));
-    }
-    int pinned = 0;
-    QElapsedTimer clock;
-    QElapsedTimer sinceEvent;
-    clock.start();
-    auto run = [&]() -> QCoro::Task<> {
-        auto stream = service.pinAllPendingWithProgress([] { return false; });
-        for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
-            if (pinned > 0)
-                gaps.ms.push_back(sinceEvent.nsecsElapsed() / 1e6);
-            sinceEvent.start();
-            if ((*it).pin.status == PinStatus::pinned)
-                ++pinned;
-        }
-    };
-    wait(run());
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    if (pinned != assets.size())
-        die(QStringLiteral("pipeline: %1 of %2 pinned").arg(pinned).arg(assets.size()));
-    return seconds;
 }
 
 }  // namespace
@@ -376,22 +402,25 @@ int main(int argc, char **argv)
 
     std::fprintf(g_out, "Signing in and pressing Pin All in the app...\n");
     std::fflush(g_out);
-    const AppFigures app_ = runApp(options);
+    PipelineSide pipeline(state.filePath(QStringLiteral("pipeline.db")));
+    const AppFigures app_ = runApp(options, pipeline);
+    pipeline.run(app_.pipelineSecondHalf);
     const double appRate = app_.pinned / app_.seconds;
-    Gaps pipelineGaps;
-    const double pipelineSeconds = runPipeline(app_.rows, state.filePath(QStringLiteral("pipeline.db")), pipelineGaps);
-    const double pipelineRate = app_.pinned / pipelineSeconds;
+    const double pipelineRate = pipeline.pinned / pipeline.seconds;
     const double ratio = appRate / pipelineRate;
+    const Gaps &pipelineGaps = pipeline.gaps;
+    const double pipelineSeconds = pipeline.seconds;
 
     std::fprintf(g_out, "Pin All of %d assets (demo seed x%d, pictures from nginx, fake-kubo as the daemon)\n",
                  app_.pinned, kScale);
     std::fprintf(g_out, "  in the running app          %8.1f assets/s  (%.3f s from the press; first progress after %.3f s; "
                         "%d progress events)\n",
                  appRate, app_.seconds, app_.firstEvent, app_.progressEvents);
-    std::fprintf(g_out, "  pinAllPendingWithProgress   %8.1f assets/s  (%.3f s, no screen)\n", pipelineRate, pipelineSeconds);
+    std::fprintf(g_out, "  pinAllPendingWithProgress   %8.1f assets/s  (%d assets in %.3f s, no screen; half before the app's run, half after)\n",
+                 pipelineRate, pipeline.pinned, pipelineSeconds);
     // A stall of the size of a delayed ACK (about 40 ms) lands in the 30-50 ms column.
     std::fprintf(g_out, "  per asset (between progress events), ms  median    p90   share <10 / 10-20 / 20-30 / 30-50 / >=50 ms\n");
-    for (const auto &[name, gaps] : {std::pair{"app", &app_.gaps}, std::pair{"pipeline", static_cast<const Gaps *>(&pipelineGaps)}}) {
+    for (const auto &[name, gaps] : {std::pair{"app", &app_.gaps}, std::pair{"pipeline", &pipelineGaps}}) {
         const double a = gaps->shareAbove(10), b = gaps->shareAbove(20), c = gaps->shareAbove(30), d = gaps->shareAbove(50);
         std::fprintf(g_out, "    %-37s %6.2f %6.2f   %5.1f / %5.1f / %5.1f / %5.1f / %5.1f %%\n", name, gaps->percentile(0.5),
                      gaps->percentile(0.9), (1 - a) * 100, (a - b) * 100, (b - c) * 100, (c - d) * 100, d * 100);
