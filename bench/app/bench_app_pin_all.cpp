@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
 #include <QGuiApplication>
@@ -280,6 +281,8 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
     if (!button)
         die(QStringLiteral("no Pin All button"));
     settle(run.window());
+    std::fprintf(g_out, "Pressing Pin All (%lld rows queued)...\n", static_cast<long long>(pending.size()));
+    std::fflush(g_out);
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     started = true;
     clock.start();
@@ -337,6 +340,12 @@ int main(int argc, char **argv)
     initAppVersion();
     ui::loadFonts();
 
+    // Every temporary folder (both daemons' repositories, both databases, the app's HOME) goes to
+    // tmpfs when there is one: the test daemon syncs every block file, which on a shared disk
+    // swings both sides by more than the screens cost and hides the difference.
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     QTemporaryDir state;
     if (!state.isValid())
         die(QStringLiteral("no temporary folder"));
