@@ -90,13 +90,22 @@ struct Gaps {
     }
 };
 
+// Thrown by die(): the stack unwinds, so every process started here is stopped on the way out.
+struct BenchFailure {};
+
 [[noreturn]] void die(const QString &message)
 {
+    std::fflush(stdout);
     std::fprintf(stderr, "bench_app_pin_all: %s\n", qPrintable(message));
-    if (!g_logPath.isEmpty())
-        std::fprintf(stderr, "bench_app_pin_all: the app's log is %s\n", qPrintable(g_logPath));
-    std::fflush(nullptr);
-    std::_Exit(1);
+    QFile log(g_logPath);
+    if (!g_logPath.isEmpty() && log.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        std::fprintf(stderr, "bench_app_pin_all: the app's last log lines:\n");
+        for (qsizetype i = std::max<qsizetype>(0, lines.size() - 40); i < lines.size(); ++i)
+            std::fprintf(stderr, "  %s\n", lines[i].constData());
+    }
+    std::fflush(stderr);
+    throw BenchFailure{};
 }
 
 void waitOr(const std::function<bool()> &pred, int ms, const QString &what)
@@ -330,6 +339,8 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
 
 }  // namespace
 
+int runBench();
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -339,7 +350,15 @@ int main(int argc, char **argv)
     QGuiApplication::setApplicationName(QStringLiteral("Kolvex IPFS"));
     initAppVersion();
     ui::loadFonts();
+    try {
+        return runBench();
+    } catch (const BenchFailure &) {
+        return 1;
+    }
+}
 
+int runBench()
+{
     // Every temporary folder (both daemons' repositories, both databases, the app's HOME) goes to
     // tmpfs when there is one: the test daemon syncs every block file, which on a shared disk
     // swings both sides by more than the screens cost and hides the difference.
