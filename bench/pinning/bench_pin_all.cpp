@@ -1,7 +1,9 @@
 // Pin All of 500 assets of 100 KiB from fake-cdn into fake-kubo on loopback, beside a baseline in
 // the same run: the same GET + add sequence, one asset at a time, through the app's own HTTP client
 // (same manager, keep-alive connections, timers, multipart body and reply handling), without any
-// table work. Every asset has a URL of its own, so each add does fresh work.
+// table work. Every asset has a URL of its own, so each add does fresh work. The pipeline
+// downloads the next asset while the daemon adds the current one; the baseline does neither
+// side's work during the other's, so the ratio shows what the overlap gains.
 //
 // Qt's HTTP sockets keep Nagle on and upload in 16 KiB writes, so the tail of an add body can wait
 // for the daemon's delayed ACK (about 40 ms). The client turns Nagle off on its kept-alive
@@ -38,6 +40,8 @@ namespace {
 
 constexpr int kAssets = 500;
 constexpr int kAssetBytes = 100 * 1024;
+// Pin All against the baseline, both measured in this run.
+constexpr double kGoalRatio = 1.2;
 
 [[noreturn]] void die(const QString &message)
 {
@@ -267,7 +271,8 @@ int main(int argc, char **argv)
     std::printf("Pin All of %d assets of %d KiB, fake-cdn -> fake-kubo on loopback\n", kAssets, kAssetBytes / 1024);
     std::printf("  baseline GET + add only     %8.1f assets/s  (%.3f s)\n", kAssets / baselineSeconds, baselineSeconds);
     std::printf("  pinAllPendingWithProgress   %8.1f assets/s  (%.3f s)\n", kAssets / pipelineSeconds, pipelineSeconds);
-    std::printf("  ratio pipeline / baseline   %8.3f   (target >= 0.9)\n", baselineSeconds / pipelineSeconds);
+    const double ratio = baselineSeconds / pipelineSeconds;
+    std::printf("  ratio pipeline / baseline   %8.3f   (target >= %.1f)\n", ratio, kGoalRatio);
     std::printf("  assets of 30 ms or more         baseline %5.1f %%    pipeline %5.1f %%   (add upload waiting "
                 "for a delayed ACK)\n",
                 baselineCosts.stalledShare() * 100, pipelineCosts.stalledShare() * 100);
@@ -277,6 +282,10 @@ int main(int argc, char **argv)
                 baselineWork, pipelineWork, pipelineWork > 0 ? baselineWork / pipelineWork : 0.0);
     std::printf("  table work alone                %6.2f ms per asset (one update, one read back)\n",
                 tableSeconds / kAssets * 1e3);
+    std::printf("pipeline rate: %.1f assets/s\n", kAssets / pipelineSeconds);
+    std::printf("[goal] Pin All, %d x %d KiB | %.2fx the GET + add baseline (%.1f assets/s) | >= %.1fx baseline | %s\n",
+                kAssets, kAssetBytes / 1024, ratio, kAssets / pipelineSeconds, kGoalRatio,
+                ratio >= kGoalRatio ? "met" : "MISSED");
     closeAppDatabaseForTesting();
     return 0;
 }
