@@ -145,6 +145,17 @@ struct Peers {
 // Milliseconds per asset of one side of the comparison.
 struct Costs {
     std::vector<double> perAsset;
+    // The baseline's two steps apart: what the overlap can hide is the shorter one.
+    std::vector<double> gets;
+    std::vector<double> adds;
+
+    static double median(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
 
     // Longer than this, an asset has waited for a delayed ACK: the work itself takes a few ms.
     static constexpr double kStallMs = 30;
@@ -159,10 +170,7 @@ struct Costs {
     {
         std::vector<double> v;
         std::copy_if(perAsset.begin(), perAsset.end(), std::back_inserter(v), [](double ms) { return ms < kStallMs; });
-        if (v.empty())
-            return 0;
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+        return median(std::move(v));
     }
 };
 
@@ -175,11 +183,15 @@ QCoro::Task<int> baseline(PinHttpClient &client, const Peers &peers, QString run
         t.start();
         const QUrl url(peers.assetUrl(run, i));
         const net::Response download = co_await client.get(url);
+        const double got = t.nsecsElapsed() / 1e6;
         const net::Response add = co_await client.postFile(peers.addUrl(), url.fileName(), download.body);
         if (add.body.contains("\"Hash\""))
             ++ok;
-        if (costs)
+        if (costs) {
             costs->perAsset.push_back(t.nsecsElapsed() / 1e6);
+            costs->gets.push_back(got);
+            costs->adds.push_back(costs->perAsset.back() - got);
+        }
     }
     co_return ok;
 }
@@ -280,6 +292,11 @@ int main(int argc, char **argv)
     const double pipelineWork = pipelineCosts.unstalledMedian();
     std::printf("  other assets, median            baseline %6.2f ms   pipeline %6.2f ms   ratio %.3f\n",
                 baselineWork, pipelineWork, pipelineWork > 0 ? baselineWork / pipelineWork : 0.0);
+    const double getMs = Costs::median(baselineCosts.gets);
+    const double addMs = Costs::median(baselineCosts.adds);
+    std::printf("  baseline steps, median          GET %6.2f ms   add %6.2f ms   (overlap bound %.2fx: both over "
+                "the longer)\n",
+                getMs, addMs, (getMs + addMs) / std::max({getMs, addMs, 1e-9}));
     std::printf("  table work alone                %6.2f ms per asset (one update, one read back)\n",
                 tableSeconds / kAssets * 1e3);
     std::printf("pipeline rate: %.1f assets/s\n", kAssets / pipelineSeconds);
