@@ -70,7 +70,8 @@ public:
     // the pin without waiting for its answer.
     QCoro::Task<> unpinAsset(Pin pin);
 
-    // Pins every row pending at the start, one at a time, yielding an event after each; with
+    // Pins every row pending at the start, one at a time, yielding an event after each (the next
+    // row's download runs during this row's add; a row is only written in its turn); with
     // onlyKeys, only the pending rows whose pin key is in it (the signed-in collection's: rows
     // another account left in the table are not this one's to pin or to report).
     // Ends at the first failed asset, when shouldCancel() holds before an asset, or when the
