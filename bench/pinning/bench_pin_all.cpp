@@ -1,7 +1,9 @@
 // Pin All of 500 assets of 100 KiB from fake-cdn into fake-kubo on loopback, beside a baseline in
 // the same run: the same GET + add sequence, one asset at a time, through the app's own HTTP client
 // (same manager, keep-alive connections, timers, multipart body and reply handling), without any
-// table work. Every asset has a URL of its own, so each add does fresh work.
+// table work. Every asset has a URL of its own, so each add does fresh work. The pipeline
+// downloads the next asset while the daemon adds the current one; the baseline does neither
+// side's work during the other's, so the ratio shows what the overlap gains.
 //
 // Qt's HTTP sockets keep Nagle on and upload in 16 KiB writes, so the tail of an add body can wait
 // for the daemon's delayed ACK (about 40 ms). The client turns Nagle off on its kept-alive
@@ -38,6 +40,8 @@ namespace {
 
 constexpr int kAssets = 500;
 constexpr int kAssetBytes = 100 * 1024;
+// Pin All against the baseline, both measured in this run.
+constexpr double kGoalRatio = 1.2;
 
 [[noreturn]] void die(const QString &message)
 {
@@ -141,6 +145,17 @@ struct Peers {
 // Milliseconds per asset of one side of the comparison.
 struct Costs {
     std::vector<double> perAsset;
+    // The baseline's two steps apart: what the overlap can hide is the shorter one.
+    std::vector<double> gets;
+    std::vector<double> adds;
+
+    static double median(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
 
     // Longer than this, an asset has waited for a delayed ACK: the work itself takes a few ms.
     static constexpr double kStallMs = 30;
@@ -155,10 +170,7 @@ struct Costs {
     {
         std::vector<double> v;
         std::copy_if(perAsset.begin(), perAsset.end(), std::back_inserter(v), [](double ms) { return ms < kStallMs; });
-        if (v.empty())
-            return 0;
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+        return median(std::move(v));
     }
 };
 
@@ -171,11 +183,15 @@ QCoro::Task<int> baseline(PinHttpClient &client, const Peers &peers, QString run
         t.start();
         const QUrl url(peers.assetUrl(run, i));
         const net::Response download = co_await client.get(url);
+        const double got = t.nsecsElapsed() / 1e6;
         const net::Response add = co_await client.postFile(peers.addUrl(), url.fileName(), download.body);
         if (add.body.contains("\"Hash\""))
             ++ok;
-        if (costs)
+        if (costs) {
             costs->perAsset.push_back(t.nsecsElapsed() / 1e6);
+            costs->gets.push_back(got);
+            costs->adds.push_back(costs->perAsset.back() - got);
+        }
     }
     co_return ok;
 }
@@ -267,7 +283,8 @@ int main(int argc, char **argv)
     std::printf("Pin All of %d assets of %d KiB, fake-cdn -> fake-kubo on loopback\n", kAssets, kAssetBytes / 1024);
     std::printf("  baseline GET + add only     %8.1f assets/s  (%.3f s)\n", kAssets / baselineSeconds, baselineSeconds);
     std::printf("  pinAllPendingWithProgress   %8.1f assets/s  (%.3f s)\n", kAssets / pipelineSeconds, pipelineSeconds);
-    std::printf("  ratio pipeline / baseline   %8.3f   (target >= 0.9)\n", baselineSeconds / pipelineSeconds);
+    const double ratio = baselineSeconds / pipelineSeconds;
+    std::printf("  ratio pipeline / baseline   %8.3f   (target >= %.1f)\n", ratio, kGoalRatio);
     std::printf("  assets of 30 ms or more         baseline %5.1f %%    pipeline %5.1f %%   (add upload waiting "
                 "for a delayed ACK)\n",
                 baselineCosts.stalledShare() * 100, pipelineCosts.stalledShare() * 100);
@@ -275,8 +292,17 @@ int main(int argc, char **argv)
     const double pipelineWork = pipelineCosts.unstalledMedian();
     std::printf("  other assets, median            baseline %6.2f ms   pipeline %6.2f ms   ratio %.3f\n",
                 baselineWork, pipelineWork, pipelineWork > 0 ? baselineWork / pipelineWork : 0.0);
+    const double getMs = Costs::median(baselineCosts.gets);
+    const double addMs = Costs::median(baselineCosts.adds);
+    std::printf("  baseline steps, median          GET %6.2f ms   add %6.2f ms   (overlap bound %.2fx: both over "
+                "the longer)\n",
+                getMs, addMs, (getMs + addMs) / std::max({getMs, addMs, 1e-9}));
     std::printf("  table work alone                %6.2f ms per asset (one update, one read back)\n",
                 tableSeconds / kAssets * 1e3);
+    std::printf("pipeline rate: %.1f assets/s\n", kAssets / pipelineSeconds);
+    std::printf("[goal] Pin All, %d x %d KiB | %.2fx the GET + add baseline (%.1f assets/s) | >= %.1fx baseline | %s\n",
+                kAssets, kAssetBytes / 1024, ratio, kAssets / pipelineSeconds, kGoalRatio,
+                ratio >= kGoalRatio ? "met" : "MISSED");
     closeAppDatabaseForTesting();
     return 0;
 }

@@ -119,22 +119,34 @@ QString cidOfAddAnswer(const QByteArray &body)
     return QString::fromStdString(hash->second.get<std::string>());
 }
 
-QCoro::Task<> PinService::pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid)
+QCoro::Task<PinService::Download> PinService::download(PinHttpClient client, QString assetUrl, qint64 maxBytes)
 {
-    const QUrl url(assetUrl);
-    const net::Response download = co_await m_client.get(url, maxDownloadBytes);
-    if (download.status != 200)
-        throw PinFailure(QStringLiteral("CDN download failed (%1)").arg(download.status));
-    // An error page served with 200 would be pinned in place of the picture.
-    if (download.contentType.trimmed().toLower().startsWith("text/html"))
-        throw PinFailure(QStringLiteral("CDN answered with a web page, not an image"));
+    Download result;
+    try {
+        const QUrl url(assetUrl);
+        net::Response answer = co_await client.get(url, maxBytes);
+        if (answer.status != 200)
+            throw PinFailure(QStringLiteral("CDN download failed (%1)").arg(answer.status));
+        // An error page served with 200 would be pinned in place of the picture.
+        if (answer.contentType.trimmed().toLower().startsWith("text/html"))
+            throw PinFailure(QStringLiteral("CDN answered with a web page, not an image"));
+        const std::optional<QString> fileName = uploadFileName(url);
+        if (!fileName)
+            throw PinFailure(QStringLiteral("asset URL has no file name: %1").arg(assetUrl));
+        result.fileName = *fileName;
+        result.body = std::move(answer.body);
+    } catch (...) {
+        result.failure = failureTextOf(std::current_exception());
+    }
+    co_return result;
+}
 
-    const std::optional<QString> fileName = uploadFileName(url);
-    if (!fileName)
-        throw PinFailure(QStringLiteral("asset URL has no file name: %1").arg(assetUrl));
-
+QCoro::Task<> PinService::pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid,
+                                   const Download &download)
+{
     const QUrl addUrl = daemonEndpoint(QStringLiteral("/api/v0/add"), QStringLiteral("cid-version=1"));
-    const net::Response add = checkDaemonAnswer(co_await m_client.postFile(addUrl, *fileName, download.body), addUrl);
+    const net::Response add =
+        checkDaemonAnswer(co_await m_client.postFile(addUrl, download.fileName, download.body), addUrl);
     if (add.status != 200)
         throw PinFailure(QStringLiteral("ipfs add failed (%1)").arg(add.status));
 
@@ -163,16 +175,24 @@ net::Response PinService::checkDaemonAnswer(net::Response response, const QUrl &
     return net::successOrThrow(std::move(response), url, m_client.limits());
 }
 
+QCoro::Task<> PinService::addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download)
+{
+    std::optional<QString> failure = std::move(download.failure);
+    if (!failure) {
+        try {
+            co_await pinSteps(nftId, assetUrl, expectedCid, download);
+            co_return;
+        } catch (...) {
+            failure = failureTextOf(std::current_exception());
+        }
+    }
+    co_await repository.updateError(nftId, assetUrl, recordedFailureText(*failure));
+}
+
 QCoro::Task<> PinService::pinAsset(QString nftId, QString assetUrl, QString expectedCid)
 {
-    QString failure;
-    try {
-        co_await pinSteps(nftId, assetUrl, expectedCid);
-        co_return;
-    } catch (...) {
-        failure = failureTextOf(std::current_exception());
-    }
-    co_await repository.updateError(nftId, assetUrl, recordedFailureText(failure));
+    Download fetched = co_await download(m_client, assetUrl, maxDownloadBytes);
+    co_await addAndRecord(std::move(nftId), std::move(assetUrl), std::move(expectedCid), std::move(fetched));
 }
 
 QCoro::Task<> PinService::unpinAsset(Pin pin)
@@ -248,10 +268,23 @@ QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::fu
     }
     const int total = int(pending.size());
     int completed = 0;
-    for (const Pin &row : pending) {
+    // The next asset's download runs while this one's add does. Leaving the run destroys it
+    // unawaited: it ends on its own and nothing records it.
+    std::optional<QCoro::Task<Download>> nextDownload;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const Pin &row = pending[i];
         if (shouldCancel && shouldCancel())
             co_return;
-        co_await pinAsset(row.nftId, row.assetUrl, row.cid);
+        Download fetched;
+        if (nextDownload)
+            fetched = co_await *nextDownload;
+        else
+            fetched = co_await download(m_client, row.assetUrl, maxDownloadBytes);
+        nextDownload.reset();
+        // A failed download ends the run after its row: no add to overlap, nothing to fetch.
+        if (!fetched.failure && i + 1 < pending.size())
+            nextDownload.emplace(download(m_client, pending[i + 1].assetUrl, maxDownloadBytes));
+        co_await addAndRecord(row.nftId, row.assetUrl, row.cid, std::move(fetched));
         const std::optional<Pin> after = co_await repository.getOne(row.nftId, row.assetUrl);
         ++completed;
         if (!after)

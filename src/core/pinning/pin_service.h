@@ -70,7 +70,8 @@ public:
     // the pin without waiting for its answer.
     QCoro::Task<> unpinAsset(Pin pin);
 
-    // Pins every row pending at the start, one at a time, yielding an event after each; with
+    // Pins every row pending at the start, one at a time, yielding an event after each (the next
+    // row's download runs during this row's add; a row is only written in its turn); with
     // onlyKeys, only the pending rows whose pin key is in it (the signed-in collection's: rows
     // another account left in the table are not this one's to pin or to report).
     // Ends at the first failed asset, when shouldCancel() holds before an asset, or when the
@@ -94,7 +95,20 @@ public:
     const QUrl &daemonApiUrl() const { return m_daemonApiUrl; }
 
 private:
-    QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid);
+    // An asset's download as its add takes it: the upload's file name and bytes, or the failure
+    // its row is to record.
+    struct Download {
+        QString fileName;
+        QByteArray body;
+        std::optional<QString> failure;
+    };
+    // Static, its client by value: a download a stopped run dropped ends on its own, perhaps
+    // after the service is gone.
+    static QCoro::Task<Download> download(PinHttpClient client, QString assetUrl, qint64 maxBytes);
+    // Adds a downloaded asset and records the outcome in its row (the failure, when it failed).
+    QCoro::Task<> addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download);
+    QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid,
+                           const Download &download);
     QCoro::Task<> enqueue(const QSet<QString> &pinnedKeys, QString ownerKey, QString url, QString cid);
     QUrl daemonEndpoint(const QString &path, const QString &query) const;
     net::Response checkDaemonAnswer(net::Response response, const QUrl &url) const;

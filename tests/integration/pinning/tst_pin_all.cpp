@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include "test_support.h"
 #include "pinning/pin_service.h"
@@ -34,6 +36,19 @@ QCoro::Task<QList<PinProgress>> listen(PinService &service, std::function<bool()
     co_return events;
 }
 
+// Listens to a run and calls onEvent with each event as it comes, before asking for the next.
+QCoro::Task<QList<PinProgress>> listenProbing(PinService &service, std::function<bool()> shouldCancel,
+                                              std::function<void(const PinProgress &)> onEvent)
+{
+    QList<PinProgress> events;
+    auto stream = service.pinAllPendingWithProgress(std::move(shouldCancel));
+    for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+        events.append(*it);
+        onEvent(*it);
+    }
+    co_return events;
+}
+
 QList<PinProgress> run(PinService &service, std::function<bool()> shouldCancel = [] { return false; },
                        int stopAfter = -1)
 {
@@ -55,6 +70,45 @@ QList<PinStatus> statuses(PinService &service)
     QList<PinStatus> out;
     for (const Pin &p : wait(service.repository.getAll()))
         out << p.status;
+    return out;
+}
+
+// The status of every row, ordered by URL, read from the file by a connection of its own: the
+// run's event loop does not turn while a probe reads.
+QStringList statusesInFile(const QString &dbPath)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(dbPath).constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT status FROM pins ORDER BY asset_url", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+// The file names the daemon was asked to add, in order.
+QStringList addedFiles(const KuboPeer &kubo)
+{
+    QStringList out;
+    for (const auto &r : kubo.requests()) {
+        const QJsonObject request = r.toObject();
+        if (request["path"].toString() != u"/api/v0/add")
+            continue;
+        for (const auto &file : request["files"].toArray())
+            out << file.toObject()["fileName"].toString();
+    }
+    return out;
+}
+
+QStringList gets(const QStringList &targets)
+{
+    QStringList out;
+    for (const QString &target : targets)
+        out << QStringLiteral("GET ") + target;
     return out;
 }
 
@@ -175,11 +229,138 @@ private slots:
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
         const auto events = run(service, [] { return false; }, 1);
         QCOMPARE(events.size(), 1);
-        // A run that went on would fetch the next asset now; a fetch that never comes has no event
-        // to wait on, so a short window.
+        // A run that went on would fetch the third asset now (the second was fetched during the
+        // first one's add); a fetch that never comes has no event to wait on, so a short window.
         QTest::qWait(200);
-        QCOMPARE(cdn.requests().size(), 1);
+        QCOMPARE(cdn.requests(), gets({"/1.png", "/2.png"}));
         QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending}));
+    }
+
+    // The daemon holds every add back, so the next asset's download happens during it. Each event
+    // comes in order with its own row read back, while the prefetched asset's row is untouched.
+    void nextDownloadOverlapsTheAdd()
+    {
+        TempHome home;
+        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_DELAY_MS=300")});
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
+        const QStringList paths{"/1.png", "/2.png", "/3.png", "/4.png"};
+        QStringList urls;
+        for (const QString &path : paths)
+            urls << cdn.url(path);
+        addPending(service, urls);
+        const QString dbPath = home.file(".kolvex-ipfs/kolvex_ipfs.db");
+
+        QList<QStringList> requestsAt;
+        QList<QStringList> rowsAt;
+        const auto events = wait(listenProbing(service, [] { return false; }, [&](const PinProgress &) {
+            requestsAt << cdn.requests();
+            rowsAt << statusesInFile(dbPath);
+        }));
+
+        QCOMPARE(events.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(events[i].completed, i + 1);
+            QCOMPARE(events[i].total, 4);
+            QCOMPARE(events[i].pin.assetUrl, urls[i]);
+            QCOMPARE(events[i].pin.status, PinStatus::pinned);
+            QVERIFY(kubo.pins().contains(events[i].pin.cid));
+            // The next asset is fetched already (one ahead, no more); only the attempted rows changed.
+            QCOMPARE(requestsAt[i], gets(paths.mid(0, std::min(i + 2, 4))));
+            QStringList rows;
+            for (int k = 0; k < 4; ++k)
+                rows << (k <= i ? "pinned" : "pending");
+            QCOMPARE(rowsAt[i], rows);
+        }
+        QCOMPARE(addedFiles(kubo), (QStringList{"1.png", "2.png", "3.png", "4.png"}));
+    }
+
+    // A stopped or cancelled run drops the download it fetched ahead: its row stays pending, even
+    // when that download failed, and it is never added. A failed download is recorded in its own
+    // turn, and nothing is fetched after it.
+    void prefetchedDownloadIsOnlyRecordedInItsTurn_data()
+    {
+        QTest::addColumn<QStringList>("kuboEnv");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<int>("cancelAfter");  // events before the run is cancelled; -1: never
+        QTest::addColumn<int>("eventCount");
+        QTest::addColumn<QStringList>("rowsAtFirstEvent");
+        QTest::addColumn<QStringList>("rowsAtEnd");
+        QTest::addColumn<QStringList>("fetched");
+        QTest::addColumn<QStringList>("added");
+
+        const QStringList slowAdd{"FAKE_KUBO_ADD_DELAY_MS=300"};
+        const QStringList failingAdd{"FAKE_KUBO_ADD_DELAY_MS=300", "FAKE_KUBO_ADD_STATUS=500"};
+        QTest::newRow("add fails, next download fetched")
+            << failingAdd << QStringList{"/1.png", "/2.png", "/3.png"} << -1 << 1
+            << QStringList{"error", "pending", "pending"} << QStringList{"error", "pending", "pending"}
+            << gets({"/1.png", "/2.png"}) << QStringList{"1.png"};
+        QTest::newRow("add fails, next download failed too")
+            << failingAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png"} << -1 << 1
+            << QStringList{"error", "pending", "pending"} << QStringList{"error", "pending", "pending"}
+            << gets({"/1.png", "/2.png?status=404"}) << QStringList{"1.png"};
+        QTest::newRow("download fails in its turn")
+            << slowAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png", "/4.png"} << -1 << 2
+            << QStringList{"pinned", "pending", "pending", "pending"}
+            << QStringList{"pinned", "error", "pending", "pending"} << gets({"/1.png", "/2.png?status=404"})
+            << QStringList{"1.png"};
+        QTest::newRow("cancelled after the first asset")
+            << slowAdd << QStringList{"/1.png", "/2.png", "/3.png"} << 1 << 1
+            << QStringList{"pinned", "pending", "pending"} << QStringList{"pinned", "pending", "pending"}
+            << gets({"/1.png", "/2.png"}) << QStringList{"1.png"};
+        QTest::newRow("cancelled, next download failed")
+            << slowAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png"} << 1 << 1
+            << QStringList{"pinned", "pending", "pending"} << QStringList{"pinned", "pending", "pending"}
+            << gets({"/1.png", "/2.png?status=404"}) << QStringList{"1.png"};
+        QTest::newRow("cancelled after the second asset")
+            << slowAdd << QStringList{"/1.png", "/2.png", "/3.png", "/4.png"} << 2 << 2
+            << QStringList{"pinned", "pending", "pending", "pending"}
+            << QStringList{"pinned", "pinned", "pending", "pending"} << gets({"/1.png", "/2.png", "/3.png"})
+            << QStringList{"1.png", "2.png"};
+    }
+
+    void prefetchedDownloadIsOnlyRecordedInItsTurn()
+    {
+        QFETCH(QStringList, kuboEnv);
+        QFETCH(QStringList, paths);
+        QFETCH(int, cancelAfter);
+        QFETCH(int, eventCount);
+        QFETCH(QStringList, rowsAtFirstEvent);
+        QFETCH(QStringList, rowsAtEnd);
+        QFETCH(QStringList, fetched);
+        QFETCH(QStringList, added);
+
+        TempHome home;
+        KuboPeer kubo(kuboEnv);
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
+        QStringList urls;
+        for (const QString &path : paths)
+            urls << cdn.url(path);
+        addPending(service, urls);
+        const QString dbPath = home.file(".kolvex-ipfs/kolvex_ipfs.db");
+
+        int seen = 0;
+        QList<QStringList> rowsAt;
+        const auto events = wait(listenProbing(service, [&] { return cancelAfter >= 0 && seen >= cancelAfter; },
+                                               [&](const PinProgress &) {
+                                                   ++seen;
+                                                   rowsAt << statusesInFile(dbPath);
+                                               }));
+        QCOMPARE(events.size(), eventCount);
+        for (int i = 0; i < eventCount; ++i) {
+            QCOMPARE(events[i].completed, i + 1);
+            QCOMPARE(events[i].total, paths.size());
+            QCOMPARE(events[i].pin.assetUrl, urls[i]);
+        }
+        QCOMPARE(rowsAt.value(0), rowsAtFirstEvent);
+        // The dropped download may still be on its way: give it time to land wrongly.
+        QTest::qWait(200);
+        QCOMPARE(statusesInFile(dbPath), rowsAtEnd);
+        QCOMPARE(cdn.requests(), fetched);
+        QCOMPARE(addedFiles(kubo), added);
     }
 
     void deletedRowCountsWithoutAnEvent()

@@ -164,6 +164,8 @@ public:
         : QObject(server), m_server(server), m_socket(socket)
     {
         m_socket->setParent(this);
+        // Answers go out whole; Nagle would hold a short tail until the client's delayed ACK.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
         connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
     }
@@ -390,11 +392,15 @@ private:
             payload.truncate(response.truncateAt);
             truncated = true;
         }
-        m_socket->write(head);
-        auto rest = [this, payload, close, truncated] {
+        // Headers and body leave in one write unless the body is held back on purpose: written
+        // apart, the body's last segment would wait for the client's delayed ACK.
+        const bool bodyLater = response.bodyDelayMs > 0;
+        m_socket->write(bodyLater ? head : head + payload);
+        auto rest = [this, payload, close, truncated, bodyLater] {
             if (m_state == State::Closed)
                 return;
-            m_socket->write(payload);
+            if (bodyLater)
+                m_socket->write(payload);
             if (close || truncated) {
                 m_state = State::Closed;
                 m_socket->disconnectFromHost();
@@ -407,7 +413,7 @@ private:
             m_head = false;
             parse();
         };
-        if (response.bodyDelayMs > 0) {
+        if (bodyLater) {
             m_socket->flush();
             QTimer::singleShot(response.bodyDelayMs, this, rest);
         } else {

@@ -11,7 +11,8 @@
 // ones. By default the bytes are a PNG signature followed by pseudo-random bytes seeded by the
 // path (they never decode), 4096 of them unless the query says otherwise. With --pictures (or
 // FAKE_CDN_PICTURES=1) every answer is a real 256x256 PNG instead: a soft gradient with a simple
-// shape, its colours drawn from a hash of the path; size= is then ignored.
+// shape, its colours drawn from a hash of the path; size= is then ignored. Each path's picture
+// is drawn once and kept (up to 256 MiB of them), as a CDN serves a stored file.
 //
 // Query switches (per request; the query is not part of the seed):
 //   size=<bytes>        length of the image (at least 8, the signature); not in pictures mode
@@ -27,6 +28,7 @@
 // FAKE_CDN_DELAY_MS, FAKE_CDN_BODY_DELAY_MS, FAKE_CDN_DROP=1, FAKE_CDN_TRUNCATE, FAKE_CDN_SIZE.
 // FAKE_CDN_REQUEST_LOG=<file> appends one line per request: "<METHOD> <target>".
 
+#include <QCache>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -82,6 +84,17 @@ qint64 setting(const HttpRequest &r, const QString &key, const char *env, qint64
     return fallback;
 }
 
+// The server answers on one thread, so the cache needs no lock.
+QByteArray picture(const QByteArray &path)
+{
+    static QCache<QByteArray, QByteArray> drawn(256 * 1024 * 1024);
+    if (const QByteArray *png = drawn.object(path))
+        return *png;
+    const QByteArray png = kolvex::peer::seededPng(path);
+    drawn.insert(path, new QByteArray(png), png.size());
+    return png;
+}
+
 HttpResponse answer(const HttpRequest &r)
 {
     if (const auto path = qEnvironmentVariable("FAKE_CDN_REQUEST_LOG"); !path.isEmpty()) {
@@ -103,7 +116,7 @@ HttpResponse answer(const HttpRequest &r)
         response.header("Location", r.queryValue(QStringLiteral("redirect")).toUtf8());
     } else if (status == 200 || status == 206) {
         const QByteArray body = g_pictures
-                                    ? kolvex::peer::seededPng(r.path.toUtf8())
+                                    ? picture(r.path.toUtf8())
                                     : imageBytes(r.path.toUtf8(), setting(r, QStringLiteral("size"), "FAKE_CDN_SIZE", 4096));
         const qint64 size = body.size();
         const QByteArray type = r.hasQueryItem(QStringLiteral("type")) ? r.queryValue(QStringLiteral("type")).toUtf8()
