@@ -1,7 +1,7 @@
 // Enqueue of a synthetic 20,000-asset collection: into an empty table, then again into a table
 // where every row is pending (each row is rewritten). Beside it, the one-transaction limit of
 // SQLite for the same rows: a raw INSERT OR REPLACE loop in a single transaction, and the
-// one-commit-per-row loop that matches enqueueAll's one statement per asset.
+// one-commit-per-row loop, the cost of writing each asset in a statement of its own.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -145,6 +145,9 @@ int main(int argc, char **argv)
     std::printf("  ratio enqueueAll(empty) / one-transaction limit   %6.1fx\n", empty / oneTx);
     std::printf("  ratio enqueueAll(pending) / one-transaction limit %6.1fx\n", pending / oneTx);
     std::printf("  ratio enqueueAll(empty) / one-commit-per-row loop %6.2fx\n", empty / perRow);
+    const double ratio = empty / oneTx;
+    std::printf("[goal] enqueue, 20,000 assets, empty table | %.1fx raw loop (%.3f s) | <= 10x raw loop | %s\n", ratio,
+                empty, ratio <= 10 ? "met" : "MISSED");
     if (rows.size() != 20000) {
         std::fprintf(stderr, "expected 20000 rows, got %d\n", int(rows.size()));
         return 1;

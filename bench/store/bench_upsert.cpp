@@ -1,5 +1,6 @@
-// 20,000 upserts awaited one by one through PinRepository (as the enqueue does), beside the
-// same rows written by raw SQLite in one transaction: the limit of this machine's disk and SQLite.
+// 20,000 upserts awaited one by one through PinRepository (as a pin's status updates are),
+// beside the same rows written by raw SQLite in one transaction (the limit of this machine's
+// disk and SQLite) and in one commit per row (the floor for calls that each commit on their own).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ QCoro::Task<double> repositoryRun()
     co_return t.nsecsElapsed() / 1e6;
 }
 
-double oneTransaction(const QString &path)
+double rawLoop(const QString &path, bool oneTransaction)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
@@ -49,7 +50,8 @@ double oneTransaction(const QString &path)
                  nullptr, nullptr, nullptr);
     QElapsedTimer t;
     t.start();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (oneTransaction)
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO pins VALUES (?, ?, ?, NULL, 'pending', NULL)", -1, &s, nullptr);
     for (int i = 0; i < kRows; ++i) {
@@ -62,7 +64,8 @@ double oneTransaction(const QString &path)
         sqlite3_reset(s);
     }
     sqlite3_finalize(s);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (oneTransaction)
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double ms = t.nsecsElapsed() / 1e6;
     sqlite3_close(db);
     return ms;
@@ -77,12 +80,19 @@ int main(int argc, char *argv[])
 
     const double repoMs = QCoro::waitFor(repositoryRun());
     closeAppDatabaseForTesting();
-    const double rawMs = oneTransaction(home.filePath("raw.db"));
+    const double rawMs = rawLoop(home.filePath("raw.db"), true);
+    const double perCommitMs = rawLoop(home.filePath("raw-autocommit.db"), false);
+    const double ratio = repoMs / rawMs;
 
     std::printf("upsert x %d through PinRepository (one statement each, awaited): %8.1f ms  %6.2f us/row\n", kRows,
                 repoMs, repoMs * 1000 / kRows);
     std::printf("same rows, raw SQLite in one transaction (limit):             %8.1f ms  %6.2f us/row\n", rawMs,
                 rawMs * 1000 / kRows);
-    std::printf("ratio repository / one-transaction: %.1fx\n", repoMs / rawMs);
+    std::printf("same rows, raw SQLite, one commit per row (per-call floor):   %8.1f ms  %6.2f us/row\n", perCommitMs,
+                perCommitMs * 1000 / kRows);
+    std::printf("ratio repository / one-transaction: %.1fx\n", ratio);
+    std::printf("ratio repository / one-commit-per-row: %.2fx\n", repoMs / perCommitMs);
+    std::printf("[goal] upsert, 20,000 awaited | %.1fx raw (%.1f us/row) | <= 5x raw | %s\n", ratio,
+                repoMs * 1000 / kRows, ratio <= 5 ? "met" : "MISSED");
     return 0;
 }

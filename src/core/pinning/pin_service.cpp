@@ -31,18 +31,6 @@ QUrl PinService::daemonEndpoint(const QString &path, const QString &query) const
 
 // ---- enqueue ----
 
-QCoro::Task<> PinService::enqueue(const QSet<QString> &pinnedKeys, QString ownerKey, QString url, QString cid)
-{
-    if (pinnedKeys.contains(pinKey(ownerKey, url)))
-        co_return;
-    Pin pin;
-    pin.nftId = std::move(ownerKey);
-    pin.assetUrl = std::move(url);
-    pin.cid = std::move(cid);
-    pin.status = PinStatus::pending;
-    co_await repository.upsert(std::move(pin));
-}
-
 QList<CollectionAsset> collectionAssets(const QList<OwnedPrint> &prints, const QList<SetDocument> &sets,
                                        std::exception_ptr *error)
 {
@@ -89,18 +77,20 @@ QList<CollectionAsset> collectionAssets(const QList<OwnedPrint> &prints, const Q
 
 QCoro::Task<> PinService::enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets)
 {
-    // g++ 12 mishandles a co_await as a range-for initializer: take the rows into a variable.
-    const QList<Pin> rows = co_await repository.getAll();
-    QSet<QString> pinnedKeys;
-    for (const Pin &pin : rows) {
-        if (pin.status == PinStatus::pinned)
-            pinnedKeys.insert(pin.pinKey());
-    }
     // The assets before an unreadable item are written, then its error is raised.
     std::exception_ptr error;
     const QList<CollectionAsset> assets = collectionAssets(prints, sets, &error);
-    for (const CollectionAsset &asset : assets)
-        co_await enqueue(pinnedKeys, asset.ownerKey, asset.url, asset.cid);
+    QList<Pin> rows;
+    rows.reserve(assets.size());
+    for (const CollectionAsset &asset : assets) {
+        Pin pin;
+        pin.nftId = asset.ownerKey;
+        pin.assetUrl = asset.url;
+        pin.cid = asset.cid;
+        rows.append(std::move(pin));
+    }
+    // One transaction; a pinned row stays pinned, even one pinned while this call waited.
+    co_await repository.writePending(std::move(rows));
     if (error)
         std::rethrow_exception(error);
 }

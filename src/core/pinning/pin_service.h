@@ -58,8 +58,9 @@ public:
     // Largest asset download held in memory; a longer one fails the asset.
     qint64 maxDownloadBytes = qint64(256) * 1024 * 1024;
 
-    // Writes a pending row for every asset of the owned items' sets that is not pinned yet.
-    // Raises database failures and AssetTypeError; rows written before a failure stay.
+    // Writes a pending row for every asset of the owned items' sets that is not pinned yet, in
+    // one transaction. Raises database failures (nothing is written then) and AssetTypeError
+    // (the rows of the assets before the unreadable item are written).
     QCoro::Task<> enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets);
 
     // Downloads the asset, adds it to the daemon and marks the row pinned, or records the
@@ -109,7 +110,6 @@ private:
     QCoro::Task<> addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download);
     QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid,
                            const Download &download);
-    QCoro::Task<> enqueue(const QSet<QString> &pinnedKeys, QString ownerKey, QString url, QString cid);
     QUrl daemonEndpoint(const QString &path, const QString &query) const;
     net::Response checkDaemonAnswer(net::Response response, const QUrl &url) const;
 

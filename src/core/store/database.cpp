@@ -4,10 +4,17 @@
 #include "store/sqlite_statement.h"
 #include "util/logging.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QThread>
 
 #include <sqlite3.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace kolvex {
 namespace {
@@ -118,36 +125,123 @@ sqlite3 *openFile(const QString &path)
 
 }  // namespace
 
+namespace detail {
+namespace {
+
+QEvent::Type jobDoneEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// Resumes the callers of finished calls. A child of the application, so a completion posted
+// after its database is gone still arrives, as it did when completions went to the app itself.
+class CompletionReceiver final : public QObject {
+public:
+    using QObject::QObject;
+    bool event(QEvent *e) override
+    {
+        if (e->type() != jobDoneEvent())
+            return QObject::event(e);
+        static_cast<WorkerJob *>(e)->complete();
+        return true;
+    }
+};
+
+QObject *completionReceiver()
+{
+    static QPointer<QObject> receiver;  // gone with the application that owned it
+    if (!receiver)
+        receiver = new CompletionReceiver(QCoreApplication::instance());
+    return receiver;
+}
+
+}  // namespace
+
+WorkerJob::WorkerJob() : QEvent(jobDoneEvent()) {}
+
+// The thread that owns the connection. Calls wait in a plain queue (a mutex and a condition
+// variable rather than an event loop: one wake-up per call, no event dispatch on this side);
+// each finished call is posted back as it is, as an event to the application's thread.
+class DatabaseWorker final : public QThread {
+public:
+    explicit DatabaseWorker(QObject *receiver) : m_receiver(receiver) { setObjectName(QStringLiteral("kolvex-db")); }
+
+    void post(std::unique_ptr<WorkerJob> job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+    // The queued calls still run, then the connection is closed on this thread.
+    void finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        wait();
+    }
+
+    sqlite3 *db = nullptr;  // only touched on this thread
+
+protected:
+    void run() override
+    {
+        for (;;) {
+            std::unique_ptr<WorkerJob> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
+                if (m_jobs.empty())
+                    break;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job->execute(db);
+            QCoreApplication::postEvent(m_receiver, job.release());
+        }
+        clearStatementCache(db);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+
+private:
+    QObject *m_receiver;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::unique_ptr<WorkerJob>> m_jobs;
+    bool m_stopping = false;
+};
+
+}  // namespace detail
+
+Database::Database() : m_worker(std::make_unique<detail::DatabaseWorker>(detail::completionReceiver()))
+{
+    m_worker->start();
+}
+
 Database::~Database()
 {
-    if (m_thread) {
-        QMetaObject::invokeMethod(
-            m_context,
-            [db = m_db] {
-                clearStatementCache(db);
-                sqlite3_close(db);
-            },
-            Qt::BlockingQueuedConnection);
-        m_context->deleteLater();
-        m_thread->quit();
-        m_thread->wait();
-        delete m_thread;
-    }
+    m_worker->finish();
+}
+
+void Database::post(std::unique_ptr<detail::WorkerJob> job)
+{
+    m_worker->post(std::move(job));
 }
 
 QCoro::Task<std::unique_ptr<Database>> Database::open(QString path)
 {
     std::unique_ptr<Database> database(new Database);
     database->m_path = path;
-    database->m_thread = new QThread;
-    database->m_thread->setObjectName(QStringLiteral("kolvex-db"));
-    database->m_context = new QObject;
-    database->m_context->moveToThread(database->m_thread);
-    database->m_thread->start();
     // The connection is made on the worker: the file is opened there, never on the UI thread.
-    auto work = [path](sqlite3 *) { return openFile(path); };
-    sqlite3 *db = co_await database->run(std::move(work));
-    database->m_db = db;
+    auto work = [path, worker = database->m_worker.get()](sqlite3 *) { worker->db = openFile(path); };
+    co_await database->run(std::move(work));
     co_return database;
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QObject>
+#include <QEvent>
 #include <QString>
-#include <QThread>
 
 #include <QCoroTask>
 
@@ -52,6 +50,44 @@ struct WorkerCallAwaiter {
     }
 };
 
+// One queued call. The same object travels to the worker (execute) and back to the
+// application's thread as a posted event (complete): one allocation and one hand-off each way.
+class WorkerJob : public QEvent {
+public:
+    WorkerJob();
+    virtual void execute(sqlite3 *db) = 0;  // on the worker
+    virtual void complete() = 0;            // on the application's thread
+};
+
+template <typename F, typename R>
+class WorkerJobOf final : public WorkerJob {
+public:
+    WorkerJobOf(F fn, std::shared_ptr<WorkerCall<R>> call) : m_fn(std::move(fn)), m_call(std::move(call)) {}
+    void execute(sqlite3 *db) override
+    {
+        try {
+            if constexpr (std::is_void_v<R>)
+                m_fn(db);
+            else
+                m_call->value.emplace(m_fn(db));
+        } catch (...) {
+            m_call->error = std::current_exception();
+        }
+    }
+    void complete() override
+    {
+        m_call->done = true;
+        if (m_call->waiter)
+            m_call->waiter.resume();
+    }
+
+private:
+    F m_fn;
+    std::shared_ptr<WorkerCall<R>> m_call;
+};
+
+class DatabaseWorker;
+
 }  // namespace detail
 
 // The app's one SQLite connection. It lives on a worker thread of its own; every call is
@@ -72,27 +108,7 @@ public:
     {
         using R = std::invoke_result_t<F, sqlite3 *>;
         auto call = std::make_shared<detail::WorkerCall<R>>();
-        QMetaObject::invokeMethod(
-            m_context,
-            [call, fn = std::move(fn), db = m_db]() mutable {
-                try {
-                    if constexpr (std::is_void_v<R>)
-                        fn(db);
-                    else
-                        call->value.emplace(fn(db));
-                } catch (...) {
-                    call->error = std::current_exception();
-                }
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [call] {
-                        call->done = true;
-                        if (call->waiter)
-                            call->waiter.resume();
-                    },
-                    Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
+        post(std::make_unique<detail::WorkerJobOf<F, R>>(std::move(fn), call));
         return awaitCall<R>(std::move(call));
     }
 
@@ -110,11 +126,11 @@ private:
             co_return co_await awaiter;
     }
 
-    Database() = default;
+    Database();
+    void post(std::unique_ptr<detail::WorkerJob> job);
+
     QString m_path;
-    sqlite3 *m_db = nullptr;
-    QThread *m_thread = nullptr;
-    QObject *m_context = nullptr;  // lives on m_thread
+    std::unique_ptr<detail::DatabaseWorker> m_worker;
 };
 
 // The process-wide database: the first successful call opens <appDir>/kolvex_ipfs.db

@@ -9,41 +9,65 @@
 namespace kolvex {
 namespace {
 
-nlohmann::ordered_json columnValue(const Statement &s, int column)
+// The columns every read selects, in this order (readPin reads them by position).
+#define PIN_COLUMNS "nft_id, asset_url, cid, pinned_at, status, error_message"
+
+[[noreturn]] void notText(const char *column)
 {
-    switch (s.columnType(column)) {
-    case SQLITE_NULL:
-        return nullptr;
-    case SQLITE_INTEGER:
-        return s.columnInt64(column);
-    case SQLITE_FLOAT:
-        return s.columnDouble(column);
-    case SQLITE_BLOB: {
-        // Bytes stay bytes: a blob never passes for a text column.
-        const QByteArray bytes = s.columnBlob(column);
-        return nlohmann::ordered_json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    }
-    default:
-        return s.columnText(column).toStdString();
-    }
+    throw AppError(QStringLiteral("Pin row: \"%1\" is not a text").arg(QLatin1String(column)));
 }
 
-Pin readRow(const Statement &s)
+QString requiredText(const Statement &s, int column, const char *name)
 {
-    nlohmann::ordered_json row = nlohmann::ordered_json::object();
-    for (int c = 0; c < s.columnCount(); ++c)
-        row[s.columnName(c).toStdString()] = columnValue(s, c);
-    return Pin::fromMap(row);
+    if (s.columnType(column) != SQLITE_TEXT)
+        notText(name);
+    return s.columnText(column);
+}
+
+// A text column that may be NULL; any other type is refused.
+std::optional<QString> optionalText(const Statement &s, int column, const char *name)
+{
+    const int type = s.columnType(column);
+    if (type == SQLITE_NULL)
+        return std::nullopt;
+    if (type != SQLITE_TEXT)
+        notText(name);
+    return s.columnText(column);
+}
+
+PinStatus statusOf(const Statement &s, int column)
+{
+    // Only the exact texts count; anything else (another case, a blob, a number) is pending.
+    if (s.columnType(column) != SQLITE_TEXT)
+        return PinStatus::pending;
+    const QByteArrayView text = s.columnUtf8(column);
+    if (text == "pinned")
+        return PinStatus::pinned;
+    if (text == "error")
+        return PinStatus::error;
+    return PinStatus::pending;
+}
+
+// The current row of a SELECT PIN_COLUMNS, with the rules of Pin::fromMap: nft_id, asset_url
+// and cid must be texts, pinned_at and error_message texts or NULL (an unparsable pinned_at
+// reads as none), an unknown status reads as pending.
+Pin readPin(const Statement &s)
+{
+    Pin pin;
+    pin.nftId = requiredText(s, 0, "nft_id");
+    pin.assetUrl = requiredText(s, 1, "asset_url");
+    pin.cid = requiredText(s, 2, "cid");
+    if (const auto pinnedAt = optionalText(s, 3, "pinned_at"))
+        pin.pinnedAt = DateTime::parse(*pinnedAt);
+    pin.status = statusOf(s, 4);
+    pin.errorMessage = optionalText(s, 5, "error_message");
+    return pin;
 }
 
 // The text of a column of the current row whatever its type, for naming a row in the log.
-QString columnAsText(const Statement &s, const char *name)
+QString columnAsText(const Statement &s, int column)
 {
-    for (int c = 0; c < s.columnCount(); ++c) {
-        if (s.columnName(c) == QLatin1String(name))
-            return s.isNull(c) ? QStringLiteral("<null>") : s.columnText(c);
-    }
-    return QStringLiteral("<none>");
+    return s.isNull(column) ? QStringLiteral("<null>") : s.columnText(column);
 }
 
 struct ReadRows {
@@ -51,27 +75,20 @@ struct ReadRows {
     int skipped = 0;
 };
 
-std::optional<QString> jsonText(const nlohmann::ordered_json &value)
-{
-    if (value.is_null())
-        return std::nullopt;
-    return QString::fromStdString(value.get<std::string>());
-}
-
 }  // namespace
 
 QCoro::Task<QList<Pin>> PinRepository::getAll()
 {
     auto work = [](sqlite3 *c) {
-        auto s = Statement::cached(c, "SELECT * FROM pins");
+        auto s = Statement::cached(c, "SELECT " PIN_COLUMNS " FROM pins");
         ReadRows rows;
         while (s.step()) {
             try {
-                rows.pins.append(readRow(s));
+                rows.pins.append(readPin(s));
             } catch (const AppError &e) {
                 ++rows.skipped;
                 qCWarning(lcStore).noquote() << QStringLiteral("Skipping the pin row nft_id %1, asset_url %2: %3")
-                                            .arg(columnAsText(s, "nft_id"), columnAsText(s, "asset_url"), e.message());
+                                            .arg(columnAsText(s, 0), columnAsText(s, 1), e.message());
             }
         }
         return rows;
@@ -83,27 +100,47 @@ QCoro::Task<QList<Pin>> PinRepository::getAll()
 
 QCoro::Task<std::optional<Pin>> PinRepository::getOne(QString nftId, QString assetUrl)
 {
-    auto work = [nftId, assetUrl](sqlite3 *c) -> std::optional<Pin> {
-        auto s = Statement::cached(c, "SELECT * FROM pins WHERE nft_id = ? AND asset_url = ? LIMIT 1");
+    auto work = [nftId = std::move(nftId), assetUrl = std::move(assetUrl)](sqlite3 *c) -> std::optional<Pin> {
+        auto s = Statement::cached(c, "SELECT " PIN_COLUMNS " FROM pins WHERE nft_id = ? AND asset_url = ? LIMIT 1");
         s.bind(1, nftId).bind(2, assetUrl);
         if (!s.step())
             return std::nullopt;
-        return readRow(s);
+        return readPin(s);
     };
     co_return co_await m_database.run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::upsert(Pin pin)
 {
-    const auto row = pin.toMap();
-    auto work = [row](sqlite3 *c) {
+    auto work = [pin = std::move(pin)](sqlite3 *c) {
         auto s = Statement::cached(c,
-                    "INSERT OR REPLACE INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) "
-                    "VALUES (?, ?, ?, ?, ?, ?)");
-        int i = 1;
-        for (const auto &[key, value] : row.items())
-            s.bind(i++, jsonText(value));
+                    "INSERT OR REPLACE INTO pins (" PIN_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?)");
+        const std::optional<QString> pinnedAt =
+            pin.pinnedAt ? std::optional<QString>(pin.pinnedAt->toText()) : std::nullopt;
+        s.bind(1, pin.nftId).bind(2, pin.assetUrl).bind(3, pin.cid).bind(4, pinnedAt);
+        s.bind(5, pinStatusName(pin.status)).bind(6, pin.errorMessage);
         s.run();
+    };
+    co_await m_database.run(std::move(work));
+}
+
+QCoro::Task<> PinRepository::writePending(QList<Pin> rows)
+{
+    // An empty batch still goes to the table, so a broken table is reported all the same.
+    auto work = [rows = std::move(rows)](sqlite3 *c) {
+        Transaction transaction(c);
+        // The rule that a pinned row is never taken back to pending holds in the statement
+        // itself, so a row pinned while the batch waited in the queue stays pinned.
+        auto s = Statement::cached(c,
+                    "INSERT INTO pins (" PIN_COLUMNS ") VALUES (?, ?, ?, NULL, 'pending', NULL) "
+                    "ON CONFLICT (nft_id, asset_url) DO UPDATE SET cid = excluded.cid, pinned_at = NULL, "
+                    "status = 'pending', error_message = NULL WHERE status != 'pinned'");
+        for (const Pin &pin : rows) {
+            s.bind(1, pin.nftId).bind(2, pin.assetUrl).bind(3, pin.cid);
+            s.run();
+            s.reset();
+        }
+        transaction.commit();
     };
     co_await m_database.run(std::move(work));
 }
@@ -193,5 +230,7 @@ QCoro::Task<int> PinRepository::returnMissingToPending(std::function<bool(const 
     };
     co_return co_await m_database.run(std::move(work));
 }
+
+#undef PIN_COLUMNS
 
 }  // namespace kolvex

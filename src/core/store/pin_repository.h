@@ -14,7 +14,7 @@ namespace kolvex {
 
 class Database;
 
-// The only code that reads or writes pins. Each call runs one statement on the database's
+// The only code that reads or writes pins. Each call is one awaited job on the database's
 // worker; the only state kept is the skipped-row count of the last getAll(). The database
 // outlives the repository.
 class PinRepository {
@@ -29,6 +29,10 @@ public:
     int skippedRowCount() const { return m_skippedRows; }
     QCoro::Task<std::optional<Pin>> getOne(QString nftId, QString assetUrl);
     QCoro::Task<> upsert(Pin pin);
+    // Writes every row as pending with its CID (and no date-time or error), in one transaction
+    // and in list order, except that a row already pinned is left as it is. A later row with
+    // the same key wins. On a failure nothing of the batch is written.
+    QCoro::Task<> writePending(QList<Pin> rows);
     QCoro::Task<> updateStatus(QString nftId, QString assetUrl, PinStatus status);
     QCoro::Task<> updateCidAndMarkPinned(QString nftId, QString assetUrl, QString cid);
     QCoro::Task<> updateError(QString nftId, QString assetUrl, QString message);

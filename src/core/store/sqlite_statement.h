@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -37,6 +38,8 @@ public:
     bool isNull(int column) const;
     bool isText(int column) const;
     QString columnText(int column) const;
+    // The UTF-8 bytes of a column, valid until the next step, reset or column call.
+    QByteArrayView columnUtf8(int column) const;
     QByteArray columnBlob(int column) const;
     std::int64_t columnInt64(int column) const;
     QString columnName(int column) const;

@@ -10,6 +10,7 @@
 #include "config/app_paths.h"
 #include "store/database.h"
 #include "store/pin_repository.h"
+#include "store/sqlite_statement.h"
 #include "test_support.h"
 #include "util/logging.h"
 
@@ -330,6 +331,44 @@ private slots:
         QCOMPARE(all[1].cid, QStringLiteral("bafkNEW"));
         QCOMPARE(wait(repo.countByStatus(PinStatus::pending)), 3);
         QCOMPARE(wait(repo.countByStatus(PinStatus::pinned)), 0);
+    }
+
+    // Calls posted back to back run on the worker in arrival order, and their callers resume
+    // in that order; a database closed with calls still queued runs them first.
+    void callsRunAndResumeInArrivalOrder()
+    {
+        TempHome home;
+        Database *database = wait(openAppDatabase());
+        QList<int> ran;      // appended on the worker
+        QList<int> resumed;  // appended on this thread
+        std::vector<QCoro::Task<>> calls;
+        // Captureless: the coroutine outlives this loop's closure objects.
+        auto call = [](QList<int> *out, QCoro::Task<int> task) -> QCoro::Task<> { out->append(co_await std::move(task)); };
+        for (int i = 0; i < 50; ++i) {
+            auto work = [&ran, i](sqlite3 *c) {
+                ran.append(i);
+                return Statement(c, "SELECT COUNT(*) FROM pins").step() ? i : -1;
+            };
+            calls.push_back(call(&resumed, database->run(std::move(work))));
+        }
+        closeAppDatabaseForTesting();  // waits for the queued calls, then closes the connection
+        QList<int> expected;
+        for (int i = 0; i < 50; ++i)
+            expected.append(i);
+        QCOMPARE(ran, expected);
+        QVERIFY(waitUntil([&] { return resumed.size() == 50; }));
+        QCOMPARE(resumed, expected);
+    }
+
+    void unreadableRowFromGetOneIsRaised()
+    {
+        TempHome home;
+        wait(openAppDatabase());
+        closeAppDatabaseForTesting();
+        RawDb(databasePath()).insertPin({QStringLiteral("item:bad"), QStringLiteral("u"), QByteArray("bafy"), QVariant(),
+                                         QStringLiteral("pending"), QVariant()});
+        PinRepository repo(*wait(openAppDatabase()));
+        QVERIFY_THROWS_EXCEPTION(AppError, wait(repo.getOne("item:bad", "u")));
     }
 
     void valuesAreBoundNotSpliced()

@@ -193,6 +193,95 @@ private slots:
                  QStringLiteral("doc"));
     }
 
+    // What one enqueue makes of a row already in the table, field by field.
+    void existingRowTable_data()
+    {
+        QTest::addColumn<QString>("before");  // the row's state before the enqueue; "none": no row
+        QTest::addColumn<bool>("rewritten");  // becomes pending with the documents' CID, else untouched
+        QTest::newRow("no row") << "none" << true;
+        QTest::newRow("pending") << "pending" << true;
+        QTest::newRow("error") << "error" << true;
+        QTest::newRow("pinned") << "pinned" << false;
+        // Only the exact text counts as pinned, as when the row is read.
+        QTest::newRow("status in another case") << "PINNED" << true;
+    }
+
+    void existingRowTable()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, rewritten);
+        TempHome home;
+        Database *database = wait(openAppDatabase());
+        PinService service(*database);
+        const QString owner = QStringLiteral("item:i"), url = QStringLiteral("https://cdn/f.png");
+        if (before != QLatin1String("none")) {
+            auto seed = [=](sqlite3 *c) {
+                Statement s(c, "INSERT INTO pins VALUES (?, ?, 'old', '2024-03-05T14:07:09.123', ?, 'why')");
+                s.bind(1, owner).bind(2, url).bind(3, before);
+                s.run();
+            };
+            wait(database->run(std::move(seed)));
+        }
+        const std::optional<Pin> old = wait(service.repository.getOne(owner, url));
+        SetDocument s;
+        s.id = QStringLiteral("s");
+        s.items = {item("i", {front("https://cdn/f.png", "doc")})};
+        wait(service.enqueueAll({print("i")}, {s}));
+
+        const QList<Pin> rows = wait(service.repository.getAll());
+        QCOMPARE(rows.size(), 1);
+        if (rewritten) {
+            const Pin expected{owner, url, QStringLiteral("doc"), std::nullopt, PinStatus::pending, std::nullopt};
+            QCOMPARE(rows[0], expected);
+        } else {
+            QCOMPARE(rows[0], *old);
+            QCOMPARE(rows[0].cid, QStringLiteral("old"));
+            QVERIFY(rows[0].pinnedAt);
+        }
+    }
+
+    // A row pinned while an enqueue is under way (its first database call already queued,
+    // the enqueue not finished) stays pinned: the enqueue never takes it back to pending.
+    void pinDuringEnqueueStaysPinned_data()
+    {
+        QTest::addColumn<bool>("newCid");
+        QTest::newRow("pinned with the expected CID") << false;
+        QTest::newRow("pinned with the CID the daemon gave") << true;
+    }
+
+    void pinDuringEnqueueStaysPinned()
+    {
+        QFETCH(bool, newCid);
+        TempHome home;
+        PinService service(*wait(openAppDatabase()));
+        auto &repo = service.repository;
+        const QList<OwnedPrint> prints{print("i1")};
+        const QList<SetDocument> sets{fullSet()};
+        wait(service.enqueueAll(prints, sets));  // every row pending
+        const QString owner = QStringLiteral("item:i1"), url = QStringLiteral("https://cdn/i1.png");
+
+        bool enqueued = false;
+        auto enqueue = [&]() -> QCoro::Task<> {
+            co_await service.enqueueAll(prints, sets);
+            enqueued = true;
+        };
+        QCoro::Task<> running = enqueue();
+        QVERIFY(!enqueued);
+        QCoro::Task<> pin = newCid ? repo.updateCidAndMarkPinned(owner, url, QStringLiteral("bafyFromDaemon"))
+                                   : repo.updateStatus(owner, url, PinStatus::pinned);
+        wait(std::move(pin));
+        wait(std::move(running));
+        QVERIFY(enqueued);
+
+        const auto row = wait(repo.getOne(owner, url));
+        QVERIFY(row);
+        QCOMPARE(row->status, PinStatus::pinned);
+        QVERIFY(row->pinnedAt);
+        QCOMPARE(row->cid, newCid ? QStringLiteral("bafyFromDaemon") : QStringLiteral("cI1"));
+        // The other rows were written as usual.
+        QCOMPARE(wait(repo.countByStatus(PinStatus::pending)), 8);
+    }
+
     void typeFailureKeepsEarlierRows()
     {
         TempHome home;
