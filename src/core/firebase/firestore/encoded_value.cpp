@@ -119,6 +119,55 @@ private:
     bool m_ok = true;
 };
 
+// The fast paths below read fields one byte-tag at a time: every field of a plain document
+// has a one-byte tag except string (0x8a 0x01) and bytes (0x92 0x01) values.
+bool readVarint(const char *&p, const char *end, std::uint64_t &value)
+{
+    if (p != end && static_cast<std::uint8_t>(*p) < 0x80) {
+        value = static_cast<std::uint8_t>(*p++);
+        return true;
+    }
+    value = 0;
+    for (int shift = 0; shift < 70; shift += 7) {
+        if (p == end)
+            return false;
+        const auto byte = static_cast<std::uint8_t>(*p++);
+        if (shift == 63 && byte > 1)
+            return false;
+        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The body of the length-delimited field whose length starts at p; p moves past it.
+bool readDelimited(const char *&p, const char *end, std::string_view &body)
+{
+    std::uint64_t length = 0;
+    if (!readVarint(p, end, length) || length > static_cast<std::uint64_t>(end - p))
+        return false;
+    body = std::string_view(p, static_cast<std::size_t>(length));
+    p += length;
+    return true;
+}
+
+// f(tag, body) for each field of a message made only of length-delimited fields with one-byte
+// tags (a plain MapValue, ArrayValue, FieldsEntry or Document); stops at anything else.
+template <typename F>
+void forEachDelimited(std::string_view message, F &&f)
+{
+    const char *p = message.data();
+    const char *end = p + message.size();
+    std::string_view body;
+    while (p != end) {
+        const auto tag = static_cast<std::uint8_t>(*p++);
+        if (!readDelimited(p, end, body))
+            return;
+        f(tag, body);
+    }
+}
+
 static_assert(std::endian::native == std::endian::little, "fixed64 fields are read as host integers");
 
 // Well-formed UTF-8 as protobuf checks a string field: no overlong forms, no surrogates,
@@ -194,89 +243,93 @@ bool plainPair(std::string_view bytes, std::uint32_t type)
 // A FieldsEntry: key once (valid UTF-8), value at most once.
 bool plainEntry(std::string_view bytes, int depth)
 {
-    FieldReader reader(bytes);
-    Field field;
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
     bool key = false, value = false;
-    while (reader.next(field)) {
-        if (field.type != delimited)
+    std::string_view body;
+    while (p != end) {
+        const auto tag = static_cast<std::uint8_t>(*p++);
+        if (!readDelimited(p, end, body))
             return false;
-        if (field.number == 1) {
-            if (key || !isUtf8(field.bytes))
+        if (tag == 0x0a) {
+            if (key || !isUtf8(body))
                 return false;
             key = true;
-        } else if (field.number == 2) {
-            if (value || !plainValue(field.bytes, depth + 1))
+        } else if (tag == 0x12) {
+            if (value || !plainValue(body, depth + 1))
                 return false;
             value = true;
         } else {
             return false;
         }
     }
-    return reader.ok();
+    return true;
 }
 
-// Every field of a MapValue (1) or ArrayValue (1) body: entries or values.
+// Every field of a MapValue or ArrayValue body: entries or values, field 1.
 bool plainRepeated(std::string_view bytes, int depth, bool entries)
 {
-    FieldReader reader(bytes);
-    Field field;
-    while (reader.next(field)) {
-        if (field.number != 1 || field.type != delimited)
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    std::string_view body;
+    while (p != end) {
+        if (static_cast<std::uint8_t>(*p++) != 0x0a || !readDelimited(p, end, body))
             return false;
-        if (!(entries ? plainEntry(field.bytes, depth + 1) : plainValue(field.bytes, depth + 1)))
+        if (!(entries ? plainEntry(body, depth + 1) : plainValue(body, depth + 1)))
             return false;
     }
-    return reader.ok();
+    return true;
 }
 
 bool plainValue(std::string_view bytes, int depth)
 {
     if (depth > kMaxDepth)
         return false;
-    FieldReader reader(bytes);
-    Field field;
-    int kinds = 0;
-    while (reader.next(field)) {
-        if (++kinds > 1)
-            return false;  // a later kind replaces an earlier one, or two messages merge: protobuf's to read
-        switch (field.number) {
-        case nullField:
-        case booleanField:
-        case integerField:
-            if (field.type != varint)
-                return false;
-            break;
-        case doubleField:
-            if (field.type != fixed64)
-                return false;
-            break;
-        case stringField:
-        case referenceField:
-            if (field.type != delimited || !isUtf8(field.bytes))
-                return false;
-            break;
-        case bytesField:
-            if (field.type != delimited)
-                return false;
-            break;
-        case timestampField:
-            if (field.type != delimited || !plainPair(field.bytes, varint))
-                return false;
-            break;
-        case geoPointField:
-            if (field.type != delimited || !plainPair(field.bytes, fixed64))
-                return false;
-            break;
-        case arrayField:
-        case mapField:
-            if (field.type != delimited || !plainRepeated(field.bytes, depth + 1, field.number == mapField))
-                return false;
-            break;
-        default:
-            return false;
-        }
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    if (p == end)
+        return true;  // no kind: null
+    std::uint64_t scalar = 0;
+    std::string_view body;
+    bool ok = false;
+    const auto tag = static_cast<std::uint8_t>(*p++);
+    switch (tag) {
+    case booleanField << 3 | varint:
+    case integerField << 3 | varint:
+    case nullField << 3 | varint:
+        ok = readVarint(p, end, scalar);
+        break;
+    case doubleField << 3 | fixed64:
+        ok = end - p >= 8;
+        if (ok)
+            p += 8;
+        break;
+    case referenceField << 3 | delimited:
+        ok = readDelimited(p, end, body) && isUtf8(body);
+        break;
+    case mapField << 3 | delimited:
+    case arrayField << 3 | delimited: {
+        ok = readDelimited(p, end, body) && plainRepeated(body, depth + 1, tag >> 3 == mapField);
+        break;
     }
-    return reader.ok();
+    case geoPointField << 3 | delimited:
+        ok = readDelimited(p, end, body) && plainPair(body, fixed64);
+        break;
+    case timestampField << 3 | delimited:
+        ok = readDelimited(p, end, body) && plainPair(body, varint);
+        break;
+    case (stringField << 3 | delimited) & 0xff:  // 0x8a 0x01
+    case (bytesField << 3 | delimited) & 0xff:   // 0x92 0x01
+        if (p == end || *p != 0x01)
+            return false;
+        ++p;
+        ok = readDelimited(p, end, body) && (tag != ((stringField << 3 | delimited) & 0xff) || isUtf8(body));
+        break;
+    default:
+        return false;
+    }
+    // A second field is a later kind replacing this one, or two messages merging: protobuf's to read.
+    return ok && p == end;
 }
 
 double asDouble(std::uint64_t bits)
@@ -335,10 +388,33 @@ bool encodedDocumentIsPlain(std::string_view documentBytes, EncodedDocumentHead 
 EncodedValue EncodedValue::fromValue(std::string_view valueBytes)
 {
     EncodedValue value;
-    FieldReader reader(valueBytes);
-    Field field;
-    if (!reader.next(field))
+    const char *p = valueBytes.data();
+    const char *end = p + valueBytes.size();
+    if (p == end)
         return value;  // no kind set: null
+    // Plain values hold one field: read its tag and payload straight.
+    Field field;
+    std::uint64_t tag = 0;
+    if (!readVarint(p, end, tag))
+        return value;
+    field.number = static_cast<std::uint32_t>(tag >> 3);
+    switch (tag & 7) {
+    case varint:
+        if (!readVarint(p, end, field.scalar))
+            return value;
+        break;
+    case fixed64:
+        if (end - p < 8)
+            return value;
+        std::memcpy(&field.scalar, p, 8);
+        break;
+    case delimited:
+        if (!readDelimited(p, end, field.bytes))
+            return value;
+        break;
+    default:
+        return value;
+    }
     switch (field.number) {
     case booleanField:
         value.m_kind = Kind::boolean;
@@ -441,10 +517,7 @@ void readEntry(std::string_view entry, std::string_view &key, std::string_view &
 {
     key = {};
     value = {};
-    FieldReader reader(entry);
-    Field field;
-    while (reader.next(field))
-        (field.number == 1 ? key : value) = field.bytes;
+    forEachDelimited(entry, [&](std::uint8_t tag, std::string_view body) { (tag == 0x0a ? key : value) = body; });
 }
 
 }  // namespace
@@ -453,20 +526,19 @@ EncodedValue EncodedValue::find(std::string_view key) const
 {
     if (m_kind != Kind::map)
         return {};
-    FieldReader reader(m_body);
-    Field field;
+    const std::uint8_t entryTag = static_cast<std::uint8_t>(m_entryField << 3 | delimited);
     std::string_view found;
     bool any = false;
-    while (reader.next(field)) {
-        if (field.number != m_entryField)
-            continue;  // a Document's name and times
+    forEachDelimited(m_body, [&](std::uint8_t tag, std::string_view entry) {
+        if (tag != entryTag)
+            return;  // a Document's name and times
         std::string_view entryKey, entryValue;
-        readEntry(field.bytes, entryKey, entryValue);
+        readEntry(entry, entryKey, entryValue);
         if (entryKey == key) {
             found = entryValue;
             any = true;
         }
-    }
+    });
     return any ? fromValue(found) : EncodedValue();
 }
 
@@ -475,29 +547,32 @@ bool EncodedValue::entries(Entry *entries, std::size_t capacity, std::size_t *co
     *count = 0;
     if (m_kind != Kind::map)
         return false;
-    FieldReader reader(m_body);
-    Field field;
+    const std::uint8_t entryTag = static_cast<std::uint8_t>(m_entryField << 3 | delimited);
     std::size_t n = 0;
-    while (reader.next(field)) {
-        if (field.number != m_entryField)
-            continue;
-        if (n == capacity)
-            return false;
-        readEntry(field.bytes, entries[n].key, entries[n].value);
+    bool fits = true;
+    forEachDelimited(m_body, [&](std::uint8_t tag, std::string_view entry) {
+        if (tag != entryTag || !fits)
+            return;
+        if (n == capacity) {
+            fits = false;
+            return;
+        }
+        readEntry(entry, entries[n].key, entries[n].value);
         ++n;
-    }
+    });
+    if (!fits)
+        return false;
     *count = n;
     return true;
 }
 
 bool EncodedValue::nextElement(std::string_view &rest, std::string_view &element) const
 {
-    FieldReader reader(rest);
-    Field field;
-    if (!reader.next(field))
+    const char *p = rest.data();
+    const char *end = p + rest.size();
+    if (p == end || *p++ != 0x0a || !readDelimited(p, end, element))
         return false;
-    element = field.bytes;
-    rest = rest.substr(static_cast<std::size_t>(field.bytes.data() + field.bytes.size() - rest.data()));
+    rest = std::string_view(p, static_cast<std::size_t>(end - p));
     return true;
 }
 
@@ -506,10 +581,7 @@ std::size_t EncodedValue::elementCount() const
     if (m_kind != Kind::array)
         return 0;
     std::size_t count = 0;
-    FieldReader reader(m_body);
-    Field field;
-    while (reader.next(field))
-        ++count;
+    forEachDelimited(m_body, [&](std::uint8_t, std::string_view) { ++count; });
     return count;
 }
 
@@ -547,23 +619,20 @@ ordered_json EncodedValue::toJson() const
     case Kind::map: {
         ordered_json object = ordered_json::object();
         auto &entries = object.get_ref<ordered_json::object_t &>();
-        FieldReader reader(m_body);
-        Field field;
+        const std::uint8_t entryTag = static_cast<std::uint8_t>(m_entryField << 3 | delimited);
         std::size_t count = 0;
-        while (reader.next(field))
-            count += field.number == m_entryField;
+        forEachDelimited(m_body, [&](std::uint8_t tag, std::string_view) { count += tag == entryTag; });
         entries.reserve(count);
-        reader = FieldReader(m_body);
-        while (reader.next(field)) {
-            if (field.number != m_entryField)
-                continue;
+        forEachDelimited(m_body, [&](std::uint8_t tag, std::string_view entry) {
+            if (tag != entryTag)
+                return;
             std::string_view key, value;
-            readEntry(field.bytes, key, value);
+            readEntry(entry, key, value);
             // A repeated key replaces the value in place, as the value tree does.
             auto [it, added] = entries.emplace(std::string(key), fromValue(value).toJson());
             if (!added)
                 it->second = fromValue(value).toJson();
-        }
+        });
         return object;
     }
     }
