@@ -86,8 +86,8 @@ public:
             return WireView(m_value.find(key));
         const std::string_view wanted(key);
         for (std::size_t i = m_count; i-- > 0;) {  // the last entry of a key is its value
-            if (m_entries[i].key == wanted)
-                return WireView(EncodedValue::fromValue(m_entries[i].value));
+            if (m_entries[i].key() == wanted)
+                return WireView(EncodedValue::fromValue(m_entries[i].value()));
         }
         return WireView(EncodedValue());
     }

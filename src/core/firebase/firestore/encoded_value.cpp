@@ -3,6 +3,10 @@
 #include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/util/time_util.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -121,12 +125,8 @@ private:
 
 // The fast paths below read fields one byte-tag at a time: every field of a plain document
 // has a one-byte tag except string (0x8a 0x01) and bytes (0x92 0x01) values.
-bool readVarint(const char *&p, const char *end, std::uint64_t &value)
+[[gnu::noinline]] bool readLongVarint(const char *&p, const char *end, std::uint64_t &value)
 {
-    if (p != end && static_cast<std::uint8_t>(*p) < 0x80) {
-        value = static_cast<std::uint8_t>(*p++);
-        return true;
-    }
     value = 0;
     for (int shift = 0; shift < 70; shift += 7) {
         if (p == end)
@@ -141,8 +141,17 @@ bool readVarint(const char *&p, const char *end, std::uint64_t &value)
     return false;
 }
 
+[[gnu::always_inline]] inline bool readVarint(const char *&p, const char *end, std::uint64_t &value)
+{
+    if (p != end && static_cast<std::uint8_t>(*p) < 0x80) [[likely]] {
+        value = static_cast<std::uint8_t>(*p++);
+        return true;
+    }
+    return readLongVarint(p, end, value);
+}
+
 // The body of the length-delimited field whose length starts at p; p moves past it.
-bool readDelimited(const char *&p, const char *end, std::string_view &body)
+[[gnu::always_inline]] inline bool readDelimited(const char *&p, const char *end, std::string_view &body)
 {
     std::uint64_t length = 0;
     if (!readVarint(p, end, length) || length > static_cast<std::uint64_t>(end - p))
@@ -177,7 +186,11 @@ bool isUtf8(std::string_view text)
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *end = p + text.size();
     while (p != end) {
-        // ASCII runs a word at a time: nearly every byte of a document.
+        // ASCII runs 16 bytes at a time: nearly every byte of a document.
+#if defined(__SSE2__)
+        while (end - p >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) == 0)
+            p += 16;
+#endif
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
@@ -557,7 +570,9 @@ bool EncodedValue::entries(Entry *entries, std::size_t capacity, std::size_t *co
             fits = false;
             return;
         }
-        readEntry(entry, entries[n].key, entries[n].value);
+        std::string_view key, value;
+        readEntry(entry, key, value);
+        entries[n] = Entry{key.data(), key.size(), value.data(), value.size()};
         ++n;
     });
     if (!fits)
@@ -611,13 +626,13 @@ ordered_json EncodedValue::toJson() const
     case Kind::geoPoint:
         return firestoreTagged(FirestoreKind::geoPoint, shortestDecimal(m_number) + "," + shortestDecimal(m_longitude));
     case Kind::array: {
-        ordered_json array = ordered_json::array();
+        ordered_json array(ordered_json::value_t::array);
         array.get_ref<ordered_json::array_t &>().reserve(elementCount());
         forEachElement([&](std::size_t, const EncodedValue &element) { array.push_back(element.toJson()); });
         return array;
     }
     case Kind::map: {
-        ordered_json object = ordered_json::object();
+        ordered_json object(ordered_json::value_t::object);
         auto &entries = object.get_ref<ordered_json::object_t &>();
         const std::uint8_t entryTag = static_cast<std::uint8_t>(m_entryField << 3 | delimited);
         std::size_t count = 0;

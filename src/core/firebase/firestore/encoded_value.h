@@ -48,9 +48,13 @@ public:
     EncodedValue find(std::string_view key) const;
     // A map's entries in wire order, into entries[0..capacity); false (and nothing listed) when
     // there are more than capacity or this is no map.
-    struct Entry {
-        std::string_view key;
-        std::string_view value;  // a Value message
+    struct Entry {  // trivial, so an array of them costs nothing until filled
+        const char *keyData;
+        std::size_t keySize;
+        const char *valueData;  // a Value message
+        std::size_t valueSize;
+        std::string_view key() const { return {keyData, keySize}; }
+        std::string_view value() const { return {valueData, valueSize}; }
     };
     bool entries(Entry *entries, std::size_t capacity, std::size_t *count) const;
     // The elements of an array, in order: f(index, element).
