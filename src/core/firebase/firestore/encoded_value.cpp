@@ -147,6 +147,12 @@ private:
         value = static_cast<std::uint8_t>(*p++);
         return true;
     }
+    // Two bytes: the tags of string and bytes values, and the lengths of most maps.
+    if (end - p >= 2 && static_cast<std::uint8_t>(p[1]) < 0x80) {
+        value = (static_cast<std::uint8_t>(p[0]) & 0x7fu) | static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[1])) << 7;
+        p += 2;
+        return true;
+    }
     return readLongVarint(p, end, value);
 }
 
