@@ -1,9 +1,11 @@
 // Firestore values from wire bytes: decoding never fails on a parsed value, only a Firestore
-// string becomes text (and no other kind), and the tree written back and decoded again is the same tree.
+// string becomes text (and no other kind), the tree written back and decoded again is the same tree,
+// and bytes the in-place reader accepts read as that same tree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "firebase/firestore/encoded_value.h"
 #include "firebase/firestore/firestore_value.h"
 
 using namespace kolvex;
@@ -41,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Compared as text: a NaN is never equal to itself.
     const nlohmann::ordered_json again = firestoreValueToJson(jsonToFirestoreValue(tree));
     if (again.dump() != tree.dump())
+        std::abort();
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    if (encodedValueIsPlain(bytes) && EncodedValue::fromValue(bytes).toJson().dump() != tree.dump())
         std::abort();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "collection/collection_service.h"
 #include "firebase/firestore/firestore_value.h"
+#include "firebase/firestore/listen_call.h"
 #include "firebase/firestore/watch_state.h"
 
 using namespace kolvex;
@@ -111,13 +112,13 @@ int main(int argc, char **argv)
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
-        std::vector<v1::ListenResponse> responses(messages.size());
-        std::vector<std::optional<DocumentSnapshot>> documents(messages.size());
+        // As the Listen call reads each message off the stream.
+        std::vector<ListenMessage> received(messages.size());
         for (std::size_t i = 0; i < messages.size(); ++i) {
-            responses[i].ParseFromString(messages[i]);
-            if (responses[i].has_document_change()) {
-                documents[i] = firestoreDocumentToSnapshot(responses[i].document_change().document());
-                responses[i].mutable_document_change()->mutable_document()->clear_fields();
+            v1::ListenResponseEncoded encoded;
+            if (!encoded.ParseFromString(messages[i]) || !readListenResponse(encoded, received[i])) {
+                std::fprintf(stderr, "bench_snapshot: message %zu does not parse\n", i);
+                return 1;
             }
         }
         decodeMs.push_back(timer.nsecsElapsed() / 1e6);
@@ -126,8 +127,8 @@ int main(int argc, char **argv)
         WatchState state(2);
         state.streamStarted(false);
         WatchState::Outcome outcome;
-        for (std::size_t i = 0; i < responses.size(); ++i)
-            outcome = state.apply(responses[i], documents[i] ? &*documents[i] : nullptr);
+        for (auto &message : received)
+            outcome = state.apply(message.response, message.document ? &*message.document : nullptr);
         applyMs.push_back(timer.nsecsElapsed() / 1e6);
         if (outcome.kind != WatchState::Outcome::Kind::Snapshot || outcome.documents.size() != kDocuments) {
             std::fprintf(stderr, "bench_snapshot: no snapshot of %d documents\n", kDocuments);
@@ -156,6 +157,10 @@ int main(int argc, char **argv)
     line("decode: bytes -> documents (stream thread)", decode);
     line("apply: documents -> snapshot (UI thread)", apply);
     line("convert: snapshot -> SetDocument (UI thread)", convert);
-    line("total", decode + apply + convert);
+    const double total = decode + apply + convert;
+    line("total", total);
+    const double usPerDocument = total * 1000 / kDocuments;
+    std::printf("[goal] snapshot, 2,000 set documents x 20 items | %.1f us/document (%.0f MB/s) | <= 50 us/document | %s\n",
+                usPerDocument, bytes / 1e6 / (total / 1000), usPerDocument <= 50 ? "met" : "MISSED");
     return 0;
 }

@@ -112,6 +112,13 @@ google::firestore::v1::Firestore::Stub *Firestore::stub()
     return m_stub.get();
 }
 
+std::shared_ptr<grpc::Channel> Firestore::channel()
+{
+    ensureChannel();
+    std::lock_guard lock(m_mutex);
+    return m_channel;
+}
+
 std::unique_ptr<FirestoreQuery> Firestore::listen(QuerySpec spec, ListenOptions options)
 {
     return std::make_unique<FirestoreQuery>(this, std::move(spec), options);

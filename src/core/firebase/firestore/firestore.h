@@ -73,6 +73,8 @@ public:
 
     // The generated stub on the shared channel (also used by tests to seed data).
     google::firestore::v1::Firestore::Stub *stub();
+    // The shared channel, for calls the generated stub does not make (the Listen stream).
+    std::shared_ptr<grpc::Channel> channel();
     const FirestoreSettings &settings();
 
 private:

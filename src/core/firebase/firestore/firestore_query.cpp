@@ -159,7 +159,7 @@ void FirestoreQuery::startCall(quint64 generation, const std::optional<QString> 
     m_state.streamStarted(resume);
 
     m_call = ListenCall::start(
-        m_firestore->stub(), metadata, request, this,
+        m_firestore->channel(), metadata, request, this,
         [this, generation](const v1::ListenResponse &response, DocumentSnapshot *document) {
             onResponse(generation, response, document);
         },
