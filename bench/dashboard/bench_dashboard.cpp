@@ -1,16 +1,28 @@
 // Dashboard grouping on a large synthetic collection: 20,000 pin rows over 5,000 variant groups.
-// Prints the cost of building the groups and counts from scratch and of one Pin All progress
-// event (one row replaced, the tree model told), each beside the 16 ms frame budget.
+// Prints the cost of building the groups and counts from scratch, of a controller reload with
+// every tree row expanded and of one Pin All progress event (one row replaced, the tree model
+// told), each beside the 16 ms frame budget, and the process's memory with the rows loaded.
+// The rows live in a real pins table in a temporary HOME and reach the controller through its
+// pin service, as in the app.
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <QCoroTask>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "dashboard/dashboard_controller.h"
 #include "dashboard/groups_cache.h"
+#include "pinning/pin_service.h"
+#include "store/database.h"
 
 using namespace kolvex;
 
@@ -97,12 +109,77 @@ void report(const char *what, double ms)
     std::printf("%-58s %9.3f ms   (frame budget %.0f ms: %5.1f%%)\n", what, ms, kFrameBudgetMs, 100.0 * ms / kFrameBudgetMs);
 }
 
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+// The rows written into the app's own table in one transaction, every value bound.
+void writeRows(sqlite3 *db, const QList<Pin> &pins)
+{
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO pins (nft_id, asset_url, cid, status) VALUES (?, ?, ?, ?)", -1, &s, nullptr);
+    for (const Pin &pin : pins) {
+        const QByteArray a = pin.nftId.toUtf8(), b = pin.assetUrl.toUtf8(), c = pin.cid.toUtf8(),
+                         d = pinStatusName(pin.status).toUtf8();
+        sqlite3_bind_text(s, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 3, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+QCoro::Task<Database *> openWithRows(QList<Pin> pins)
+{
+    Database *db = co_await openAppDatabase();
+    auto work = [pins = std::move(pins)](sqlite3 *c) { writeRows(c, pins); };
+    co_await db->run(std::move(work));
+    co_return db;
+}
+
+// VmRSS and VmHWM of this process, in MB.
+QPair<double, double> residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = -1, hwm = -1;
+    if (!status.open(QIODevice::ReadOnly))
+        return {rss, hwm};
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const auto kb = [&] { return line.simplified().split(' ').value(1).toDouble() / 1024.0; };
+        if (line.startsWith("VmRSS:"))
+            rss = kb();
+        else if (line.startsWith("VmHWM:"))
+            hwm = kb();
+    }
+    return {rss, hwm};
+}
+
+// Runs the event loop until done() holds or the time is up.
+bool spinUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const Synthetic data = makeCollection();
+    // The app's database lives under HOME: a temporary one, never the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    Synthetic data = makeCollection();
     std::printf("[Bench] dashboard: %lld pin rows, %d variant groups\n", qlonglong(data.pins.size()),
                 kSets * kItemsPerSet * kVariantsPerItem);
 
@@ -127,11 +204,19 @@ int main(int argc, char **argv)
     // The whole controller: rows replaced, redraw with every row of the tree expanded.
     std::vector<std::unique_ptr<CollectionFeed>> feeds;
     feeds.push_back(std::make_unique<BenchFeed>(&data));
-    DashboardController controller(std::move(feeds), nullptr, QStringLiteral("bench-user"));
+    Database *database = QCoro::waitFor(openWithRows(data.pins));
+    PinService service(*database);
+    DashboardController controller(std::move(feeds), &service, QStringLiteral("bench-user"));
     controller.start();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    if (controller.view() != DashboardController::View::Dashboard) {
+    // Loaded: both streams, the rows read back, and the automatic enqueue (no assets here) done.
+    const bool loaded = spinUntil(
+        [&] {
+            return controller.view() == DashboardController::View::Dashboard && controller.autoEnqueued()
+                   && controller.pins().size() == data.pins.size();
+        },
+        30000);
+    spinUntil([] { return false; }, 300);  // the enqueue's own re-read lands
+    if (!loaded || controller.pins().size() != data.pins.size()) {
         std::printf("[Bench] controller did not load\n");
         return 1;
     }
@@ -149,15 +234,24 @@ int main(int argc, char **argv)
         controller.setPins(data.pins);
         reload.append(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("[Bench] visible tree rows: %d\n", controller.tree()->rowCount());
+    const int visibleRows = controller.tree()->rowCount();
+    std::printf("[Bench] visible tree rows: %d\n", visibleRows);
     report("controller: all rows reloaded, tree rebuilt (median of 7)", median(reload));
+
+    // Memory with the rows loaded and every row of the tree built, the bench's own copy of the
+    // rows released first (the app holds only the controller's).
+    const QList<Pin> eventRows = controller.pins();
+    data.pins = {};
+    const auto [rssMb, hwmMb] = residentMemory();
+    std::printf("[Bench] memory: VmRSS %.1f MB, VmHWM %.1f MB (tree model with %d rows, no view)\n", rssMb, hwmMb,
+                visibleRows);
 
     // One progress event: a row replaced, its groups, counts and model rows updated.
     QList<double> events;
     const int eventCount = 2000;
     for (int e = 0; e < eventCount; ++e) {
-        Pin pin = data.pins.at((e * 7919) % data.pins.size());
-        pin.status = (e / data.pins.size()) % 2 == 0 ? PinStatus::pinned : PinStatus::pending;
+        Pin pin = eventRows.at((e * 7919) % eventRows.size());
+        pin.status = (e / eventRows.size()) % 2 == 0 ? PinStatus::pinned : PinStatus::pending;
         QElapsedTimer timer;
         timer.start();
         controller.applyPinUpdate(pin);
@@ -167,5 +261,17 @@ int main(int argc, char **argv)
     std::sort(events.begin(), events.end());
     report("one progress event (99th percentile)", events.at(int(events.size() * 0.99)));
     std::printf("[Bench] shown: %d/%d pinned\n", controller.hero()->pinned(), controller.hero()->total());
+
+    const double scratchMs = median(scratch);
+    const double reloadMs = median(reload);
+    std::printf("[goal] groups and counts from scratch, 20,000 rows | %.2f ms (%.2f frames) | <= 5 ms | %s\n",
+                scratchMs, scratchMs / kFrameBudgetMs, verdict(scratchMs <= 5.0));
+    std::printf("[goal] controller reload, every row expanded | %.2f ms (%d tree rows) | <= 16 ms | %s\n", reloadMs,
+                visibleRows, verdict(reloadMs <= 16.0));
+    std::printf("[goal] memory, 20,000 rows and the tree shown | %.0f MB RSS (peak %.0f MB) | <= 200 MB | %s\n",
+                rssMb, hwmMb, verdict(rssMb >= 0 && rssMb <= 200.0));
+    std::printf("[goal] progress event, 20,000 rows | %.4f ms median | <= 0.01 ms | %s\n", median(events),
+                verdict(median(events) <= 0.01));
+    closeAppDatabaseForTesting();
     return 0;
 }
