@@ -9,8 +9,7 @@ namespace kolvex {
 namespace {
 
 // The value of key, inserting value first when the key is new; added tells which happened.
-template<typename Key>
-int &findOrInsert(QHash<Key, int> &hash, const Key &key, int value, bool &added)
+int &findOrInsert(IdTable &hash, IdView key, int value, bool &added)
 {
     auto found = hash.find(key);
     added = found == hash.end();
@@ -60,11 +59,35 @@ PinIndex::PinIndex(QList<Pin> pins) : m_pins(std::move(pins))
     buildTables();
 }
 
+IdTable &PinIndex::tableOf(QStringView &nftId)
+{
+    return const_cast<IdTable &>(std::as_const(*this).tableOf(nftId));
+}
+
+const IdTable &PinIndex::tableOf(QStringView &nftId) const
+{
+    if (nftId.startsWith(kItemKeyPrefix)) {
+        nftId = nftId.mid(kItemKeyPrefix.size());
+        return m_itemOwners;
+    }
+    if (nftId.startsWith(kVariantKeyPrefix)) {
+        nftId = nftId.mid(kVariantKeyPrefix.size());
+        return m_variantOwners;
+    }
+    return m_otherOwners;
+}
+
+int PinIndex::ownerOf(QStringView nftId) const
+{
+    const IdTable &table = tableOf(nftId);
+    return table.value(nftId, -1);
+}
+
 void PinIndex::buildTables()
 {
     const int n = int(m_pins.size());
     m_ownerOfRow.resize(size_t(n));
-    m_owners.reserve(n / 2);
+    m_variantOwners.reserve(n / 4);
     std::vector<int> counts;
     // Rows usually come grouped by owner: a row with the previous row's nftId skips the lookup.
     QStringView previous;
@@ -74,14 +97,11 @@ void PinIndex::buildTables()
         int owner = previousOwner;
         if (previousOwner < 0 || QStringView(nftId) != previous) {
             bool added = false;
-            owner = findOrInsert(m_owners, QStringView(nftId), int(counts.size()), added);
-            if (added) {
+            QStringView id = nftId;
+            IdTable &table = tableOf(id);
+            owner = findOrInsert(table, id, int(counts.size()), added);
+            if (added)
                 counts.push_back(0);
-                if (nftId.startsWith(kItemKeyPrefix))
-                    m_itemOwners.insert(QStringView(nftId).mid(kItemKeyPrefix.size()), owner);
-                else if (nftId.startsWith(kVariantKeyPrefix))
-                    m_variantOwners.insert(QStringView(nftId).mid(kVariantKeyPrefix.size()), owner);
-            }
             previous = nftId;
             previousOwner = owner;
         }
@@ -114,7 +134,7 @@ std::span<const int> PinIndex::rowsOf(int owner) const
 
 int PinIndex::positionOf(QStringView nftId, QStringView assetUrl) const
 {
-    const auto rows = rowsOf(m_owners.value(nftId, -1));
+    const auto rows = rowsOf(ownerOf(nftId));
     const auto found = std::lower_bound(rows.begin(), rows.end(), assetUrl,
                                         [this](int row, QStringView url) { return QStringView(m_pins.at(row).assetUrl) < url; });
     return found != rows.end() && m_pins.at(*found).assetUrl == assetUrl ? *found : -1;
@@ -124,10 +144,7 @@ int PinIndex::positionOf(const QString &pinKey) const
 {
     // The nftId ends at one of the key's '|'; an owner id tells which.
     for (qsizetype bar = pinKey.indexOf(u'|'); bar >= 0; bar = pinKey.indexOf(u'|', bar + 1)) {
-        const QStringView nftId = QStringView(pinKey).left(bar);
-        if (!m_owners.contains(nftId))
-            continue;
-        const int position = positionOf(nftId, QStringView(pinKey).mid(bar + 1));
+        const int position = positionOf(QStringView(pinKey).left(bar), QStringView(pinKey).mid(bar + 1));
         if (position >= 0)
             return position;
     }
@@ -203,7 +220,7 @@ namespace {
 // Owned variants of each item as chains over the prints (no list per item): head of itemId, and
 // the next print of the same item.
 struct OwnedChains {
-    QHash<QStringView, int> head;
+    IdTable head;
     std::vector<int> next;
 
     explicit OwnedChains(const QList<OwnedPrint> &prints) : next(size_t(prints.size()), -1)
@@ -245,7 +262,8 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
         places.reserve(rowCount);
     std::vector<int> rows;
     std::vector<int> positions;
-    QHash<QStringView, int> variantHead;  // variantId -> first position in the set
+    std::vector<int> firstPrints;
+    IdTable variantHead;  // variantId -> first position in the set
     std::vector<int> variantNext;         // next position of the same variantId
 
     QList<FandomGroup> fandoms;
@@ -268,9 +286,13 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
         const int fandomPosition = int(fandoms.size());
 
         for (const SetDocument *set : std::as_const(sorted)) {
+            // First print of each item of the set, -1 when not owned.
+            firstPrints.clear();
             bool anyOwnedItem = false;
-            for (const ItemDocument &item : set->items)
-                anyOwnedItem = anyOwnedItem || owned.head.contains(QStringView(item.itemId));
+            for (const ItemDocument &item : set->items) {
+                firstPrints.push_back(owned.head.value(QStringView(item.itemId), -1));
+                anyOwnedItem = anyOwnedItem || firstPrints.back() >= 0;
+            }
             if (!anyOwnedItem)
                 continue;
             // Variant positions of the set, so each item's owned variants are found without
@@ -290,8 +312,9 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
             setGroup.set = *set;
             const int setId = setSerial++;
             const int s = int(fandom.setGroups.size());
-            for (const ItemDocument &item : set->items) {
-                const int firstPrint = owned.head.value(QStringView(item.itemId), -1);
+            for (qsizetype itemPosition = 0; itemPosition < set->items.size(); ++itemPosition) {
+                const ItemDocument &item = set->items.at(itemPosition);
+                const int firstPrint = firstPrints[size_t(itemPosition)];
                 if (firstPrint < 0)
                     continue;
                 positions.clear();

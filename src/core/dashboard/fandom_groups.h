@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -65,6 +66,34 @@ struct GroupLocation {
     int pin = 0;
 };
 
+// An id (or any short text) as a hash key, viewed, never copied. Hashed a word of four UTF-16
+// units at a time: the ids are short, and the general string hash cost several times more per
+// lookup, which the grouping makes tens of thousands of.
+struct IdView {
+    IdView(QStringView view) : text(view) {}  // NOLINT: converts implicitly, as a key
+    QStringView text;
+    bool operator==(const IdView &other) const { return text == other.text; }
+};
+
+inline size_t qHash(IdView id, size_t seed) noexcept
+{
+    constexpr quint64 k = 0x9E3779B97F4A7C15ull;
+    quint64 h = quint64(seed) ^ (quint64(id.text.size()) * k);
+    const char16_t *data = id.text.utf16();
+    qsizetype left = id.text.size();
+    for (; left >= 4; left -= 4, data += 4) {
+        quint64 word;
+        std::memcpy(&word, data, sizeof word);
+        h = (h ^ word) * k;
+        h ^= h >> 32;
+    }
+    for (; left > 0; --left, ++data)
+        h = (h ^ *data) * k;
+    return size_t(h ^ (h >> 29));
+}
+
+using IdTable = QHash<IdView, int>;
+
 // Every place of every row in the groups, by row position (a row sits in each variant group of
 // its item, and under every item that owns its variant): one flat array, no list per row.
 class GroupLocations {
@@ -117,9 +146,13 @@ private:
     void buildTables();
 
     QList<Pin> m_pins;
-    QHash<QStringView, int> m_owners;         // nftId -> owner id
-    QHash<QStringView, int> m_itemOwners;     // itemId of an "item:" owner -> owner id
-    QHash<QStringView, int> m_variantOwners;  // variantId of a "variant:" owner -> owner id
+    // One table per owner kind, keyed by the id after the prefix; any other nftId whole.
+    IdTable &tableOf(QStringView &nftId);
+    const IdTable &tableOf(QStringView &nftId) const;
+    int ownerOf(QStringView nftId) const;
+    IdTable m_itemOwners;     // itemId of an "item:" owner -> owner id
+    IdTable m_variantOwners;  // variantId of a "variant:" owner -> owner id
+    IdTable m_otherOwners;    // any other nftId ("set:" rows) -> owner id
     std::vector<int> m_ownerStart{0};         // rows of owner o: m_ownerRows[m_ownerStart[o] .. [o + 1])
     std::vector<int> m_ownerRows;
     std::vector<int> m_ownerOfRow;
