@@ -70,7 +70,7 @@ struct GroupLocation {
 // units at a time: the ids are short, and the general string hash cost several times more per
 // lookup, which the grouping makes tens of thousands of.
 struct IdView {
-    IdView(QStringView view) : text(view) {}  // NOLINT: converts implicitly, as a key
+    IdView(QStringView view) : text(view) {}  // implicit: a QStringView is looked up as it is
     QStringView text;
     bool operator==(const IdView &other) const { return text == other.text; }
 };
