@@ -2,6 +2,8 @@
 
 #include "dashboard/pin_stats.h"
 
+#include <algorithm>
+
 namespace kolvex {
 
 CollectionTreeModel::CollectionTreeModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -51,13 +53,24 @@ QList<CollectionTreeModel::Row> CollectionTreeModel::buildRows(const Source &sou
     QList<Row> rows;
     if (!source.group())
         return rows;
+    rows.reserve(m_rows.size());
     static const QSet<QString> none;
     const QSet<QString> &expanded = source.expandedKeys ? *source.expandedKeys : none;
+    // Prefixed expansion keys are spelled into one reused buffer: no string per row.
+    QString key;
+    const auto expandedWith = [&](QStringView prefix, const QString &id) {
+        if (expanded.isEmpty())
+            return false;
+        key.resize(0);
+        key.append(prefix);
+        key.append(id);
+        return expanded.contains(key);
+    };
     const QList<SetGroup> &sets = source.group()->setGroups;
     for (int s : filteredSetGroups(sets, source.search)) {
         const SetGroup &set = sets.at(s);
         rows.append({Kind::Set, s, -1, -1, -1});
-        if (source.search.isEmpty() && !expanded.contains(QStringLiteral("s:") + set.set.id))
+        if (source.search.isEmpty() && !expandedWith(u"s:", set.set.id))
             continue;
         const QString itemSearch = itemSearchText(set, source.search);
         for (int i = 0; i < set.itemGroups.size(); ++i) {
@@ -70,7 +83,7 @@ QList<CollectionTreeModel::Row> CollectionTreeModel::buildRows(const Source &sou
             for (int v = 0; v < item.variantGroups.size(); ++v) {
                 const VariantGroup &variant = item.variantGroups.at(v);
                 rows.append({Kind::Variant, s, i, v, -1});
-                if (!expanded.contains(QStringLiteral("v:") + variant.variant.variantId))
+                if (!expandedWith(u"v:", variant.variant.variantId))
                     continue;
                 for (int p = 0; p < variant.pins.size(); ++p)
                     rows.append({Kind::Asset, s, i, v, p});
@@ -80,12 +93,10 @@ QList<CollectionTreeModel::Row> CollectionTreeModel::buildRows(const Source &sou
     return rows;
 }
 
-void CollectionTreeModel::indexRows()
+int CollectionTreeModel::rowOf(const Row &row) const
 {
-    m_rowOf.clear();
-    m_rowOf.reserve(m_rows.size());
-    for (int r = 0; r < m_rows.size(); ++r)
-        m_rowOf.insert(m_rows.at(r), r);
+    const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), row);
+    return found != m_rows.cend() && *found == row ? int(found - m_rows.cbegin()) : -1;
 }
 
 void CollectionTreeModel::resetSource(const Source &source)
@@ -93,7 +104,6 @@ void CollectionTreeModel::resetSource(const Source &source)
     beginResetModel();
     m_source = source;
     m_rows = buildRows(source);
-    indexRows();
     endResetModel();
 }
 
@@ -126,7 +136,6 @@ void CollectionTreeModel::relayout(const Source &source)
             m_rows[head + k] = next.at(head + k);
         endInsertRows();
     }
-    indexRows();
     // Expansion flags (and search-driven looks) of the rows that stayed.
     refreshAll();
 }
@@ -148,9 +157,9 @@ void CollectionTreeModel::refreshLocations(const QList<GroupLocation> &locations
                                   {Kind::Variant, at.set, at.item, at.variant, -1},
                                   {Kind::Asset, at.set, at.item, at.variant, at.pin}};
         for (const Row &row : candidates) {
-            const auto found = m_rowOf.constFind(row);
-            if (found != m_rowOf.cend())
-                changed.insert(*found);
+            const int found = rowOf(row);
+            if (found >= 0)
+                changed.insert(found);
         }
     }
     for (int r : std::as_const(changed))

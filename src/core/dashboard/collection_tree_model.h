@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <tuple>
 
 #include "dashboard/fandom_groups.h"
 
@@ -100,6 +101,9 @@ public:
     Q_INVOKABLE void toggleRow(int row);
 
 private:
+    // One shown row: its place in the groups, -1 for the levels below its own. Rows are built in
+    // drawing order, which is ascending (set, item, variant, pin): a place is found by binary
+    // search, with no index to rebuild.
     struct Row {
         Kind kind;
         int set;
@@ -107,14 +111,14 @@ private:
         int variant;
         int pin;
         bool operator==(const Row &) const = default;
+        bool operator<(const Row &o) const
+        {
+            return std::tie(set, item, variant, pin) < std::tie(o.set, o.item, o.variant, o.pin);
+        }
     };
-    friend size_t qHash(const Row &row, size_t seed) noexcept
-    {
-        return qHashMulti(seed, int(row.kind), row.set, row.item, row.variant, row.pin);
-    }
 
     QList<Row> buildRows(const Source &source) const;
-    void indexRows();
+    int rowOf(const Row &row) const;
     bool rowValid(const Row &row) const;
     const PinStats *statsOf(const Row &row) const;
     QString expansionKey(const Row &row) const;
@@ -123,7 +127,6 @@ private:
 
     Source m_source;
     QList<Row> m_rows;
-    QHash<Row, int> m_rowOf;
     QString m_gatewayUrl = QStringLiteral("http://127.0.0.1:8080");
 };
 

@@ -350,14 +350,18 @@ void DashboardController::updateFigures(bool structure)
     if (view() != View::Dashboard) {
         m_heroStatics = {};
         m_cardStatics.clear();
+        m_staticsOf = {0, -1};
         m_hero->setFigures({}, 0);
         m_cards->update({});
         emitIfShownChanged();
         return;
     }
     const auto &prints = m_cache.printsPerProject();
-    if (structure) {
-        // Figures that only the collection changes; a row update leaves them alone.
+    const QPair<quint64, int> staticsOf{m_cache.collectionGeneration(), shown};
+    if (structure && (staticsOf != m_staticsOf || m_cardStatics.isEmpty())) {
+        // Figures that only the collection (and the fandom shown) change; the group structure
+        // does not depend on the rows, so a reload, a toggle or a row update leaves them alone.
+        m_staticsOf = staticsOf;
         const auto &sets = m_cache.setsPerProject();
         const int position = m_cache.groupPositionOf(shown);
         const FandomGroup *group = position >= 0 ? &m_cache.groups().at(position) : nullptr;

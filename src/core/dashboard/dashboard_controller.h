@@ -199,6 +199,8 @@ private:
     quint64 m_modelGeneration = 0;
     HeroFigures m_heroStatics;                  // what only the collection changes
     QList<QPair<int, int>> m_cardStatics;  // per project: set count, distinct item count
+    // The collection generation and shown project the statics were computed for.
+    QPair<quint64, int> m_staticsOf{0, -1};
 };
 
 }  // namespace kolvex

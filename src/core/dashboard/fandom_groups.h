@@ -4,6 +4,12 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringView>
+
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "collection/owned_print.h"
 #include "collection/set_document.h"
@@ -60,39 +66,105 @@ struct GroupLocation {
     int pin = 0;
 };
 
-// The pin rows indexed once: positions by owner key (each sorted by assetUrl) and by pin key.
+// An id (or any short text) as a hash key, viewed, never copied. Hashed a word of four UTF-16
+// units at a time: the ids are short, and the general string hash cost several times more per
+// lookup, which the grouping makes tens of thousands of.
+struct IdView {
+    IdView(QStringView view) : text(view) {}  // implicit: a QStringView is looked up as it is
+    QStringView text;
+    bool operator==(const IdView &other) const { return text == other.text; }
+};
+
+inline size_t qHash(IdView id, size_t seed) noexcept
+{
+    constexpr quint64 k = 0x9E3779B97F4A7C15ull;
+    quint64 h = quint64(seed) ^ (quint64(id.text.size()) * k);
+    const char16_t *data = id.text.utf16();
+    qsizetype left = id.text.size();
+    for (; left >= 4; left -= 4, data += 4) {
+        quint64 word;
+        std::memcpy(&word, data, sizeof word);
+        h = (h ^ word) * k;
+        h ^= h >> 32;
+    }
+    for (; left > 0; --left, ++data)
+        h = (h ^ *data) * k;
+    return size_t(h ^ (h >> 29));
+}
+
+using IdTable = QHash<IdView, int>;
+
+// Every place of every row in the groups, by row position (a row sits in each variant group of
+// its item, and under every item that owns its variant): one flat array, no list per row.
+class GroupLocations {
+public:
+    // Positions 0..rowCount-1; places given as (row position, place) in any order.
+    void assign(int rowCount, const std::vector<std::pair<int, GroupLocation>> &places);
+    void clear();
+    QList<GroupLocation> of(int position) const;
+    std::span<const GroupLocation> at(int position) const;
+
+private:
+    std::vector<int> m_start;  // places of row r: m_places[m_start[r] .. m_start[r + 1])
+    std::vector<GroupLocation> m_places;
+};
+
+// The pin rows indexed once. Each distinct nftId becomes an owner id; an owner's rows are kept
+// sorted by assetUrl. The lookup tables view the rows' own string data (never copies), which
+// every copy of the row list keeps alive; replace() keeps a row's nftId and assetUrl strings.
 class PinIndex {
 public:
     PinIndex() = default;
     explicit PinIndex(QList<Pin> pins);
 
     const QList<Pin> &pins() const { return m_pins; }
-    // Position of the row with this pin key, or -1.
-    int positionOf(const QString &pinKey) const { return m_byKey.value(pinKey, -1); }
-    const QList<int> &positionsOfOwner(const QString &ownerKey) const;
+    // Position of the row with this pin key (nftId + "|" + assetUrl), or -1.
+    int positionOf(const QString &pinKey) const;
+    int positionOf(QStringView nftId, QStringView assetUrl) const;
+
+    int ownerCount() const { return int(m_ownerStart.size()) - 1; }
+    // Owner id of an "item:" + itemId or "variant:" + variantId row, or -1 when none has rows.
+    int itemOwner(QStringView itemId) const { return m_itemOwners.value(itemId, -1); }
+    int variantOwner(QStringView variantId) const { return m_variantOwners.value(variantId, -1); }
+    int ownerOfRow(int position) const { return m_ownerOfRow[position]; }
+    // Positions of an owner's rows, by assetUrl; none for -1.
+    std::span<const int> rowsOf(int owner) const;
 
     // Rows of "item:" + itemId or "variant:" + variantId, by assetUrl.
     QList<Pin> pinsForRow(const QString &itemId, const QString &variantId) const;
-    // Rows of the prints' items and variants; "set:" rows never count.
-    FandomCounts countsFor(const QList<OwnedPrint> &prints) const;
+    // Positions of the rows of both owners (either may be -1), merged by assetUrl; the item's
+    // row first on a tie. Appends to out.
+    void mergeRows(int itemOwner, int variantOwner, std::vector<int> &out) const;
+    // Rows of the prints' items and variants; "set:" rows never count. When owned is given, it
+    // gets one flag per owner id: set for the owners counted.
+    FandomCounts countsFor(const QList<OwnedPrint> &prints, std::vector<bool> *owned = nullptr) const;
 
     // Replaces the row at position (same nftId and assetUrl).
-    void replace(int position, const Pin &pin) { m_pins[position] = pin; }
+    void replace(int position, const Pin &pin);
 
 private:
+    void buildTables();
+
     QList<Pin> m_pins;
-    QHash<QString, QList<int>> m_byOwner;
-    QHash<QString, int> m_byKey;
+    // One table per owner kind, keyed by the id after the prefix; any other nftId whole.
+    IdTable &tableOf(QStringView &nftId);
+    const IdTable &tableOf(QStringView &nftId) const;
+    int ownerOf(QStringView nftId) const;
+    IdTable m_itemOwners;     // itemId of an "item:" owner -> owner id
+    IdTable m_variantOwners;  // variantId of a "variant:" owner -> owner id
+    IdTable m_otherOwners;    // any other nftId ("set:" rows) -> owner id
+    std::vector<int> m_ownerStart{0};         // rows of owner o: m_ownerRows[m_ownerStart[o] .. [o + 1])
+    std::vector<int> m_ownerRows;
+    std::vector<int> m_ownerOfRow;
 };
 
 // Groups of every project (in order) that has a set group or a print. Sets are sorted by title
 // (UTF-16 code units), items and variants keep document order. When locations is given, it gets
-// every place of every row, by pin key.
+// every place of every row, by row position in the index.
 QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
                                      const QList<QList<SetDocument>> &setsPerProject,
                                      const QList<QList<OwnedPrint>> &printsPerProject, const PinIndex &index,
-                                     const QSet<QString> &inFlightKeys,
-                                     QHash<QString, QList<GroupLocation>> *locations = nullptr);
+                                     const QSet<QString> &inFlightKeys, GroupLocations *locations = nullptr);
 
 // Search rules: the text is used as given (not trimmed) and compared lower-cased.
 bool setGroupMatchesSearch(const SetGroup &group, const QString &search);

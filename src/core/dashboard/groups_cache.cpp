@@ -1,7 +1,5 @@
 #include "dashboard/groups_cache.h"
 
-#include "pinning/asset_keys.h"
-
 #include <algorithm>
 
 namespace kolvex {
@@ -13,6 +11,7 @@ void GroupsCache::setCollection(QList<QString> projectIds, QList<QList<SetDocume
     m_sets = std::move(sets);
     m_prints = std::move(prints);
     m_stale = true;
+    ++m_collectionGeneration;
 }
 
 void GroupsCache::setPins(QList<Pin> pins)
@@ -37,20 +36,9 @@ bool GroupsCache::ensureBuilt()
     for (int g = 0; g < m_groups.size(); ++g)
         m_groupOfProject.insert(m_groups.at(g).projectIndex, g);
     m_counts.clear();
-    m_ownedItems.clear();
-    m_ownedVariants.clear();
-    for (int p = 0; p < m_projectIds.size(); ++p) {
-        const QList<OwnedPrint> prints = m_prints.value(p);
-        m_counts.append(m_index.countsFor(prints));
-        QSet<QString> items;
-        QSet<QString> variants;
-        for (const OwnedPrint &print : prints) {
-            items.insert(print.itemId);
-            variants.insert(print.variantId);
-        }
-        m_ownedItems.append(std::move(items));
-        m_ownedVariants.append(std::move(variants));
-    }
+    m_ownedOwners.assign(size_t(m_projectIds.size()), {});
+    for (int p = 0; p < m_projectIds.size(); ++p)
+        m_counts.append(m_index.countsFor(m_prints.value(p), &m_ownedOwners[size_t(p)]));
     m_stale = false;
     ++m_generation;
     return true;
@@ -112,8 +100,7 @@ void GroupsCache::applyShare(const QList<GroupLocation> &locations, const Pin &p
 GroupsCache::RowUpdate GroupsCache::replacePin(const Pin &pin)
 {
     RowUpdate update;
-    const QString key = pin.pinKey();
-    const int position = m_index.positionOf(key);
+    const int position = m_index.positionOf(pin.nftId, pin.assetUrl);
     if (position < 0)
         return update;
     const Pin old = m_index.pins().at(position);
@@ -122,8 +109,8 @@ GroupsCache::RowUpdate GroupsCache::replacePin(const Pin &pin)
     if (m_stale)
         return update;
 
-    const bool inFlight = m_inFlight.contains(key);
-    update.locations = m_locations.value(key);
+    const bool inFlight = !m_inFlight.isEmpty() && m_inFlight.contains(pin.pinKey());
+    update.locations = m_locations.of(position);
     applyShare(update.locations, old, inFlight && old.status == PinStatus::pending, -1);
     applyShare(update.locations, pin, inFlight && pin.status == PinStatus::pending, 1);
     for (const GroupLocation &at : std::as_const(update.locations)) {
@@ -131,17 +118,13 @@ GroupsCache::RowUpdate GroupsCache::replacePin(const Pin &pin)
     }
 
     // Per-fandom counts: the row belongs to every project that owns its item or variant.
-    const auto itemId = itemIdOfOwnerKey(pin.nftId);
-    const auto variantId = variantIdOfOwnerKey(pin.nftId);
-    if (itemId || variantId) {
-        for (int p = 0; p < m_counts.size(); ++p) {
-            const bool owned = itemId ? m_ownedItems.at(p).contains(*itemId) : m_ownedVariants.at(p).contains(*variantId);
-            if (!owned)
-                continue;
-            FandomCounts &counts = m_counts[p];
-            counts.pinned += (pin.status == PinStatus::pinned) - (old.status == PinStatus::pinned);
-            counts.errors += (pin.status == PinStatus::error) - (old.status == PinStatus::error);
-        }
+    const int owner = m_index.ownerOfRow(position);
+    for (int p = 0; p < m_counts.size(); ++p) {
+        if (!m_ownedOwners[size_t(p)][size_t(owner)])
+            continue;
+        FandomCounts &counts = m_counts[p];
+        counts.pinned += (pin.status == PinStatus::pinned) - (old.status == PinStatus::pinned);
+        counts.errors += (pin.status == PinStatus::error) - (old.status == PinStatus::error);
     }
     return update;
 }
@@ -172,13 +155,13 @@ GroupsCache::InFlightUpdate GroupsCache::changeInFlightKeys(QSet<QString> keys)
                 continue;
             // Only pending rows count as in flight in the figures; any row's own look changes.
             const bool pending = m_index.pins().at(position).status == PinStatus::pending;
-            const auto found = m_locations.constFind(key);
-            if (found == m_locations.cend())
+            const QList<GroupLocation> places = m_locations.of(position);
+            if (places.isEmpty())
                 continue;
             if (pending)
-                forEachShare(m_groups, *found, [sign](PinStats &stats) { stats.inFlightPending += sign; });
+                forEachShare(m_groups, places, [sign](PinStats &stats) { stats.inFlightPending += sign; });
             if (!update.large)
-                update.locations += *found;
+                update.locations += places;
         }
     };
     shift(added, 1);

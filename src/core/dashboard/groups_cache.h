@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <vector>
+
 #include "dashboard/fandom_groups.h"
 
 namespace kolvex {
@@ -29,6 +31,8 @@ public:
     bool ensureBuilt();
     // Counts the builds; pointers into groups() stay valid while it does not change.
     quint64 generation() const { return m_generation; }
+    // Counts the collection changes (sets or prints): what the group structure depends on.
+    quint64 collectionGeneration() const { return m_collectionGeneration; }
     const QList<FandomGroup> &groups();
     // Position in groups() of the project's group, or -1.
     int groupPositionOf(int projectIndex);
@@ -59,11 +63,12 @@ private:
 
     bool m_stale = true;
     quint64 m_generation = 0;
+    quint64 m_collectionGeneration = 0;
     QList<FandomGroup> m_groups;
-    QHash<QString, QList<GroupLocation>> m_locations;
+    GroupLocations m_locations;
     QList<FandomCounts> m_counts;
-    QList<QSet<QString>> m_ownedItems;
-    QList<QSet<QString>> m_ownedVariants;
+    // Per project, per owner id: whether the project's prints own the owner's rows.
+    std::vector<std::vector<bool>> m_ownedOwners;
     QHash<int, int> m_groupOfProject;
 };
 

@@ -61,6 +61,51 @@ private slots:
         QVERIFY(index.pinsForRow("nothing", "none").isEmpty());
     }
 
+    // A row is found by its pin key whatever '|' its nftId or URL hold, by its two parts, and
+    // still after its row is replaced by an equal-keyed copy whose own strings are gone.
+    void pinKeyLookup_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("position");
+        QTest::newRow("plain item row") << "item:i1|http://cdn/i1/b.png" << 0;
+        QTest::newRow("variant row") << "variant:v1|http://cdn/v1/c.png" << 2;
+        QTest::newRow("bar inside the URL") << "item:i1|http://cdn/i1/x|y.png" << 3;
+        QTest::newRow("bar inside the nftId") << "item:a|b|http://cdn/ab.png" << 4;
+        QTest::newRow("same text split elsewhere") << "item:a|b|http://cdn/ab.png|" << -1;
+        QTest::newRow("right URL, other owner") << "item:i2|http://cdn/i1/b.png" << -1;
+        QTest::newRow("no bar") << "item:i1" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void pinKeyLookup()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, position);
+        // Rows of one owner apart and out of URL order.
+        const QList<Pin> pins{makePin("item:i1", "http://cdn/i1/b.png"), makePin("item:i2", "http://cdn/i2/a.png"),
+                              makePin("variant:v1", "http://cdn/v1/c.png"), makePin("item:i1", "http://cdn/i1/x|y.png"),
+                              makePin("item:a|b", "http://cdn/ab.png"), makePin("item:i1", "http://cdn/i1/a.png")};
+        PinIndex index(pins);
+        QCOMPARE(index.positionOf(key), position);
+        if (position >= 0) {
+            const Pin &row = pins[position];
+            QCOMPARE(index.positionOf(row.nftId, row.assetUrl), position);
+            QCOMPARE(index.pins()[position].pinKey(), key);
+            {
+                Pin fresh;
+                fresh.nftId = QString(row.nftId.constData(), row.nftId.size());  // equal text, other storage
+                fresh.assetUrl = QString(row.assetUrl.constData(), row.assetUrl.size());
+                fresh.cid = QStringLiteral("bafyfresh");
+                fresh.status = PinStatus::pinned;
+                index.replace(position, fresh);
+            }
+            QCOMPARE(index.positionOf(key), position);
+            QCOMPARE(index.pins()[position].cid, QStringLiteral("bafyfresh"));
+        }
+        // An owner's rows by URL, wherever they sat in the list.
+        QCOMPARE(urls(index.pinsForRow("i1", "none")),
+                 QStringList({"http://cdn/i1/a.png", "http://cdn/i1/b.png", "http://cdn/i1/x|y.png"}));
+    }
+
     void groupsFollowOwnershipAndOrder()
     {
         Collection c;
