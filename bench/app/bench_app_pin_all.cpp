@@ -173,6 +173,9 @@ struct AppFigures {
     int progressEvents = 0;
     double seconds = 0;       // press to the end of the run
     double firstEvent = 0;    // press to the first progress event (enqueue, reading the rows)
+    int assetsShown = 0;      // assets the progress events covered (several per event when they come faster than frames)
+    int frames = 0;           // frames the window rendered during the run
+    double frameSeconds = 0;  // main-thread time spent in them (polish, sync, render)
     Gaps gaps;
     QList<Pin> pipelineSecondHalf;  // the queued rows the pipeline side runs after the app
 };
@@ -273,6 +276,7 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
     QObject::connect(pinRun, &PinRunController::progressChanged, pinRun, [&] {
         if (!started || pinRun->done() == 0 || pinRun->done() == lastDone)
             return;
+        figures.assetsShown = pinRun->done();
         lastDone = pinRun->done();
         if (figures.progressEvents++ == 0)
             figures.firstEvent = clock.nsecsElapsed() / 1e9;
@@ -286,6 +290,19 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
             ended = true;
         }
     });
+    // What the screens cost is mostly their frames: how many there were and how long they took.
+    QElapsedTimer frameClock;
+    QObject::connect(run.window(), &QQuickWindow::afterAnimating, pinRun, [&] {
+        if (started && !ended)
+            frameClock.start();
+    }, Qt::DirectConnection);
+    QObject::connect(run.window(), &QQuickWindow::frameSwapped, pinRun, [&] {
+        if (started && !ended && frameClock.isValid()) {
+            ++figures.frames;
+            figures.frameSeconds += frameClock.nsecsElapsed() / 1e9;
+            frameClock.invalidate();
+        }
+    }, Qt::DirectConnection);
     QQuickItem *button = run.item(QStringLiteral("pinAllButton"));
     if (!button)
         die(QStringLiteral("no Pin All button"));
@@ -444,10 +461,13 @@ int runBench()
     std::fprintf(g_out, "  in the running app          %8.1f assets/s  (%.3f s from the press; first progress after %.3f s; "
                         "%d progress events)\n",
                  appRate, app_.seconds, app_.firstEvent, app_.progressEvents);
+    std::fprintf(g_out, "  the app's screens: %d progress updates shown for %d assets, %d frames rendered in %.3f s of the run\n",
+                 app_.progressEvents, app_.assetsShown, app_.frames, app_.frameSeconds);
     std::fprintf(g_out, "  pinAllPendingWithProgress   %8.1f assets/s  (%d assets in %.3f s, no screen; half before the app's run, half after)\n",
                  pipelineRate, pipeline.pinned, pipelineSeconds);
     // A stall of the size of a delayed ACK (about 40 ms) lands in the 30-50 ms column.
-    std::fprintf(g_out, "  per asset (between progress events), ms  median    p90   share <10 / 10-20 / 20-30 / 30-50 / >=50 ms\n");
+    // The app's gaps are between the progress updates its screens show (at most one a frame).
+    std::fprintf(g_out, "  between progress events, ms              median    p90   share <10 / 10-20 / 20-30 / 30-50 / >=50 ms\n");
     for (const auto &[name, gaps] : {std::pair{"app", &app_.gaps}, std::pair{"pipeline", &pipelineGaps}}) {
         const double a = gaps->shareAbove(10), b = gaps->shareAbove(20), c = gaps->shareAbove(30), d = gaps->shareAbove(50);
         std::fprintf(g_out, "    %-37s %6.2f %6.2f   %5.1f / %5.1f / %5.1f / %5.1f / %5.1f %%\n", name, gaps->percentile(0.5),

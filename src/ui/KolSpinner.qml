@@ -9,12 +9,14 @@ Item {
     property real size: 16
     property real weight: Math.max(1.5, size / 8)
     property bool running: visible
+    property bool counted: false
 
     implicitWidth: size
     implicitHeight: size
 
     Shape {
         id: ring
+        objectName: "ring"
         anchors.fill: parent
         antialiasing: true
         layer.enabled: true
@@ -36,12 +38,18 @@ Item {
             }
         }
 
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 900
-            loops: Animation.Infinite
-            running: root.running
-        }
+        // The shared clock's angle: every spinner on screen turns in one redraw a frame.
+        rotation: root.running ? KolSpinClock.angle : 0
     }
+
+    // Counted by the clock while it turns, so the clock stops when no spinner shows.
+    function count(on: bool) {
+        if (on === counted)
+            return
+        counted = on
+        KolSpinClock.spinners += on ? 1 : -1
+    }
+    onRunningChanged: count(running)
+    Component.onCompleted: count(running)
+    Component.onDestruction: count(false)
 }

@@ -58,6 +58,19 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
     m_pinRun->pinRows = [this] { return m_cache.pins(); };
     m_pinRun->onInFlightChanged = [this](const QSet<QString> &keys) { applyInFlight(keys); };
     m_pinRun->onPinUpdated = [this](const Pin &pin) { applyPinUpdate(pin); };
+    // A frame's worth of Pin All events: each row's look, then the figures once.
+    m_pinRun->onPinsUpdated = [this](const QList<Pin> &pins) {
+        bool applied = false;
+        for (const Pin &pin : pins) {
+            const GroupsCache::RowUpdate update = m_cache.replacePin(pin);
+            if (!update.applied)
+                continue;
+            m_tree->refreshLocations(update.locations);
+            applied = true;
+        }
+        if (applied)
+            updateFigures(false);
+    };
     m_pinRun->refreshPins = [this] { return refreshPinsTask(); };
     m_tree->onPinPins = [this](QList<Pin> pins) { m_pinRun->pinPins(std::move(pins)); };
     m_tree->onUnpinPin = [this](Pin pin) { m_pinRun->unpinPin(std::move(pin)); };

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <utility>
 
 #include "archive/archive_controller.h"
 #include "dashboard/confirm_broker.h"
@@ -27,6 +28,8 @@ QCoro::Task<> dropFailures(QCoro::Task<> task)
 
 const QString kPinAllTitle = QStringLiteral("Pin All Images?");
 const int kPinAllQuestionAbove = 500;
+// One frame at 60 Hz: the most often the screens show a run's progress.
+constexpr int kProgressFrameMs = 16;
 
 }  // namespace
 
@@ -45,6 +48,8 @@ PinRunController::PinRunController(PinService *pinService, KuboService *kubo, To
       m_confirm(confirm),
       m_alive(std::move(alive))
 {
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, &PinRunController::flushProgress);
     connect(this, &PinRunController::stateChanged, this, &PinRunController::pinAllEnabledChanged);
     if (m_kubo) {
         connect(m_kubo, &KuboService::changed, this, &PinRunController::pinAllEnabledChanged);
@@ -80,10 +85,15 @@ QString PinRunController::cancelButtonText() const
     return QStringLiteral("Cancel (%1/%2)").arg(m_done).arg(m_total);
 }
 
+// m_inFlight follows m_holds key by key: a release costs O(1) here, not a rebuild of the set.
 void PinRunController::hold(const QSet<QString> &keys)
 {
-    for (const QString &key : keys)
-        ++m_holds[key];
+    for (const QString &key : keys) {
+        if (++m_holds[key] == 1) {
+            m_inFlight.insert(key);
+            m_inFlightDirty = true;
+        }
+    }
     publishInFlight();
 }
 
@@ -96,25 +106,32 @@ void PinRunController::releaseAll(const QSet<QString> &keys)
 {
     for (const QString &key : keys) {
         const auto found = m_holds.find(key);
-        if (found != m_holds.end() && --*found <= 0)
+        if (found != m_holds.end() && --*found <= 0) {
             m_holds.erase(found);
+            m_inFlight.remove(key);
+            m_inFlightDirty = true;
+        }
     }
     publishInFlight();
 }
 
 void PinRunController::forgetInFlight()
 {
-    m_holds.clear();
+    // Queued events name rows of the old table: they go out first, then everything is let go.
+    flushProgress();
+    if (!m_holds.isEmpty()) {
+        m_holds.clear();
+        m_inFlight.clear();
+        m_inFlightDirty = true;
+    }
     publishInFlight();
 }
 
 void PinRunController::publishInFlight()
 {
-    const auto keys = m_holds.keys();
-    QSet<QString> now(keys.begin(), keys.end());
-    if (now == m_inFlight)
+    if (!m_inFlightDirty)
         return;
-    m_inFlight = std::move(now);
+    m_inFlightDirty = false;
     if (onInFlightChanged)
         onInFlightChanged(m_inFlight);
     emit inFlightChanged();
@@ -127,6 +144,46 @@ void PinRunController::setProgress(int done, int total)
     m_done = done;
     m_total = total;
     emit progressChanged();
+}
+
+void PinRunController::queueProgress(const PinProgress &progress)
+{
+    m_queuedPins.append(progress.pin);
+    m_queuedDone = progress.completed;
+    m_queuedTotal = progress.total;
+    m_progressQueued = true;
+    if (m_flushTimer.isActive())
+        return;
+    const qint64 since = m_lastFlush.isValid() ? m_lastFlush.elapsed() : kProgressFrameMs;
+    if (since >= kProgressFrameMs)
+        flushProgress();
+    else
+        m_flushTimer.start(int(kProgressFrameMs - since));
+}
+
+void PinRunController::flushProgress()
+{
+    m_flushTimer.stop();
+    if (!m_progressQueued)
+        return;
+    m_progressQueued = false;
+    if (!m_alive) {
+        m_queuedPins.clear();
+        m_queuedReleases.clear();
+        return;
+    }
+    m_lastFlush.start();
+    const QList<Pin> pins = std::exchange(m_queuedPins, {});
+    const QSet<QString> released = std::exchange(m_queuedReleases, {});
+    if (onPinsUpdated) {
+        onPinsUpdated(pins);
+    } else {
+        for (const Pin &pin : pins)
+            onPinUpdated(pin);
+    }
+    releaseAll(released);
+    setProgress(m_queuedDone, m_queuedTotal);
+    m_toaster->show(QStringLiteral("Pinning %1/%2…").arg(m_queuedDone).arg(m_queuedTotal), false);
 }
 
 void PinRunController::cancelPinAll()
@@ -240,14 +297,13 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
                 const PinProgress progress = *it;
                 if (progress.pin.status == PinStatus::error)
                     failure = progress.pin.errorMessage.value_or(QString());
-                onPinUpdated(progress.pin);
                 if (own.remove(progress.pin.pinKey()))
-                    release(progress.pin.pinKey());
-                setProgress(progress.completed, progress.total);
-                m_toaster->show(QStringLiteral("Pinning %1/%2…").arg(progress.completed).arg(progress.total), false);
+                    m_queuedReleases.insert(progress.pin.pinKey());
+                queueProgress(progress);
                 co_await ++it;
             }
             if (alive) {
+                flushProgress();
                 if (m_cancelRequested)
                     m_toaster->show(QStringLiteral("Pinning cancelled."), false, true);
                 else
@@ -255,10 +311,13 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             }
         }
     } catch (...) {
-        if (alive)
+        if (alive) {
+            flushProgress();
             showBatchEndToast(errorText(std::current_exception()));
+        }
     }
     if (alive) {
+        flushProgress();
         m_pinningAll = false;
         releaseAll(own);
         setProgress(0, 0);
@@ -306,6 +365,7 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
                 failure = fresh->errorMessage.value_or(QString());
             if (!alive)
                 continue;
+            flushProgress();  // Pin All's queued view of this row is older than this one
             if (fresh)
                 onPinUpdated(*fresh);
             if (own.remove(row.pinKey()))
@@ -340,10 +400,14 @@ QCoro::Task<> PinRunController::unpinPinTask(Pin pin)
 {
     const LifetimeGuard::Token alive = m_alive;
     PinService *service = m_pinService;
+    flushProgress();  // a queued event of this row must not land after the unpin
     m_toaster->show(QStringLiteral("Unpinning…"), false);
     // An unpinned row is pending again, not pinning.
-    if (m_holds.remove(pin.pinKey()))
+    if (m_holds.remove(pin.pinKey())) {
+        m_inFlight.remove(pin.pinKey());
+        m_inFlightDirty = true;
         publishInFlight();
+    }
     try {
         co_await service->unpinAsset(std::move(pin));
         if (!alive)

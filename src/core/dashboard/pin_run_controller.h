@@ -4,7 +4,9 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -22,6 +24,7 @@ class ArchiveController;
 class ConfirmBroker;
 class KuboService;
 class PinService;
+struct PinProgress;
 class Toaster;
 
 // The toast at the end of a pin run or batch that failed: "Pin failed: " and the failure's text,
@@ -64,6 +67,8 @@ public:
     std::function<QList<Pin>()> pinRows;
     std::function<void(const QSet<QString> &)> onInFlightChanged;
     std::function<void(const Pin &)> onPinUpdated;
+    // Several rows at once (Pin All's events of one frame), in order; onPinUpdated per row when unset.
+    std::function<void(const QList<Pin> &)> onPinsUpdated;
     std::function<QCoro::Task<>()> refreshPins;
 
     // Enqueues the fandom's assets, asks above 500 pending rows, then pins every pending row of
@@ -101,6 +106,12 @@ private:
     void releaseAll(const QSet<QString> &keys);
     void publishInFlight();
     void setProgress(int done, int total);
+    // Pin All's progress events reach the screens at most once a frame: a burst of events costs
+    // one round of bindings, layout and painting, not one per asset. The first event after a
+    // quiet frame goes out at once; the last one is always published (flushProgress) before
+    // anything else the run shows or does.
+    void queueProgress(const PinProgress &progress);
+    void flushProgress();
     // The end of a pin run or batch: a success only when none of its assets failed and nothing
     // was raised; otherwise "Pin failed: " with the failure's text.
     void showBatchEndToast(const std::optional<QString> &failure);
@@ -121,6 +132,16 @@ private:
     int m_selectiveRuns = 0;
     QHash<QString, int> m_holds;
     QSet<QString> m_inFlight;
+    bool m_inFlightDirty = false;
+
+    // Progress events not yet published, in order; the newest figures and toast text.
+    QList<Pin> m_queuedPins;
+    QSet<QString> m_queuedReleases;
+    int m_queuedDone = 0;
+    int m_queuedTotal = 0;
+    bool m_progressQueued = false;
+    QElapsedTimer m_lastFlush;
+    QTimer m_flushTimer;
 };
 
 }  // namespace kolvex

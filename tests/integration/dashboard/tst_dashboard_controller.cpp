@@ -501,6 +501,46 @@ private slots:
         QVERIFY(!c->showFailedPinsBanner());
     }
 
+    // Progress reaches the screens at most once a frame, so events of one frame show as one;
+    // whatever was merged, the counts only grow, the last event is shown before the run's end
+    // toast, and the rows, figures and in-flight keys end exact.
+    void pinAllShowsItsLastEvent_data()
+    {
+        QTest::addColumn<int>("assets");
+        QTest::newRow("one asset") << 1;
+        QTest::newRow("many assets") << 40;
+    }
+
+    void pinAllShowsItsLastEvent()
+    {
+        QFETCH(int, assets);
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "burst", assets)}, assets);
+        c->selectFandom(0);
+        wait(c->pinAllTask());
+        const QString prefix = QStringLiteral("Pinning ");
+        const QString suffix = QStringLiteral("/%1…").arg(assets);
+        int last = 0;
+        for (const QString &toast : std::as_const(m_toasts)) {
+            if (!toast.startsWith(prefix) || !toast.endsWith(suffix))
+                continue;
+            const int shown = toast.mid(prefix.size(), toast.size() - prefix.size() - suffix.size()).toInt();
+            QVERIFY2(shown > last, qPrintable(toast));
+            last = shown;
+        }
+        QCOMPARE(last, assets);
+        QVERIFY(m_toasts.size() >= 2);
+        QCOMPARE(m_toasts.at(m_toasts.size() - 2), prefix + QString::number(assets) + suffix);
+        QCOMPARE(m_toasts.last(), QStringLiteral("Pinned successfully."));
+        QCOMPARE(c->pins(), table());
+        QCOMPARE(countStatus(c->pins(), PinStatus::pinned), assets);
+        QCOMPARE(c->hero()->pinned(), assets);
+        QCOMPARE(c->hero()->total(), assets);
+        QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
+        QCOMPARE(c->pinRun()->done(), 0);
+        QCOMPARE(c->pinRun()->total(), 0);
+    }
+
     // Pin All pins the signed-in collection's rows; a row another account left pending stays
     // as it is and is never reported to this one.
     void pinAllLeavesOtherAccountsRows()

@@ -33,6 +33,11 @@ Item {
         KolStatusIcon { size: 24 }
     }
 
+    Component {
+        id: spinnerComponent
+        KolSpinner { size: 24 }
+    }
+
     function sameColor(a, b) {
         return Qt.colorEqual(a, b)
     }
@@ -183,6 +188,38 @@ Item {
                 // A point inside the disc but off the mark shows the background.
                 verify(sameColor(pixelAt(this, icon, 4, 12), data.background))
             }
+        }
+    }
+
+    TestCase {
+        name: "KolSpinner"
+        when: windowShown
+
+        // Spinners turn on one clock that runs only while one of them shows: a spinner that
+        // hides or goes away lets go of it, or the window would be redrawn for ever.
+        function test_sharedClock() {
+            tryCompare(KolSpinClock, "spinners", 0)
+            verify(!KolSpinClock.tick.running)
+            var a = createTemporaryObject(spinnerComponent, root)
+            var b = createTemporaryObject(spinnerComponent, root)
+            compare(KolSpinClock.spinners, 2)
+            verify(KolSpinClock.tick.running)
+            var ringA = findChild(a, "ring")
+            var ringB = findChild(b, "ring")
+            var start = ringA.rotation
+            tryVerify(function() { return ringA.rotation !== start }, 2000)
+            compare(ringB.rotation, ringA.rotation)
+            a.visible = false
+            compare(KolSpinClock.spinners, 1)
+            compare(ringA.rotation, 0)
+            b.destroy()
+            tryCompare(KolSpinClock, "spinners", 0)
+            verify(!KolSpinClock.tick.running)
+            a.visible = true
+            compare(KolSpinClock.spinners, 1)
+            a.destroy()
+            tryCompare(KolSpinClock, "spinners", 0)
+            verify(!KolSpinClock.tick.running)
         }
     }
 }
