@@ -59,18 +59,7 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
     m_pinRun->onInFlightChanged = [this](const QSet<QString> &keys) { applyInFlight(keys); };
     m_pinRun->onPinUpdated = [this](const Pin &pin) { applyPinUpdate(pin); };
     // A frame's worth of Pin All events: each row's look, then the figures once.
-    m_pinRun->onPinsUpdated = [this](const QList<Pin> &pins) {
-        bool applied = false;
-        for (const Pin &pin : pins) {
-            const GroupsCache::RowUpdate update = m_cache.replacePin(pin);
-            if (!update.applied)
-                continue;
-            m_tree->refreshLocations(update.locations);
-            applied = true;
-        }
-        if (applied)
-            updateFigures(false);
-    };
+    m_pinRun->onPinsUpdated = [this](const QList<Pin> &pins) { applyPinUpdates(pins); };
     m_pinRun->refreshPins = [this] { return refreshPinsTask(); };
     m_tree->onPinPins = [this](QList<Pin> pins) { m_pinRun->pinPins(std::move(pins)); };
     m_tree->onUnpinPin = [this](Pin pin) { m_pinRun->unpinPin(std::move(pin)); };
@@ -249,6 +238,21 @@ void DashboardController::applyPinUpdate(const Pin &pin)
         return;
     m_tree->refreshLocations(update.locations);
     updateFigures(false);
+}
+
+// One frame's rows of a run: each row's tree places, then the figures once.
+void DashboardController::applyPinUpdates(const QList<Pin> &pins)
+{
+    bool applied = false;
+    for (const Pin &pin : pins) {
+        const GroupsCache::RowUpdate update = m_cache.replacePin(pin);
+        if (!update.applied)
+            continue;
+        m_tree->refreshLocations(update.locations);
+        applied = true;
+    }
+    if (applied)
+        updateFigures(false);
 }
 
 void DashboardController::applyInFlight(const QSet<QString> &keys)

@@ -116,6 +116,7 @@ public:
     void setPins(QList<Pin> pins);
     // Replaces the row with the same nftId and assetUrl; an unknown row is dropped.
     void applyPinUpdate(const Pin &pin);
+    void applyPinUpdates(const QList<Pin> &pins);
 
     // ---- operations; the Task forms are awaited by tests, the slots start them ----
     QCoro::Task<> refreshPinsTask();
