@@ -82,6 +82,8 @@ struct Peers {
     QProcess cdn;
     quint16 apiPort = 0;
     quint16 cdnPort = 0;
+    // Milliseconds the CDN waits before each answer: a CDN that is not on this machine.
+    int cdnDelayMs = 0;
 
     ~Peers()
     {
@@ -137,7 +139,10 @@ struct Peers {
 
     QString assetUrl(const QString &run, int i) const
     {
-        return QStringLiteral("http://127.0.0.1:%1/bench/%2/%3.png?size=%4").arg(cdnPort).arg(run).arg(i).arg(kAssetBytes);
+        QString url = QStringLiteral("http://127.0.0.1:%1/bench/%2/%3.png?size=%4").arg(cdnPort).arg(run).arg(i).arg(kAssetBytes);
+        if (cdnDelayMs > 0)
+            url += QStringLiteral("&delay=%1").arg(cdnDelayMs);
+        return url;
     }
     QUrl addUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/v0/add?cid-version=1").arg(apiPort)); }
 };
@@ -235,6 +240,66 @@ QCoro::Task<int> pipeline(PinService &service, Costs &costs)
     co_return pinned;
 }
 
+// One side-by-side measurement: the baseline half before and half after the Pin All run, so a
+// load that drifts during the run (the machine is shared) weighs on both sides alike.
+struct Measured {
+    Costs baselineCosts;
+    Costs pipelineCosts;
+    double baselineSeconds = 0;
+    double pipelineSeconds = 0;
+    double tableSeconds = 0;
+
+    double ratio() const { return baselineSeconds / pipelineSeconds; }
+    void print() const
+    {
+        std::printf("  baseline GET + add only     %8.1f assets/s  (%.3f s)\n", kAssets / baselineSeconds, baselineSeconds);
+        std::printf("  pinAllPendingWithProgress   %8.1f assets/s  (%.3f s)\n", kAssets / pipelineSeconds, pipelineSeconds);
+        std::printf("  ratio pipeline / baseline   %8.3f   (target >= %.1f)\n", ratio(), kGoalRatio);
+        std::printf("  assets of 30 ms or more         baseline %5.1f %%    pipeline %5.1f %%   (add upload waiting "
+                    "for a delayed ACK)\n",
+                    baselineCosts.stalledShare() * 100, pipelineCosts.stalledShare() * 100);
+        const double baselineWork = baselineCosts.unstalledMedian();
+        const double pipelineWork = pipelineCosts.unstalledMedian();
+        std::printf("  other assets, median            baseline %6.2f ms   pipeline %6.2f ms   ratio %.3f\n",
+                    baselineWork, pipelineWork, pipelineWork > 0 ? baselineWork / pipelineWork : 0.0);
+        const double getMs = Costs::median(baselineCosts.gets);
+        const double addMs = Costs::median(baselineCosts.adds);
+        std::printf("  baseline steps, median          GET %6.2f ms   add %6.2f ms   (overlap bound %.2fx: both over "
+                    "the longer)\n",
+                    getMs, addMs, (getMs + addMs) / std::max({getMs, addMs, 1e-9}));
+        std::printf("  table work alone                %6.2f ms per asset (one update, one read back)\n",
+                    tableSeconds / kAssets * 1e3);
+    }
+};
+
+Measured measure(PinService &service, PinHttpClient &client, const Peers &peers, const QString &prefix)
+{
+    Measured m;
+    QElapsedTimer t;
+    t.start();
+    int ok = QCoro::waitFor(baseline(client, peers, prefix + QStringLiteral("b1"), kAssets / 2, &m.baselineCosts));
+    m.baselineSeconds = t.nsecsElapsed() / 1e9;
+
+    // Pending rows are written before the clock starts: only the Pin All run is timed.
+    QCoro::waitFor(seed(service, peers, prefix + QStringLiteral("p")));
+    t.restart();
+    const int pinned = QCoro::waitFor(pipeline(service, m.pipelineCosts));
+    m.pipelineSeconds = t.nsecsElapsed() / 1e9;
+
+    t.restart();
+    ok += QCoro::waitFor(baseline(client, peers, prefix + QStringLiteral("b2"), kAssets - kAssets / 2, &m.baselineCosts));
+    m.baselineSeconds += t.nsecsElapsed() / 1e9;
+    // The same rows again, pinned once more: the table work the pipeline adds, on its own.
+    t.restart();
+    QCoro::waitFor(tableWork(service, peers, prefix + QStringLiteral("p")));
+    m.tableSeconds = t.nsecsElapsed() / 1e9;
+    if (ok != kAssets)
+        die(QStringLiteral("baseline: %1 of %2 added").arg(ok).arg(kAssets));
+    if (pinned != kAssets)
+        die(QStringLiteral("pipeline: %1 of %2 pinned").arg(pinned).arg(kAssets));
+    return m;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -253,56 +318,20 @@ int main(int argc, char **argv)
     // Warm-up: connections, the database file, page cache.
     QCoro::waitFor(baseline(client, peers, "warm", 50, nullptr));
 
-    // The baseline runs half before and half after the Pin All run, so a load that drifts
-    // during the run (the machine is shared) weighs on both sides alike.
-    Costs baselineCosts;
-    Costs pipelineCosts;
-    QElapsedTimer t;
-    t.start();
-    int ok = QCoro::waitFor(baseline(client, peers, QStringLiteral("b1"), kAssets / 2, &baselineCosts));
-    double baselineSeconds = t.nsecsElapsed() / 1e9;
-
-    // Pending rows are written before the clock starts: only the Pin All run is timed.
-    QCoro::waitFor(seed(service, peers, QStringLiteral("p")));
-    t.restart();
-    const int pinned = QCoro::waitFor(pipeline(service, pipelineCosts));
-    const double pipelineSeconds = t.nsecsElapsed() / 1e9;
-
-    t.restart();
-    ok += QCoro::waitFor(baseline(client, peers, QStringLiteral("b2"), kAssets - kAssets / 2, &baselineCosts));
-    baselineSeconds += t.nsecsElapsed() / 1e9;
-    // The same rows again, pinned once more: the table work the pipeline adds, on its own.
-    t.restart();
-    QCoro::waitFor(tableWork(service, peers, QStringLiteral("p")));
-    const double tableSeconds = t.nsecsElapsed() / 1e9;
-    if (ok != kAssets)
-        die(QStringLiteral("baseline: %1 of %2 added").arg(ok).arg(kAssets));
-    if (pinned != kAssets)
-        die(QStringLiteral("pipeline: %1 of %2 pinned").arg(pinned).arg(kAssets));
+    Measured loopback = measure(service, client, peers, QStringLiteral("l"));
+    // The same run with the CDN 5 ms away, as a CDN on the network is: the download then waits
+    // rather than computes, which is what the overlap hides on any machine.
+    peers.cdnDelayMs = 5;
+    Measured remote = measure(service, client, peers, QStringLiteral("r"));
 
     std::printf("Pin All of %d assets of %d KiB, fake-cdn -> fake-kubo on loopback\n", kAssets, kAssetBytes / 1024);
-    std::printf("  baseline GET + add only     %8.1f assets/s  (%.3f s)\n", kAssets / baselineSeconds, baselineSeconds);
-    std::printf("  pinAllPendingWithProgress   %8.1f assets/s  (%.3f s)\n", kAssets / pipelineSeconds, pipelineSeconds);
-    const double ratio = baselineSeconds / pipelineSeconds;
-    std::printf("  ratio pipeline / baseline   %8.3f   (target >= %.1f)\n", ratio, kGoalRatio);
-    std::printf("  assets of 30 ms or more         baseline %5.1f %%    pipeline %5.1f %%   (add upload waiting "
-                "for a delayed ACK)\n",
-                baselineCosts.stalledShare() * 100, pipelineCosts.stalledShare() * 100);
-    const double baselineWork = baselineCosts.unstalledMedian();
-    const double pipelineWork = pipelineCosts.unstalledMedian();
-    std::printf("  other assets, median            baseline %6.2f ms   pipeline %6.2f ms   ratio %.3f\n",
-                baselineWork, pipelineWork, pipelineWork > 0 ? baselineWork / pipelineWork : 0.0);
-    const double getMs = Costs::median(baselineCosts.gets);
-    const double addMs = Costs::median(baselineCosts.adds);
-    std::printf("  baseline steps, median          GET %6.2f ms   add %6.2f ms   (overlap bound %.2fx: both over "
-                "the longer)\n",
-                getMs, addMs, (getMs + addMs) / std::max({getMs, addMs, 1e-9}));
-    std::printf("  table work alone                %6.2f ms per asset (one update, one read back)\n",
-                tableSeconds / kAssets * 1e3);
-    std::printf("pipeline rate: %.1f assets/s\n", kAssets / pipelineSeconds);
+    loopback.print();
+    std::printf("pipeline rate: %.1f assets/s\n", kAssets / loopback.pipelineSeconds);
+    std::printf("The same with the CDN answering after 5 ms (not a goal: what the overlap gains when a download waits)\n");
+    remote.print();
     std::printf("[goal] Pin All, %d x %d KiB | %.2fx the GET + add baseline (%.1f assets/s) | >= %.1fx baseline | %s\n",
-                kAssets, kAssetBytes / 1024, ratio, kAssets / pipelineSeconds, kGoalRatio,
-                ratio >= kGoalRatio ? "met" : "MISSED");
+                kAssets, kAssetBytes / 1024, loopback.ratio(), kAssets / loopback.pipelineSeconds, kGoalRatio,
+                loopback.ratio() >= kGoalRatio ? "met" : "MISSED");
     closeAppDatabaseForTesting();
     return 0;
 }
