@@ -38,6 +38,39 @@ enum ValueField : std::uint32_t {
 // Nested messages below a Document; protobuf stops at 100 from the Listen answer's root.
 constexpr int kMaxDepth = 80;
 
+// Varints, with one- and two-byte values read inline: every field of a plain document has a
+// one-byte tag except string (0x8a 0x01) and bytes (0x92 0x01) values.
+[[gnu::noinline]] bool readLongVarint(const char *&p, const char *end, std::uint64_t &value)
+{
+    value = 0;
+    for (int shift = 0; shift < 70; shift += 7) {
+        if (p == end)
+            return false;
+        const auto byte = static_cast<std::uint8_t>(*p++);
+        if (shift == 63 && byte > 1)
+            return false;
+        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+[[gnu::always_inline]] inline bool readVarint(const char *&p, const char *end, std::uint64_t &value)
+{
+    if (p != end && static_cast<std::uint8_t>(*p) < 0x80) [[likely]] {
+        value = static_cast<std::uint8_t>(*p++);
+        return true;
+    }
+    // Two bytes: the tags of string and bytes values, and the lengths of most maps.
+    if (end - p >= 2 && static_cast<std::uint8_t>(p[1]) < 0x80) {
+        value = (static_cast<std::uint8_t>(p[0]) & 0x7fu) | static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[1])) << 7;
+        p += 2;
+        return true;
+    }
+    return readLongVarint(p, end, value);
+}
+
 // One field of a message: its number, wire type and payload (a varint's value, a fixed64's
 // bits, or a delimited field's bytes).
 struct Field {
@@ -97,64 +130,12 @@ private:
         return false;
     }
 
-    bool readVarint(std::uint64_t &value)
-    {
-        // Tags and most lengths fit in one byte.
-        if (m_p != m_end && static_cast<std::uint8_t>(*m_p) < 0x80) {
-            value = static_cast<std::uint8_t>(*m_p++);
-            return true;
-        }
-        value = 0;
-        for (int shift = 0; shift < 70; shift += 7) {
-            if (m_p == m_end)
-                return false;
-            const auto byte = static_cast<std::uint8_t>(*m_p++);
-            if (shift == 63 && byte > 1)
-                return false;
-            value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-            if (!(byte & 0x80))
-                return true;
-        }
-        return false;
-    }
+    bool readVarint(std::uint64_t &value) { return kolvex::readVarint(m_p, m_end, value); }
 
     const char *m_p;
     const char *m_end;
     bool m_ok = true;
 };
-
-// The fast paths below read fields one byte-tag at a time: every field of a plain document
-// has a one-byte tag except string (0x8a 0x01) and bytes (0x92 0x01) values.
-[[gnu::noinline]] bool readLongVarint(const char *&p, const char *end, std::uint64_t &value)
-{
-    value = 0;
-    for (int shift = 0; shift < 70; shift += 7) {
-        if (p == end)
-            return false;
-        const auto byte = static_cast<std::uint8_t>(*p++);
-        if (shift == 63 && byte > 1)
-            return false;
-        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-        if (!(byte & 0x80))
-            return true;
-    }
-    return false;
-}
-
-[[gnu::always_inline]] inline bool readVarint(const char *&p, const char *end, std::uint64_t &value)
-{
-    if (p != end && static_cast<std::uint8_t>(*p) < 0x80) [[likely]] {
-        value = static_cast<std::uint8_t>(*p++);
-        return true;
-    }
-    // Two bytes: the tags of string and bytes values, and the lengths of most maps.
-    if (end - p >= 2 && static_cast<std::uint8_t>(p[1]) < 0x80) {
-        value = (static_cast<std::uint8_t>(p[0]) & 0x7fu) | static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[1])) << 7;
-        p += 2;
-        return true;
-    }
-    return readLongVarint(p, end, value);
-}
 
 // The body of the length-delimited field whose length starts at p; p moves past it.
 [[gnu::always_inline]] inline bool readDelimited(const char *&p, const char *end, std::string_view &body)
