@@ -175,12 +175,7 @@ void PinRunController::flushProgress()
     m_lastFlush.start();
     const QList<Pin> pins = std::exchange(m_queuedPins, {});
     const QSet<QString> released = std::exchange(m_queuedReleases, {});
-    if (onPinsUpdated) {
-        onPinsUpdated(pins);
-    } else {
-        for (const Pin &pin : pins)
-            onPinUpdated(pin);
-    }
+    onPinsUpdated(pins);
     releaseAll(released);
     setProgress(m_queuedDone, m_queuedTotal);
     m_toaster->show(QStringLiteral("Pinning %1/%2…").arg(m_queuedDone).arg(m_queuedTotal), false);

@@ -67,7 +67,7 @@ public:
     std::function<QList<Pin>()> pinRows;
     std::function<void(const QSet<QString> &)> onInFlightChanged;
     std::function<void(const Pin &)> onPinUpdated;
-    // Several rows at once (Pin All's events of one frame), in order; onPinUpdated per row when unset.
+    // Several rows at once (Pin All's events of one frame), in order.
     std::function<void(const QList<Pin> &)> onPinsUpdated;
     std::function<QCoro::Task<>()> refreshPins;
 
