@@ -159,10 +159,23 @@ QCoro::Task<> PinService::pinAsset(QString nftId, QString assetUrl, QString expe
 
 QCoro::Task<> PinService::unpinAsset(Pin pin)
 {
+    if (!pin.cid.isEmpty()) {
+        std::optional<QString> failure;
+        try {
+            co_await m_node.pinRm(pin.cid, m_client.limits());
+        } catch (const NodeError &e) {
+            noteFailure(e);
+            failure = e.message();
+        }
+        // The pin is still on the node: the row stays as it is and says why, and the next unpin
+        // tries again. Nothing is left pinned behind a row that reads pending.
+        if (failure) {
+            co_await repository.noteFailure(pin.nftId, pin.assetUrl,
+                                            recordedFailureText(QStringLiteral("Unpin failed: ") + *failure));
+            throw AppError(*failure);
+        }
+    }
     co_await repository.updateStatus(pin.nftId, pin.assetUrl, PinStatus::pending);
-    // The call runs to its end on its own; its answer and failures are dropped.
-    if (!pin.cid.isEmpty())
-        m_node.pinRm(pin.cid, m_client.limits());
 }
 
 // ---- reconcile ----

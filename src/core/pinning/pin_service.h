@@ -73,8 +73,9 @@ public:
     // failure text in the row. Only a failure to record the failure reaches the caller.
     QCoro::Task<> pinAsset(QString nftId, QString assetUrl, QString expectedCid);
 
-    // Sets the row back to pending (raising database failures) and asks the daemon to drop
-    // the pin without waiting for its answer.
+    // Asks the daemon to drop the pin, then sets the row back to pending. When the daemon cannot
+    // drop it, the row keeps its status with "Unpin failed: {reason}" as its error text and the
+    // failure is raised (HttpError's text); database failures are raised too.
     QCoro::Task<> unpinAsset(Pin pin);
 
     // Pins every row pending at the start, one at a time, yielding an event after each (the next
