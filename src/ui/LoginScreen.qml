@@ -202,7 +202,8 @@ Rectangle {
                 Layout.topMargin: root.compact ? 10 : 16
                 text: "Continue with Google"
                 minHeight: 44
-                pressAction: !root.busy ? root.signInWithGoogle : null
+                enabled: !root.busy
+                onClicked: root.signInWithGoogle()
             }
 
             Item { Layout.fillHeight: true; Layout.minimumHeight: root.compact ? 8 : 16 }

@@ -5,7 +5,6 @@ import QtQuick.Controls.Basic
 AbstractButton {
     id: control
 
-    property var tapAction: null
     property bool busy: false
 
     readonly property color glyphColor: busy ? KolTokens.inkFaint : KolTokens.inkMuted
@@ -14,8 +13,6 @@ AbstractButton {
     implicitWidth: 28
     implicitHeight: 28
     hoverEnabled: true
-
-    onClicked: if (typeof tapAction === "function") tapAction()
 
     contentItem: Item {
         KolGlyph {

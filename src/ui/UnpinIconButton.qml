@@ -5,15 +5,11 @@ import QtQuick.Controls.Basic
 AbstractButton {
     id: control
 
-    property var tapAction: null
-
     readonly property color glyphColor: KolTokens.danger
 
     implicitWidth: 28
     implicitHeight: 28
     hoverEnabled: true
-
-    onClicked: if (typeof tapAction === "function") tapAction()
 
     contentItem: Item {
         KolGlyph {

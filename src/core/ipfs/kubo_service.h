@@ -51,7 +51,9 @@ class KuboService : public QObject {
     Q_OBJECT
     Q_PROPERTY(KuboStatus status READ status NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    Q_PROPERTY(QVariant lastExitCode READ lastExitCodeValue NOTIFY changed)
+    // The daemon's last exit code (0 while hasExitCode is false).
+    Q_PROPERTY(int lastExitCode READ lastExitCodeValue NOTIFY changed)
+    Q_PROPERTY(bool hasExitCode READ hasExitCode NOTIFY changed)
     Q_PROPERTY(int peerCount READ peerCount NOTIFY changed)
     Q_PROPERTY(QString version READ versionValue NOTIFY changed)
     // Bytes the repository takes (repo/stat), -1 until known; "{size} used" in the daemon panel.
@@ -79,7 +81,8 @@ public:
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     const std::optional<QString> &errorText() const { return m_errorMessage; }
     std::optional<int> lastExitCode() const { return m_lastExitCode; }
-    QVariant lastExitCodeValue() const { return m_lastExitCode ? QVariant(*m_lastExitCode) : QVariant(); }
+    int lastExitCodeValue() const { return m_lastExitCode.value_or(0); }
+    bool hasExitCode() const { return m_lastExitCode.has_value(); }
     int peerCount() const { return m_peerCount; }
     LogBook &daemonLog() const { return *m_daemonLog; }
     QObject *daemonLogObject() const;

@@ -106,7 +106,7 @@ Item {
                     objectName: "setPin"
                     visible: root.hasPinAction
                     busy: root.anyInFlight
-                    tapAction: function() { root.pinTapped() }
+                    onClicked: root.pinTapped()
                 }
             }
         }

@@ -90,7 +90,7 @@ CardSlice {
                     anchors.fill: parent
                     visible: root.hasPinAction
                     busy: root.anyInFlight
-                    tapAction: function() { root.pinTapped() }
+                    onClicked: root.pinTapped()
                 }
             }
         }

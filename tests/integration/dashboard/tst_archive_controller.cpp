@@ -7,7 +7,7 @@
 #include <QTextStream>
 #include <QtTest>
 
-#include "archive/archive_controller.h"
+#include "dashboard/archive_controller.h"
 #include "archive/car_file.h"
 #include "config/project_registry.h"
 #include "dashboard/dashboard_controller.h"
@@ -161,12 +161,15 @@ class TestArchiveController : public QObject {
 
     void answer(bool yes, QStringList *questions = nullptr)
     {
-        m_stack->controller->confirmBroker()->setConfirmFunction(
-            [yes, questions](QString title, QString text, QString, QString ok) -> QCoro::Task<bool> {
-                if (questions)
-                    *questions << title + " | " + text + " | " + ok;
-                co_return yes;
-            });
+        ConfirmBroker *broker = m_stack->controller->confirmBroker();
+        disconnect(broker, &ConfirmBroker::confirmRequested, nullptr, nullptr);
+        connect(broker, &ConfirmBroker::confirmRequested, this,
+                [broker, yes, questions](int id, const QString &title, const QString &text, const QString &,
+                                         const QString &ok) {
+                    if (questions)
+                        *questions << title + " | " + text + " | " + ok;
+                    broker->answerConfirm(id, yes);
+                });
     }
 
     QStringList carFiles(const QString &folder) const
@@ -234,9 +237,11 @@ private slots:
         QVERIFY(waitUntil([&] { return s.daemon->repoSize() == before - 4096; }));
         QVERIFY(!s.archive()->running());
 
-        // What stays pinned is whole.
+        // What stays pinned is whole: no row changed, none is handed back.
+        QSignalSpy reloaded(s.archive(), &ArchiveController::pinsReloaded);
         wait(s.archive()->verifyPinsTask());
         QCOMPARE(s.toasts.last(), QStringLiteral("All 4 pinned assets verified."));
+        QCOMPARE(reloaded.count(), 0);
     }
 
     void aNodeWithoutTheCallSaysSo()
@@ -295,6 +300,7 @@ private slots:
         int maxDone = 0;
         QObject listening;  // ends the connection with this function: it captures its locals
         connect(s.archive(), &ArchiveController::changed, &listening, [&] { maxDone = std::max(maxDone, s.archive()->done()); });
+        QSignalSpy reloaded(s.archive(), &ArchiveController::pinsReloaded);
         wait(s.archive()->verifyPinsTask());
         QCOMPARE(s.toasts.last(), toast);
         QCOMPARE(maxDone, 5);
@@ -308,6 +314,9 @@ private slots:
             QVERIFY(pin.errorMessage.has_value());
         }
         QCOMPARE(s.row("v3").errorMessage.value_or(""), QStringLiteral("not pinned on this node"));
+        // The rows went back to pending before they were handed to the dashboard, once.
+        QCOMPARE(reloaded.count(), 1);
+        QCOMPARE(reloaded.at(0).at(0).value<QList<Pin>>(), rows);
         if (returned.contains("v1"))
             QVERIFY2(s.row("v1").errorMessage->startsWith("incomplete on this node: block was not found locally"),
                      qPrintable(*s.row("v1").errorMessage));
