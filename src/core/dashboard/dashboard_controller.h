@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "archive/archive_controller.h"
+#include "collection/offline_streams.h"
+#include "collection/skipped_documents.h"
 #include "dashboard/collection_feed.h"
 #include "dashboard/collection_tree_model.h"
 #include "dashboard/confirm_broker.h"
@@ -61,6 +63,8 @@ class DashboardController : public QObject {
     Q_PROPERTY(bool daemonReady READ daemonReady NOTIFY changed)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY changed)
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    // A live stream of the collection lost its link: the lists shown are the last loaded.
+    Q_PROPERTY(bool collectionOffline READ collectionOffline NOTIFY changed)
 
 public:
     // What the screen shows: the collection still loading, its loading failed, nothing owned,
@@ -83,6 +87,7 @@ public:
     // Why the collection could not be loaded: the failure of a stream before its first value
     // (the "failed" view); empty while nothing failed.
     QString loadError() const;
+    bool collectionOffline() const { return m_offline.any(); }
     QString email() const { return m_options.email; }
     KuboService *kuboService() const { return m_options.kuboService; }
     CollectionTreeModel *tree() const { return m_tree; }
@@ -179,6 +184,8 @@ private:
     QSet<int> m_setsLoaded;
     QSet<int> m_printsLoaded;
     QMap<QPair<int, bool>, QString> m_loadErrors;  // (project, prints stream) -> failure
+    SkippedDocuments m_skipped;
+    OfflineStreams m_offline;
     std::vector<std::unique_ptr<QObject>> m_subscriptions;
     GroupsCache m_cache;
     bool m_autoEnqueued = false;

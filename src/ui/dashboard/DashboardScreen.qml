@@ -10,6 +10,8 @@ Item {
     id: root
 
     required property DashboardController controller
+    // The sign-in could not be renewed lately (AuthService.renewalFailing).
+    property bool signInRenewalFailing: false
     readonly property KuboService kubo: controller.kuboService
     readonly property ArchiveController archive: controller.archive
     property string email: controller.email
@@ -132,6 +134,8 @@ Item {
             percentText: root.controller.hero.percentText
             failedCount: root.controller.hero.errors
             failedBannerShown: root.controller.showFailedPinsBanner
+            collectionOffline: root.controller.collectionOffline
+            signInRenewalFailing: root.signInRenewalFailing
             pinningAll: root.controller.pinRun.pinningAll
             pinDone: root.controller.pinRun.done
             pinTotal: root.controller.pinRun.total

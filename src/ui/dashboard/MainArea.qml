@@ -25,6 +25,8 @@ Rectangle {
     property string percentText: ""
     property int failedCount: 0
     property bool failedBannerShown: false
+    property bool collectionOffline: false
+    property bool signInRenewalFailing: false
     property bool pinningAll: false
     property int pinDone: 0
     property int pinTotal: 0
@@ -109,6 +111,8 @@ Rectangle {
                 y: 20
                 width: parent.width - 2 * tree.sideMargin
                 spacing: 14
+
+                OfflineBanner { objectName: "offlineBanner"; Layout.fillWidth: true; offline: root.collectionOffline; renewalFailing: root.signInRenewalFailing }
 
                 DaemonErrorBanner {
                     objectName: "daemonErrorBanner"
