@@ -305,13 +305,15 @@ void ListenProtocolTest::aTokenThatCannotBeRenewedIsWaitedFor()
         co_return QStringLiteral("token-%1").arg(asked);
     });
     auto query = listen(firestore);
+    QVERIFY(query->isOffline());  // the first token was asked for (and missing) at once
     QList<bool> offline;
     connect(query.get(), &FirestoreQuery::offlineChanged, this, [&](bool o) { offline.append(o); });
     QVERIFY(waitUntil([&] { return m_values.size() == 1; }, 15000));
     QCOMPARE(asked, 3);
     QCOMPARE(m_service->connections().size(), std::size_t(1));  // never without a token
     QCOMPARE(m_service->connections()[0].header("authorization"), std::string("Bearer token-3"));
-    QCOMPARE(offline, (QList<bool>{true, false}));
+    QCOMPARE(offline, QList<bool>{false});
+    QVERIFY(!query->isOffline());
     QVERIFY(m_errors.isEmpty());
 }
 
