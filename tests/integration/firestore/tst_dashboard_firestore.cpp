@@ -29,14 +29,21 @@ const QString kUid = QStringLiteral("uid-1");
 const FirebaseOptions kOptions{QStringLiteral("AIzaSyTestKey"), QStringLiteral("1:1:ios:1"), QStringLiteral("1"),
                                QStringLiteral("kolvex-prod-4b6e"), QStringLiteral("b"), QStringLiteral("com.test")};
 
+// A set of one item in one variant with its picture (never fetched here).
 ordered_json setData(const std::string &title, const std::string &itemId)
 {
-    return ordered_json{{"title", title}, {"items", ordered_json::array({{{"itemId", itemId}, {"title", "Item " + itemId}}})}};
+    const ordered_json variant{{"variantId", "v-" + itemId},
+                               {"title", "Variant of " + itemId},
+                               {"imageUrl", "http://cdn.kolvex.test/" + itemId + ".png"},
+                               {"imageCid", "bafkreib3q6jsfikirbme32lh2amfqzgldpkycz25mtmryjhxiovj4izzfi"}};
+    return ordered_json{{"title", title},
+                        {"items", ordered_json::array({{{"itemId", itemId}, {"title", "Item " + itemId}}})},
+                        {"variants", ordered_json::array({variant})}};
 }
 
 ordered_json printData(const std::string &itemId)
 {
-    return ordered_json{{"ownerId", kUid.toStdString()}, {"itemId", itemId}, {"variantId", "v1"}};
+    return ordered_json{{"ownerId", kUid.toStdString()}, {"itemId", itemId}, {"variantId", "v-" + itemId}};
 }
 
 }  // namespace

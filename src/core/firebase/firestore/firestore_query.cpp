@@ -5,6 +5,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include "firebase/firebase_app.h"
 #include "firebase/firestore/firestore_value.h"
 #include "firebase/firestore/listen_call.h"
 #include "firebase/firestore/network_return.h"
@@ -145,6 +146,9 @@ QCoro::Task<> FirestoreQuery::connectWithToken(quint64 generation, IdTokenProvid
     QString failure;
     try {
         token = co_await provider();
+    } catch (const FirebaseException &e) {
+        // Only its code: the text of a failed request names the service's address and key.
+        failure = e.code();
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
