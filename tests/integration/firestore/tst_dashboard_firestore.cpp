@@ -186,9 +186,10 @@ private slots:
         m_admin->setDocument(project, "prints/p4", printData("i4"));
         m_admin->deleteDocument(project, "prints/p1");
         m_admin->deleteDocument(project, "sets/s1");
-        // Long enough for the retries' back-off to reach its cap.
+        // Half a minute, as a collector's network goes: long enough for an uncapped back-off to
+        // grow past the 10 s the return is given (it reached 38 s after a 40 s outage).
         const int triesBefore = s->proxy->accepted();
-        QTest::qWait(15000);
+        QTest::qWait(30000);
         QVERIFY2(s->proxy->accepted() > triesBefore, "no retry while the link was cut");
         QVERIFY(s->controller->collectionOffline());
         QCOMPARE(s->setTitles(), (QStringList{"One", "Two"}));  // what was loaded stays on screen
