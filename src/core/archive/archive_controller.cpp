@@ -100,9 +100,9 @@ bool ArchiveController::actionsEnabled() const
            m_dashboard->pinRun()->inFlightKeys().isEmpty();
 }
 
-ArchiveClient ArchiveController::client() const
+NodeApi &ArchiveController::node() const
 {
-    return ArchiveClient(m_pinService->daemonApiUrl());
+    return m_pinService->node();
 }
 
 bool ArchiveController::begin(const QString &activity, int total)
@@ -171,7 +171,7 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
     if (!yes || !*alive || !begin(QStringLiteral("gc"), 0))
         co_return;
     progress(0, QStringLiteral("Freeing space…"));
-    ArchiveClient node = client();
+    NodeApi &node = this->node();
     try {
         const RepoStat before = co_await node.repoStat(true);
         if (!*alive)
@@ -183,7 +183,7 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
                                             .arg(plural(removed, "1 block", "%1 blocks")));
         };
         std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
-        const int removed = co_await node.collectGarbage(std::move(onRemoved), std::move(stop));
+        const int removed = co_await node.repoGc(std::move(onRemoved), std::move(stop));
         if (!*alive)
             co_return;
         const RepoStat after = co_await node.repoStat(true);
@@ -223,7 +223,7 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
     progress(0, QStringLiteral("Verifying 0/%1…").arg(n));
     ArchiveController *self = this;
     std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
-    ArchiveClient node = client();
+    NodeApi &node = this->node();
 
     // Row key -> why it is not complete on the node.
     QHash<QString, QString> broken;
@@ -235,7 +235,7 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
                 if (*alive)
                     self->progress(std::min(count, n), QStringLiteral("Verifying %1/%2…").arg(std::min(count, n)).arg(n));
             };
-            verified = co_await node.verifyPins(std::move(onVerified), stop);
+            verified = co_await node.pinVerify(std::move(onVerified), stop);
         } catch (const UnsupportedCallError &) {
             // A node without pin/verify: whether each CID is pinned is all it can tell.
         }
@@ -385,7 +385,7 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     QHash<QString, std::pair<qint64, QString>> written;  // file name -> size, SHA-256
     QString stopReason;   // why the export ended early
     QStringList failures; // assets the node could not export
-    ArchiveClient node = client();
+    NodeApi &node = this->node();
     int done = 0;
     for (const QString &cid : std::as_const(cids)) {
         if (stop()) {

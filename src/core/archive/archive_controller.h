@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "archive/archive_client.h"
+#include "ipfs/node_api.h"
 
 namespace kolvex {
 
@@ -64,7 +64,7 @@ private:
     bool begin(const QString &activity, int total);
     void progress(int done, const QString &toast);
     void end();
-    ArchiveClient client() const;
+    NodeApi &node() const;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     DashboardController *m_dashboard;

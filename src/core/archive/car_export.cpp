@@ -39,7 +39,7 @@ QString fileSha256(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QCoro::Task<CarExport> exportCarFile(ArchiveClient &node, QString cid, QDir dir, std::function<bool()> shouldStop)
+QCoro::Task<CarExport> exportCarFile(NodeApi &node, QString cid, QDir dir, std::function<bool()> shouldStop)
 {
     CarExport result;
     result.fileName = carFileName(cid);
@@ -55,9 +55,11 @@ QCoro::Task<CarExport> exportCarFile(ArchiveClient &node, QString cid, QDir dir,
     // On any failure the temporary file goes with `part`: nothing half-written stays behind.
     bool full = false;
     try {
-        co_await node.exportCar(cid, part.get(), std::move(shouldStop));
-    } catch (const NodeRefusalError &e) {
-        // The node's answer about this CID; anything else (no answer) reaches the caller.
+        co_await node.dagExport(cid, part.get(), std::move(shouldStop));
+    } catch (const NodeError &e) {
+        // The node's answer about this CID; anything else (no answer, no such call) reaches the caller.
+        if (!e.answered() || dynamic_cast<const UnsupportedCallError *>(&e))
+            throw;
         result.failure = e.message();
     } catch (const AppError &) {
         if (part->error() != QFileDevice::ResourceError)

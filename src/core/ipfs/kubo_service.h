@@ -21,6 +21,7 @@ namespace kolvex {
 class LogBook;
 
 class AsyncLatch;
+class NodeApi;
 
 // Where the daemon is reached and how long each wait may take. The defaults are the production
 // values; tests shorten the timers and move the ports.
@@ -92,6 +93,9 @@ public:
     // A size read by another caller (after freeing space), shown at once.
     void noteRepoSize(qint64 bytes);
     QString apiAddress() const;
+    // The gateway every caller of the daemon's RPC uses; a refused connection reported to it
+    // takes a ready daemon as gone (reportUnreachable).
+    NodeApi &node() const { return *m_node; }
     QString gatewayUrl() const;
     // A stop is waiting for the launched daemon to end (the status still reads `ready`).
     bool isStopping() const { return m_stopping != nullptr; }
@@ -142,7 +146,6 @@ private:
     // The failure text when the daemon did not answer its version; none otherwise.
     QCoro::Task<std::optional<QString>> fetchStats();
     QCoro::Task<> poll();
-    QCoro::Task<net::Response> rpc(QString endpoint, net::Limits limits);
     void loseDaemon(const QString &error);
     QCoro::Task<> endHung(QPointer<QProcess> process);
     void becomeReady();
@@ -160,6 +163,7 @@ private:
     qint64 m_repoSize = -1;
     std::optional<QString> m_version;
     QPointer<QProcess> m_process;
+    NodeApi *m_node = nullptr;
     QTimer *m_statsTimer = nullptr;
     LogBook *m_daemonLog;
     int m_failedPolls = 0;
