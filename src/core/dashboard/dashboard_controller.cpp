@@ -83,10 +83,20 @@ void DashboardController::start()
 
 void DashboardController::setupStreams()
 {
+    m_skipped = {};  // the new streams say again what they leave out
+    m_offline.clear();
     for (int project = 0; project < int(m_feeds.size()); ++project) {
         std::unique_ptr<SetsFeed> sets = m_feeds[project]->setsStream();
         connect(sets.get(), &SetsFeed::valueChanged, this,
                 [this, project](const QList<SetDocument> &value) { onSets(project, value); });
+        connect(sets.get(), &SetsFeed::skippedChanged, this, [this, project](const QStringList &messages) {
+            m_skipped.set(project, false, messages);
+            updateFigures(false);
+        });
+        connect(sets.get(), &SetsFeed::offlineChanged, this, [this, project](bool offline) {
+            if (m_offline.set(project, false, offline))
+                emit collectionOfflineChanged();
+        });
         connect(sets.get(), &SetsFeed::errorOccurred, this, [this, project](const QString &message) {
             qCInfo(lcDashboard).noquote() << QStringLiteral("sets stream of project %1: %2").arg(project).arg(message);
             onStreamError(project, false, message);
@@ -96,6 +106,14 @@ void DashboardController::setupStreams()
         std::unique_ptr<PrintsFeed> prints = m_feeds[project]->userPrintsStream(m_uid);
         connect(prints.get(), &PrintsFeed::valueChanged, this,
                 [this, project](const QList<OwnedPrint> &value) { onPrints(project, value); });
+        connect(prints.get(), &PrintsFeed::skippedChanged, this, [this, project](const QStringList &messages) {
+            m_skipped.set(project, true, messages);
+            updateFigures(false);
+        });
+        connect(prints.get(), &PrintsFeed::offlineChanged, this, [this, project](bool offline) {
+            if (m_offline.set(project, true, offline))
+                emit collectionOfflineChanged();
+        });
         connect(prints.get(), &PrintsFeed::errorOccurred, this, [this, project](const QString &message) {
             qCInfo(lcDashboard).noquote() << QStringLiteral("prints stream of project %1: %2").arg(project).arg(message);
             onStreamError(project, true, message);
@@ -391,6 +409,7 @@ void DashboardController::updateFigures(bool structure)
         card.total = counts.total;
         card.errors = counts.errors;
         card.selected = p == shown;
+        card.skipped = m_skipped.text(p);
         cards.append(card);
     }
     m_cards->update(cards);

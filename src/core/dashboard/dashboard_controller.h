@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "collection/offline_streams.h"
+#include "collection/skipped_documents.h"
 #include "dashboard/archive_controller.h"
 #include "dashboard/collection_feed.h"
 #include "dashboard/collection_tree_model.h"
@@ -65,6 +67,8 @@ class DashboardController : public QObject {
     Q_PROPERTY(bool daemonReady READ daemonReady NOTIFY daemonReadyChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY viewChanged)
+    // A live stream of the collection lost its link: the lists shown are the last loaded.
+    Q_PROPERTY(bool collectionOffline READ collectionOffline NOTIFY collectionOfflineChanged)
 
 public:
     // What the screen shows: the collection still loading, its loading failed, nothing owned,
@@ -87,6 +91,7 @@ public:
     // Why the collection could not be loaded: the failure of a stream before its first value
     // (the "failed" view); empty while nothing failed.
     QString loadError() const;
+    bool collectionOffline() const { return m_offline.any(); }
     QString email() const { return m_options.email; }
     KuboService *kuboService() const { return m_options.kuboService; }
     CollectionTreeModel *tree() const { return m_tree; }
@@ -153,6 +158,7 @@ signals:
     // errorBannerDismissed, showFailedPinsBanner
     void failedPinsBannerChanged();
     void daemonReadyChanged();
+    void collectionOfflineChanged();
     void helpRequested();
 
 private:
@@ -190,6 +196,8 @@ private:
     QSet<int> m_setsLoaded;
     QSet<int> m_printsLoaded;
     QMap<QPair<int, bool>, QString> m_loadErrors;  // (project, prints stream) -> failure
+    SkippedDocuments m_skipped;
+    OfflineStreams m_offline;
     std::vector<std::unique_ptr<QObject>> m_subscriptions;
     GroupsCache m_cache;
     bool m_autoEnqueued = false;

@@ -10,6 +10,8 @@ Item {
     id: root
 
     required property DashboardController controller
+    // The sign-in could not be renewed lately (AuthService.renewalFailing).
+    property bool signInRenewalFailing: false
     readonly property KuboService kubo: controller.kuboService
     readonly property ArchiveController archive: controller.archive
     property string email: controller.email
@@ -127,6 +129,8 @@ Item {
             desktop: root.desktop
             treeModel: root.controller.tree
             failedBannerShown: root.controller.showFailedPinsBanner
+            collectionOffline: root.controller.collectionOffline
+            signInRenewalFailing: root.signInRenewalFailing
             searchText: root.controller.searchQuery
             onExportRequested: allFandoms => {
                 exportDialog.allFandoms = allFandoms

@@ -13,6 +13,7 @@ Rectangle {
     property int pinned: 0
     property int total: 0
     property bool selected: false
+    property string skipped: ""
 
     readonly property string countsText: setCount + " sets · " + itemCount + " items"
     readonly property string pinnedText: pinned + "/" + total
@@ -104,6 +105,8 @@ Rectangle {
             doneColor: root.selected ? "white" : KolTokens.success
             fillColor: root.selected ? "white" : KolTokens.brand
         }
+
+        FandomSkippedNote { objectName: "fandomSkipped"; Layout.fillWidth: true; text: root.skipped; selected: root.selected }
     }
 
     MouseArea {

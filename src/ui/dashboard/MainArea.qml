@@ -21,6 +21,8 @@ Rectangle {
     property var desktop: null
     property CollectionTreeModel treeModel: null
     property bool failedBannerShown: false
+    property bool collectionOffline: false
+    property bool signInRenewalFailing: false
     property string searchText: ""
 
     readonly property bool daemonReady: daemonStatus === KuboService.Ready
@@ -87,6 +89,8 @@ Rectangle {
                 y: 20
                 width: parent.width - 2 * tree.sideMargin
                 spacing: 14
+
+                OfflineBanner { objectName: "offlineBanner"; Layout.fillWidth: true; offline: root.collectionOffline; renewalFailing: root.signInRenewalFailing }
 
                 DaemonErrorBanner {
                     objectName: "daemonErrorBanner"

@@ -15,8 +15,11 @@
 #include "list_feed.h"
 #include "pin_peers.h"
 #include "pinning/pin_service.h"
+#include "small_disk.h"
 #include "store/database.h"
 #include "test_support.h"
+#include "util/log_book.h"
+#include "util/logging.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -201,6 +204,8 @@ class TestArchiveController : public QObject {
     }
 
 private slots:
+    void initTestCase() { installLogHandler(); }
+
     void cleanup()
     {
         QTest::qWait(50);
@@ -433,6 +438,32 @@ private slots:
         QCOMPARE(carFiles(folder).size(), 3);
         QVERIFY(!carFiles(folder).contains(carFileName(s.row("v1").cid)));
         QCOMPARE(manifestEntries(folder).size(), 4);  // v1's row is not listed
+        checkFolder(folder);
+    }
+
+    // A folder on a file system with no room: the user reads that the disk is full and where,
+    // no archive stays under a final or a temporary name, and with room again the export completes.
+    void aFullDiskStopsTheExportAndSaysWhere()
+    {
+        SmallDisk disk(2 * 1024 * 1024);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        STACK();
+        Stack &s = *m_stack;
+        const QString folder = disk.filePath("archive");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(disk.fill());
+        wait(s.archive()->exportArchiveTask(folder, true));
+        const QString full = QStringLiteral("The disk is full: cannot write the archive to %1").arg(folder);
+        QCOMPARE(s.toasts.last(), QStringLiteral("Export stopped: %1; 0 of 4 archives are in the folder.").arg(full));
+        QVERIFY2(appLog().text().contains("[Archive] " + full), qPrintable(appLog().text().right(500)));
+        QVERIFY(carFiles(folder).isEmpty());
+        QVERIFY(QDir(folder).entryList({"*.part", ".*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+
+        QVERIFY(disk.free());
+        wait(s.archive()->exportArchiveTask(folder, true));
+        QCOMPARE(s.toasts.last(), QStringLiteral("Exported 4 archives to %1.").arg(folder));
+        QCOMPARE(carFiles(folder).size(), 4);
         checkFolder(folder);
     }
 
