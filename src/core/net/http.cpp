@@ -213,6 +213,7 @@ QCoro::Task<Response> send(Request request)
     const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
     response.contentLength = length.isValid() ? length.toLongLong() : -1;
     response.contentType = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    response.retryAfter = r->rawHeader("Retry-After");
     if (exchange->abortedAs != Outcome::answered) {
         response.outcome = exchange->abortedAs;
         response.status = status.isValid() ? status.toInt() : 0;

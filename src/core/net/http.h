@@ -82,6 +82,7 @@ struct Response {
     QString reason;  // the status line's reason phrase
     QByteArray contentType;
     qint64 contentLength = -1;  // as announced; -1 when not announced
+    QByteArray retryAfter;      // the Retry-After header of a busy answer (429, 503), as sent
     QByteArray body;
 
     bool answered() const { return outcome == Outcome::answered; }

@@ -13,9 +13,18 @@ PinHttpClient::PinHttpClient(std::chrono::milliseconds connectTimeout, std::chro
 
 QCoro::Task<net::Response> PinHttpClient::get(QUrl url, qint64 maxBytes)
 {
+    co_return checked(co_await fetch(url, maxBytes), url, maxBytes);
+}
+
+QCoro::Task<net::Response> PinHttpClient::fetch(QUrl url, qint64 maxBytes)
+{
     net::Request request = net::Request::get(url).withLimits(m_limits);
     request.maxBodyBytes = maxBytes;
-    net::Response response = co_await net::send(std::move(request));
+    co_return co_await net::send(std::move(request));
+}
+
+net::Response PinHttpClient::checked(net::Response response, const QUrl &url, qint64 maxBytes) const
+{
     if (response.outcome == net::Outcome::tooLarge) {
         const qint64 size = response.contentLength >= 0 ? response.contentLength : maxBytes;
         const QString sizeText = QLocale::c().formattedDataSize(size);
@@ -23,7 +32,7 @@ QCoro::Task<net::Response> PinHttpClient::get(QUrl url, qint64 maxBytes)
                                                      : QStringLiteral("CDN download too large (over %1)").arg(sizeText));
     }
     // A CDN's error body is its own business (often a web page); the status says enough.
-    co_return net::successOrThrow(std::move(response), url, m_limits, false);
+    return net::successOrThrow(std::move(response), url, m_limits, false);
 }
 
 }  // namespace kolvex

@@ -24,6 +24,10 @@ public:
 
     // A download of at most maxBytes (negative: no limit); a longer one fails as too large.
     QCoro::Task<net::Response> get(QUrl url, qint64 maxBytes = -1);
+    // The same download's answer as it came, whatever it is (never raises).
+    QCoro::Task<net::Response> fetch(QUrl url, qint64 maxBytes = -1);
+    // What get() makes of an answer: it, or the failure it raises.
+    net::Response checked(net::Response response, const QUrl &url, qint64 maxBytes) const;
 
     const net::Limits &limits() const { return m_limits; }
 

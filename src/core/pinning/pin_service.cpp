@@ -7,6 +7,10 @@
 
 #include <QSet>
 
+#include <QCoroTimer>
+
+#include <deque>
+
 
 namespace kolvex {
 
@@ -97,12 +101,26 @@ QCoro::Task<> PinService::enqueueAll(QList<OwnedPrint> prints, QList<SetDocument
 
 // ---- pin ----
 
-QCoro::Task<PinService::Download> PinService::download(PinHttpClient client, QString assetUrl, qint64 maxBytes)
+QCoro::Task<PinService::Download> PinService::download(PinHttpClient client, QString assetUrl, qint64 maxBytes,
+                                                      std::shared_ptr<CdnPacing> pacing)
 {
     Download result;
     try {
         const QUrl url(assetUrl);
-        net::Response answer = co_await client.get(url, maxBytes);
+        const QString host = url.host();
+        net::Response answer;
+        for (int attempt = 1;; ++attempt) {
+            if (pacing) {
+                if (const auto pause = pacing->pauseLeft(host); pause.count() > 0)
+                    co_await QCoro::sleepFor(pause);
+            }
+            answer = co_await client.fetch(url, maxBytes);
+            const bool busy = pacing && pacing->finished(host, answer);
+            if (!busy || attempt >= kDownloadAttempts)
+                break;
+            pacing->started(host);
+        }
+        answer = client.checked(std::move(answer), url, maxBytes);
         if (answer.status != 200)
             throw PinFailure(QStringLiteral("CDN download failed (%1)").arg(answer.status));
         // An error page served with 200 would be pinned in place of the picture.
@@ -215,22 +233,33 @@ QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::fu
     }
     const int total = int(pending.size());
     int completed = 0;
-    // The next asset's download runs while this one's add does. Leaving the run destroys it
-    // unawaited: it ends on its own and nothing records it.
-    std::optional<QCoro::Task<Download>> nextDownload;
+    // Downloads run ahead of the row in turn, launched in row order; leaving the run destroys
+    // them unawaited: they end on their own and nothing records them.
+    auto pacing = std::make_shared<CdnPacing>(downloadsPerHost);
+    const size_t window = size_t(std::max(1, downloadsPerHost)) + 1;
+    std::deque<QCoro::Task<Download>> ahead;
+    qsizetype launched = 0;
+    auto launch = [&] {
+        while (launched < pending.size() && ahead.size() < window) {
+            const QString host = QUrl(pending[launched].assetUrl).host();
+            // The row in turn always goes: nothing of this run is in flight without it.
+            if (!ahead.empty() && !pacing->mayStart(host))
+                break;
+            pacing->started(host);
+            ahead.push_back(download(m_client, pending[launched].assetUrl, maxDownloadBytes, pacing));
+            ++launched;
+        }
+    };
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const Pin &row = pending[i];
         if (shouldCancel && shouldCancel())
             co_return;
-        Download fetched;
-        if (nextDownload)
-            fetched = co_await *nextDownload;
-        else
-            fetched = co_await download(m_client, row.assetUrl, maxDownloadBytes);
-        nextDownload.reset();
-        // A failed download ends the run after its row: no add to overlap, nothing to fetch.
-        if (!fetched.failure && i + 1 < pending.size())
-            nextDownload.emplace(download(m_client, pending[i + 1].assetUrl, maxDownloadBytes));
+        launch();
+        Download fetched = co_await ahead.front();
+        ahead.pop_front();
+        // A failed download ends the run after its row: nothing more to fetch.
+        if (!fetched.failure)
+            launch();
         co_await addAndRecord(row.nftId, row.assetUrl, row.cid, std::move(fetched));
         const std::optional<Pin> after = co_await repository.getOne(row.nftId, row.assetUrl);
         ++completed;

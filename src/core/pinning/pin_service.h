@@ -18,6 +18,7 @@
 #include "collection/owned_print.h"
 #include "collection/set_document.h"
 #include "ipfs/node_api.h"
+#include "pinning/cdn_pacing.h"
 #include "pinning/pin_http_client.h"
 #include "store/pin.h"
 #include "store/pin_repository.h"
@@ -63,6 +64,11 @@ public:
 
     // Largest asset download held in memory; a longer one fails the asset.
     qint64 maxDownloadBytes = qint64(256) * 1024 * 1024;
+    // Most downloads of a Pin All run in flight to one CDN host (CdnPacing lowers it while the
+    // host is busy); 1 downloads each asset during the previous one's add and no more.
+    int downloadsPerHost = CdnPacing::kMostPerHost;
+    // Tries of one Pin All download while its host answers that it is busy (429, 503).
+    static constexpr int kDownloadAttempts = 3;
 
     // Writes a pending row for every asset of the owned items' sets that is not pinned yet, in
     // one transaction. Raises database failures (nothing is written then) and AssetTypeError
@@ -78,8 +84,10 @@ public:
     // failure is raised (HttpError's text); database failures are raised too.
     QCoro::Task<> unpinAsset(Pin pin);
 
-    // Pins every row pending at the start, one at a time, yielding an event after each (the next
-    // row's download runs during this row's add; a row is only written in its turn); with
+    // Pins every row pending at the start, in order, yielding an event after each. The downloads
+    // of the next rows run ahead (up to downloadsPerHost per CDN host, fewer while a host says it
+    // is busy; a 429 or 503 is tried again after its Retry-After), while each add and each row
+    // write happens in its row's turn, so nothing is added or written out of order; with
     // onlyKeys, only the pending rows whose pin key is in it (the signed-in collection's: rows
     // another account left in the table are not this one's to pin or to report).
     // Ends at the first failed asset, when shouldCancel() holds before an asset, or when the
@@ -110,7 +118,10 @@ private:
     };
     // Static, its client by value: a download a stopped run dropped ends on its own, perhaps
     // after the service is gone.
-    static QCoro::Task<Download> download(PinHttpClient client, QString assetUrl, qint64 maxBytes);
+    // With pacing, the download waits out its host's pause and is tried again while the host
+    // answers that it is busy.
+    static QCoro::Task<Download> download(PinHttpClient client, QString assetUrl, qint64 maxBytes,
+                                          std::shared_ptr<CdnPacing> pacing = {});
     // Adds a downloaded asset and records the outcome in its row (the failure, when it failed).
     QCoro::Task<> addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download);
     QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid,

@@ -112,6 +112,13 @@ QStringList gets(const QStringList &targets)
     return out;
 }
 
+// Downloads run side by side and reach the CDN in any order.
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
 }  // namespace
 
 class TestPinAll : public QObject {
@@ -229,16 +236,18 @@ private slots:
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
         const auto events = run(service, [] { return false; }, 1);
         QCOMPARE(events.size(), 1);
-        // A run that went on would fetch the third asset now (the second was fetched during the
-        // first one's add); a fetch that never comes has no event to wait on, so a short window.
+        // The downloads ahead were under way; a run that went on would add them now. An add that
+        // never comes has no event to wait on, so a short window.
         QTest::qWait(200);
-        QCOMPARE(cdn.requests(), gets({"/1.png", "/2.png"}));
+        QCOMPARE(sorted(cdn.requests()), gets({"/1.png", "/2.png", "/3.png"}));
+        QCOMPARE(addedFiles(kubo), QStringList{"1.png"});
         QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending}));
     }
 
-    // The daemon holds every add back, so the next asset's download happens during it. Each event
-    // comes in order with its own row read back, while the prefetched asset's row is untouched.
-    void nextDownloadOverlapsTheAdd()
+    // The daemon holds every add back, so the next assets' downloads happen during it. Each event
+    // comes in order with its own row read back, while the rows fetched ahead are untouched and
+    // nothing is added out of turn.
+    void downloadsRunAheadOfTheAdd()
     {
         TempHome home;
         KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_DELAY_MS=300")});
@@ -254,9 +263,11 @@ private slots:
 
         QList<QStringList> requestsAt;
         QList<QStringList> rowsAt;
+        QList<QStringList> addedAt;
         const auto events = wait(listenProbing(service, [] { return false; }, [&](const PinProgress &) {
             requestsAt << cdn.requests();
             rowsAt << statusesInFile(dbPath);
+            addedAt << addedFiles(kubo);
         }));
 
         QCOMPARE(events.size(), 4);
@@ -266,19 +277,70 @@ private slots:
             QCOMPARE(events[i].pin.assetUrl, urls[i]);
             QCOMPARE(events[i].pin.status, PinStatus::pinned);
             QVERIFY(kubo.pins().contains(events[i].pin.cid));
-            // The next asset is fetched already (one ahead, no more); only the attempted rows changed.
-            QCOMPARE(requestsAt[i], gets(paths.mid(0, std::min(i + 2, 4))));
+            // Every asset is fetched already (four are fewer than the run keeps in flight); only
+            // the attempted rows changed and only they were added.
+            QCOMPARE(sorted(requestsAt[i]), gets(paths));
             QStringList rows;
             for (int k = 0; k < 4; ++k)
                 rows << (k <= i ? "pinned" : "pending");
             QCOMPARE(rowsAt[i], rows);
+            QCOMPARE(addedAt[i], (QStringList{"1.png", "2.png", "3.png", "4.png"}.mid(0, i + 1)));
         }
-        QCOMPARE(addedFiles(kubo), (QStringList{"1.png", "2.png", "3.png", "4.png"}));
     }
 
-    // A stopped or cancelled run drops the download it fetched ahead: its row stays pending, even
-    // when that download failed, and it is never added. A failed download is recorded in its own
-    // turn, and nothing is fetched after it.
+    // More rows than the run keeps in flight: no more than its share of downloads goes out ahead
+    // of the row in turn, and the rest follow as rows are done.
+    void downloadsAheadStayWithinTheShare()
+    {
+        TempHome home;
+        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_DELAY_MS=200")});
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
+        QStringList urls;
+        for (int i = 1; i <= 12; ++i)
+            urls << cdn.url(QStringLiteral("/%1.png").arg(i));
+        addPending(service, urls);
+        QList<int> requestsAt;
+        const auto events = wait(listenProbing(service, [] { return false; },
+                                               [&](const PinProgress &) { requestsAt << int(cdn.requests().size()); }));
+        QCOMPARE(events.size(), 12);
+        // The row in turn, its share of downloads beside it, and the one whose add just ended.
+        const int most = service.downloadsPerHost + 1;
+        for (int i = 0; i < 12; ++i)
+            QVERIFY2(requestsAt[i] <= std::min(12, i + 1 + most), qPrintable(QString::number(requestsAt[i])));
+        QVERIFY2(requestsAt[0] >= 2, "the downloads did not run ahead");
+        QCOMPARE(cdn.requests().size(), 12);
+        QCOMPARE(addedFiles(kubo).size(), 12);
+    }
+
+    // A CDN that sheds load (429 with Retry-After) gets the asset asked again after the pause; one
+    // that keeps saying so fails the asset with the same text as any other refusal.
+    void busyCdnIsAskedAgainAfterItsPause()
+    {
+        TempHome home;
+        KuboPeer kubo;
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?busy=1&retryAfter=1"), cdn.url("/3.png")});
+        const auto events = run(service);
+        QCOMPARE(events.size(), 3);
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pinned, PinStatus::pinned}));
+        QCOMPARE(cdn.requests().count(QStringLiteral("GET /2.png?busy=1&retryAfter=1")), 2);
+
+        addPending(service, {cdn.url("/4.png?busy=9&retryAfter=0")});
+        const auto refused = run(service);
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused[0].pin.status, PinStatus::error);
+        QVERIFY2(refused[0].pin.errorMessage->startsWith(u"HttpException [bad response]: status 429"),
+                 qPrintable(*refused[0].pin.errorMessage));
+        QCOMPARE(cdn.requests().count(QStringLiteral("GET /4.png?busy=9&retryAfter=0")), PinService::kDownloadAttempts);
+    }
+
+    // A stopped or cancelled run drops the downloads it fetched ahead: their rows stay pending,
+    // even when a download failed, and they are never added. A failed download is recorded in its
+    // own turn. (Every row here is fetched at the start: fewer than the run keeps in flight.)
     void prefetchedDownloadIsOnlyRecordedInItsTurn_data()
     {
         QTest::addColumn<QStringList>("kuboEnv");
@@ -295,28 +357,28 @@ private slots:
         QTest::newRow("add fails, next download fetched")
             << failingAdd << QStringList{"/1.png", "/2.png", "/3.png"} << -1 << 1
             << QStringList{"error", "pending", "pending"} << QStringList{"error", "pending", "pending"}
-            << gets({"/1.png", "/2.png"}) << QStringList{"1.png"};
+            << gets({"/1.png", "/2.png", "/3.png"}) << QStringList{"1.png"};
         QTest::newRow("add fails, next download failed too")
             << failingAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png"} << -1 << 1
             << QStringList{"error", "pending", "pending"} << QStringList{"error", "pending", "pending"}
-            << gets({"/1.png", "/2.png?status=404"}) << QStringList{"1.png"};
+            << gets({"/1.png", "/2.png?status=404", "/3.png"}) << QStringList{"1.png"};
         QTest::newRow("download fails in its turn")
             << slowAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png", "/4.png"} << -1 << 2
             << QStringList{"pinned", "pending", "pending", "pending"}
-            << QStringList{"pinned", "error", "pending", "pending"} << gets({"/1.png", "/2.png?status=404"})
+            << QStringList{"pinned", "error", "pending", "pending"} << gets({"/1.png", "/2.png?status=404", "/3.png", "/4.png"})
             << QStringList{"1.png"};
         QTest::newRow("cancelled after the first asset")
             << slowAdd << QStringList{"/1.png", "/2.png", "/3.png"} << 1 << 1
             << QStringList{"pinned", "pending", "pending"} << QStringList{"pinned", "pending", "pending"}
-            << gets({"/1.png", "/2.png"}) << QStringList{"1.png"};
+            << gets({"/1.png", "/2.png", "/3.png"}) << QStringList{"1.png"};
         QTest::newRow("cancelled, next download failed")
             << slowAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png"} << 1 << 1
             << QStringList{"pinned", "pending", "pending"} << QStringList{"pinned", "pending", "pending"}
-            << gets({"/1.png", "/2.png?status=404"}) << QStringList{"1.png"};
+            << gets({"/1.png", "/2.png?status=404", "/3.png"}) << QStringList{"1.png"};
         QTest::newRow("cancelled after the second asset")
             << slowAdd << QStringList{"/1.png", "/2.png", "/3.png", "/4.png"} << 2 << 2
             << QStringList{"pinned", "pending", "pending", "pending"}
-            << QStringList{"pinned", "pinned", "pending", "pending"} << gets({"/1.png", "/2.png", "/3.png"})
+            << QStringList{"pinned", "pinned", "pending", "pending"} << gets({"/1.png", "/2.png", "/3.png", "/4.png"})
             << QStringList{"1.png", "2.png"};
     }
 
@@ -359,7 +421,7 @@ private slots:
         // The dropped download may still be on its way: give it time to land wrongly.
         QTest::qWait(200);
         QCOMPARE(statusesInFile(dbPath), rowsAtEnd);
-        QCOMPARE(cdn.requests(), fetched);
+        QCOMPARE(sorted(cdn.requests()), sorted(fetched));
         QCOMPARE(addedFiles(kubo), added);
     }
 

@@ -24,6 +24,8 @@
 //   truncate=<bytes>    announce the whole image, send only this many bytes, then close
 //   redirect=<url>      answer 302 with Location <url>
 //   type=<media type>   the Content-Type of a 200 or 206 answer (default image/png)
+//   busy=<n>            the first n requests of this URL answer 429 with "Retry-After: <retryAfter>"
+//                       (seconds, default 1), as a CDN shedding load does; later ones as usual
 // The same switches apply to every request when set in the environment: FAKE_CDN_STATUS,
 // FAKE_CDN_DELAY_MS, FAKE_CDN_BODY_DELAY_MS, FAKE_CDN_DROP=1, FAKE_CDN_TRUNCATE, FAKE_CDN_SIZE.
 // FAKE_CDN_REQUEST_LOG=<file> appends one line per request: "<METHOD> <target>".
@@ -33,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -109,6 +112,14 @@ HttpResponse answer(const HttpRequest &r)
     }
     if (setting(r, QStringLiteral("drop"), "FAKE_CDN_DROP", 0) == 1)
         return HttpResponse::dropConnection();
+    static QHash<QByteArray, int> busyAnswers;
+    if (r.hasQueryItem(QStringLiteral("busy")) && busyAnswers[r.target]++ < r.queryValue(QStringLiteral("busy")).toInt()) {
+        response = HttpResponse::text("fake-cdn: busy\n", 429);
+        const QString retryAfter = r.hasQueryItem(QStringLiteral("retryAfter")) ? r.queryValue(QStringLiteral("retryAfter"))
+                                                                                 : QStringLiteral("1");
+        response.header("Retry-After", retryAfter.toUtf8());
+        return response;
+    }
 
     const int status = int(setting(r, QStringLiteral("status"), "FAKE_CDN_STATUS", 200));
     if (r.hasQueryItem(QStringLiteral("redirect"))) {
