@@ -31,7 +31,9 @@ function(kolvex_add_qtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # 77: the program could not run for want of an independent peer (kSkipExitCode): Skipped.
   set_tests_properties(${T_NAME} PROPERTIES
+    SKIP_RETURN_CODE 77
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KOLVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KOLVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
   if(T_LABELS)

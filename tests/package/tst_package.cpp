@@ -296,7 +296,7 @@ private slots:
         QProcessEnvironment env = bareEnvironment(home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Firebase goes to a closed loopback port, should anything try before sign-in.
-        const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(freePort());
+        const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(closedPort());
         env.insert(QStringLiteral("FIRESTORE_EMULATOR_HOST"), nowhere);
         env.insert(QStringLiteral("FIREBASE_AUTH_EMULATOR_HOST"), nowhere);
 

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #endif
 
 #include <QCoreApplication>
@@ -17,6 +20,7 @@
 #include <QSet>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTest>
 #include <QThread>
 
 #include "store/database.h"
@@ -100,11 +104,38 @@ qint64 listeningPid(quint16 port)
     return 0;
 }
 
-quint16 freePort()
+bool requireIndependentPeer(bool present, const QString &why)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    if (present)
+        return true;
+    if (qEnvironmentVariable("CI") == u"true") {
+        QTest::qFail(qPrintable(why + QStringLiteral(" (CI runs every independent peer)")), __FILE__, __LINE__);
+        return false;
+    }
+    std::fprintf(stderr, "SKIP: %s\n", qPrintable(why));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(kSkipExitCode);
+}
+
+quint16 closedPort()
+{
+    // Bound, never listening: connecting is refused. The descriptor is never closed (it goes with
+    // the process), without SO_REUSEADDR so nobody binds the port beside it.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t length = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    return ntohs(addr.sin_port);
 }
 
 namespace {

@@ -52,10 +52,11 @@ private:
     bool m_had;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago. Only for an address where nothing should
-// answer: a peer a test starts binds port 0 itself (startPeer), and a port the app under test must
-// be told uses AppPorts.
-quint16 freePort();
+// A TCP port on 127.0.0.1 where nothing answers: a socket bound to it without listening is kept
+// for the rest of the process, so a connection is refused and no other program (nor a port-0 bind)
+// can take the port meanwhile. A peer a test starts binds port 0 itself (startPeer), and a port the
+// app under test must be told uses AppPorts.
+quint16 closedPort();
 
 // Ports for a daemon the app under test starts on ports it chose (its config, as with the real
 // daemon, so port 0 cannot apply). They come from below the kernel's ephemeral range, where no
@@ -79,6 +80,16 @@ private:
 
 // The process listening on this TCP port of this machine (Linux /proc), 0 when none is found.
 qint64 listeningPid(quint16 port);
+
+// The exit code of a test program that could not run for want of an independent peer (an
+// implementation nobody here wrote, such as js-ipfs): ctest reports it as Skipped, not Passed
+// (SKIP_RETURN_CODE, set on every test kolvex_add_qtest adds).
+inline constexpr int kSkipExitCode = 77;
+
+// For a test that needs an independent peer: true when it is present. When it is not, in CI
+// (CI=true) the current test fails with why; elsewhere the program ends at once with kSkipExitCode,
+// why on stderr.
+bool requireIndependentPeer(bool present, const QString &why);
 
 // Runs the event loop until the task finishes and returns its value; rethrows its exception.
 // (QCoro::waitFor never returns when the task throws.)

@@ -189,7 +189,8 @@ QList<Pin> PinIndex::pinsForRow(const QString &itemId, const QString &variantId)
     return rows;
 }
 
-FandomCounts PinIndex::countsFor(const QList<OwnedPrint> &prints, std::vector<bool> *owned) const
+FandomCounts PinIndex::countsFor(const QList<OwnedPrint> &prints, const QList<SetDocument> &sets,
+                                 std::vector<bool> *owned) const
 {
     std::vector<bool> counted(size_t(ownerCount()), false);
     FandomCounts counts;
@@ -206,9 +207,22 @@ FandomCounts PinIndex::countsFor(const QList<OwnedPrint> &prints, std::vector<bo
                 ++counts.errors;
         }
     };
+    QSet<QStringView> ownedItems;
+    ownedItems.reserve(prints.size());
     for (const OwnedPrint &print : prints) {
+        ownedItems.insert(print.itemId);
         add(itemOwner(print.itemId));
         add(variantOwner(print.variantId));
+    }
+    // Pin All also works on the cover and every variant of each set with an owned item: counted
+    // too, so the figures never read complete while such a row waits.
+    for (const SetDocument &set : sets) {
+        if (std::none_of(set.items.cbegin(), set.items.cend(),
+                         [&](const ItemDocument &item) { return ownedItems.contains(item.itemId); }))
+            continue;
+        add(ownerOf(setOwnerKey(set.id)));
+        for (const VariantDocument &variant : set.variants)
+            add(variantOwner(variant.variantId));
     }
     if (owned)
         *owned = std::move(counted);

@@ -135,9 +135,11 @@ public:
     // Positions of the rows of both owners (either may be -1), merged by assetUrl; the item's
     // row first on a tie. Appends to out.
     void mergeRows(int itemOwner, int variantOwner, std::vector<int> &out) const;
-    // Rows of the prints' items and variants; "set:" rows never count. When owned is given, it
-    // gets one flag per owner id: set for the owners counted.
-    FandomCounts countsFor(const QList<OwnedPrint> &prints, std::vector<bool> *owned = nullptr) const;
+    // Every row a Pin All of these prints works on: the rows of the prints' items and variants,
+    // and the cover and every variant of each set (of sets) with an owned item; each row once.
+    // When owned is given, it gets one flag per owner id: set for the owners counted.
+    FandomCounts countsFor(const QList<OwnedPrint> &prints, const QList<SetDocument> &sets,
+                           std::vector<bool> *owned = nullptr) const;
 
     // Replaces the row at position (same nftId and assetUrl).
     void replace(int position, const Pin &pin);

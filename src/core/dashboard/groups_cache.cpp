@@ -38,7 +38,7 @@ bool GroupsCache::ensureBuilt()
     m_counts.clear();
     m_ownedOwners.assign(size_t(m_projectIds.size()), {});
     for (int p = 0; p < m_projectIds.size(); ++p)
-        m_counts.append(m_index.countsFor(m_prints.value(p), &m_ownedOwners[size_t(p)]));
+        m_counts.append(m_index.countsFor(m_prints.value(p), m_sets.value(p), &m_ownedOwners[size_t(p)]));
     m_stale = false;
     ++m_generation;
     return true;
@@ -117,7 +117,7 @@ GroupsCache::RowUpdate GroupsCache::replacePin(const Pin &pin)
         m_groups[at.fandom].setGroups[at.set].itemGroups[at.item].variantGroups[at.variant].pins[at.pin] = pin;
     }
 
-    // Per-fandom counts: the row belongs to every project that owns its item or variant.
+    // Per-fandom counts: the row belongs to every project whose counts took its owner.
     const int owner = m_index.ownerOfRow(position);
     for (int p = 0; p < m_counts.size(); ++p) {
         if (!m_ownedOwners[size_t(p)][size_t(owner)])

@@ -144,8 +144,11 @@ QString percentText(qint64 pinned, qint64 total)
 {
     if (total <= 0 || pinned <= 0)
         return QStringLiteral("0.0");
-    // Tenths of a percent, rounded half away from zero, in integers so 6.25 stays a tie.
-    const qint64 tenths = (2000 * pinned + total) / (2 * total);
+    // Tenths of a percent, rounded half away from zero, in integers so 6.25 stays a tie; but
+    // never 100.0 while a row is not pinned (1999 of 2000 reads 99.9, not 100.0).
+    qint64 tenths = (2000 * pinned + total) / (2 * total);
+    if (tenths == 1000 && pinned < total)
+        tenths = 999;
     return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
 }
 

@@ -57,7 +57,8 @@ QString assetFileName(const QString &assetUrl);
 QString searchFileName(const QString &assetUrl);
 // A CID of at most 16 characters whole; else its first 8, "…" and its last 6.
 QString truncatedCid(const QString &cid);
-// "{percent}% replicated" with one decimal, a tie rounded away from zero.
+// "{percent}% replicated" with one decimal, a tie rounded away from zero, except that it reads
+// 100.0 only when every row is pinned (a near-complete count reads 99.9).
 QString percentText(qint64 pinned, qint64 total);
 QString percentReplicatedText(qint64 pinned, qint64 total);
 

@@ -224,6 +224,11 @@ private:
 private slots:
     void initTestCase()
     {
+        // Before anything starts: a missing node ends the program (skipped) or fails it in CI.
+        if (onJsIpfs()
+            && !requireIndependentPeer(jsIpfsInstalled(), QStringLiteral("the js-ipfs node is not installed in "
+                                                                         "tools/ipfs-node: run scripts/install-deps.sh")))
+            return;
         QGuiApplication::setApplicationName(QStringLiteral("Kolvex IPFS"));
         initAppVersion();
         ui::loadFonts();
@@ -257,8 +262,6 @@ private slots:
 
         // The app finds its daemon on PATH under the name a user's install has.
         if (onJsIpfs()) {
-            if (!jsIpfsInstalled())
-                QSKIP("the js-ipfs node is not installed in tools/ipfs-node: run scripts/install-deps.sh");
             QVERIFY2(QStandardPaths::findExecutable(QStringLiteral("kubo")).isEmpty(),
                      "a `kubo` on PATH would be found before the node");
             QVERIFY(QFile::link(jsIpfsCommand(), m_bin.filePath(QStringLiteral("ipfs"))));
@@ -454,14 +457,20 @@ private slots:
         QVERIFY(run.clickItem(QStringLiteral("daemonActionButton")));
         QVERIFY2(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::Error; }, 45000),
                  qPrintable(run.kubo()->errorMessage()));
-        // Kubo (and fake-kubo) exit with code 1. The js-ipfs node refuses the repository while the
-        // lock of the daemon killed above is still fresh, or else waits without its API port.
+        // One expectation per daemon kind. Kubo (and fake-kubo, whose repository lock went with the
+        // killed process) exit with code 1 on the taken API port. The js-ipfs node's lock file
+        // outlives a killed daemon: it refuses the repository while that lock is still fresh, or
+        // else waits without its API port.
         const QString error = run.kubo()->errorMessage();
         if (onJsIpfs())
             QVERIFY2(error.contains(u"repo.lock") || error.contains(u"daemon did not become ready within 30 seconds"),
                      qPrintable(error));
         else
-            QVERIFY2(error.contains(u"daemon exited before becoming ready (code 1)"), qPrintable(error));
+            QVERIFY2(error.startsWith(u"daemon exited before becoming ready (code 1)\n")
+                         && error.contains(QStringLiteral("Error: serveHTTPApi: manet.Listen(/ip4/127.0.0.1/tcp/%1) failed: "
+                                                          "listen tcp4 127.0.0.1:%1: bind: address already in use")
+                                               .arg(m_stack.apiPort)),
+                     qPrintable(error));
         QVERIFY(waitUntil([&] { return run.has(QStringLiteral("daemonErrorBanner")); }));
         QVERIFY(!dashboard->pinRun()->pinAllEnabled());
         saveScreenshot(run.window(), QStringLiteral("app-dashboard-daemon-error"));

@@ -37,8 +37,9 @@ class TestArchiveRealNode : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!jsIpfsInstalled())
-            QSKIP("the js-ipfs node is not installed in tools/ipfs-node: run scripts/install-deps.sh");
+        if (!requireIndependentPeer(jsIpfsInstalled(),
+                                    QStringLiteral("the js-ipfs node is not installed in tools/ipfs-node: run scripts/install-deps.sh")))
+            return;
         m_home = std::make_unique<TempHome>();
         m_bin = std::make_unique<QTemporaryDir>();
         m_bundle = std::make_unique<QTemporaryDir>();

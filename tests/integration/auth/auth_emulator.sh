@@ -31,8 +31,11 @@ start)
   command -v node >/dev/null || { echo "auth_emulator: node is not installed: run 'make deps'" >&2; exit 1; }
   mkdir -p "$state_dir"
   stop
-  port=$(free_port); hub=$(free_port); logging=$(free_port)
-  cat > "$state_dir/firebase.json" <<JSON
+  # The ports were free a moment ago; another program may take one before the emulator binds it.
+  # Then the CLI gives up at start-up and fresh ports are tried.
+  for attempt in 1 2 3; do
+    port=$(free_port); hub=$(free_port); logging=$(free_port)
+    cat > "$state_dir/firebase.json" <<JSON
 {
   "emulators": {
     "auth": {"host": "127.0.0.1", "port": $port},
@@ -42,31 +45,36 @@ start)
   }
 }
 JSON
-  cd "$state_dir"
-  # setsid: the CLI and its children form one group, stopped together.
-  HOME="$state_dir" CI=true setsid "$firebase" emulators:start --only auth --project "$project" \
-    --config "$state_dir/firebase.json" >"$state_dir/emulator.log" 2>&1 < /dev/null &
-  pid=$!
-  echo "$pid" > "$state_dir/pgid"
-  for _ in $(seq 1 300); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "auth_emulator: the emulator exited during start-up; its log:" >&2
-      cat "$state_dir/emulator.log" >&2
-      rm -f "$state_dir/pgid"
-      exit 1
-    fi
-    if grep -q "All emulators ready" "$state_dir/emulator.log" \
-       && node -e "fetch('http://127.0.0.1:$port/').then(()=>process.exit(0),()=>process.exit(1))" 2>/dev/null; then
-      echo "127.0.0.1:$port" > "$state_dir/host"
-      echo "auth_emulator: ready at 127.0.0.1:$port"
-      exit 0
-    fi
-    sleep 0.2
+    cd "$state_dir"
+    # setsid: the CLI and its children form one group, stopped together.
+    HOME="$state_dir" CI=true setsid "$firebase" emulators:start --only auth --project "$project" \
+      --config "$state_dir/firebase.json" >"$state_dir/emulator.log" 2>&1 < /dev/null &
+    pid=$!
+    echo "$pid" > "$state_dir/pgid"
+    for _ in $(seq 1 300); do
+      if ! kill -0 "$pid" 2>/dev/null; then
+        rm -f "$state_dir/pgid"
+        if [ "$attempt" -lt 3 ] && grep -qiE 'is not open|already in use|EADDRINUSE' "$state_dir/emulator.log"; then
+          echo "auth_emulator: a port was taken meanwhile; trying others" >&2
+          continue 2
+        fi
+        echo "auth_emulator: the emulator exited during start-up; its log:" >&2
+        cat "$state_dir/emulator.log" >&2
+        exit 1
+      fi
+      if grep -q "All emulators ready" "$state_dir/emulator.log" \
+         && node -e "fetch('http://127.0.0.1:$port/').then(()=>process.exit(0),()=>process.exit(1))" 2>/dev/null; then
+        echo "127.0.0.1:$port" > "$state_dir/host"
+        echo "auth_emulator: ready at 127.0.0.1:$port"
+        exit 0
+      fi
+      sleep 0.2
+    done
+    echo "auth_emulator: not ready after 60 s; its log:" >&2
+    cat "$state_dir/emulator.log" >&2
+    stop
+    exit 1
   done
-  echo "auth_emulator: not ready after 60 s; its log:" >&2
-  cat "$state_dir/emulator.log" >&2
-  stop
-  exit 1
   ;;
 stop)
   stop

@@ -179,7 +179,7 @@ private slots:
 
     void unreachableApi()
     {
-        auto f = makeFixture(QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
+        auto f = makeFixture(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
         QVERIFY_THROWS_EXCEPTION(HttpClientError,
                                  wait(f->service->login(QStringLiteral("demo@kolvex.test"), QStringLiteral("kolvex-demo"))));
         QVERIFY(!f->service->signedIn());

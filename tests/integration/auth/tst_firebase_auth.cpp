@@ -243,7 +243,7 @@ private slots:
             wait(first->signInWithCustomToken(unsignedCustomToken(uid)));
         }
         FirebaseAuthSettings offline;
-        offline.emulatorHost = QStringLiteral("127.0.0.1:%1").arg(freePort());
+        offline.emulatorHost = QStringLiteral("127.0.0.1:%1").arg(closedPort());
         auto second = makeAuth(store, offline);
         QCOMPARE(second->currentUser()->uid, uid);
         QCOMPARE(store->secrets().size(), size_t(1));

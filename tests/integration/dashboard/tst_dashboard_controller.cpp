@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QTemporaryDir>
 
 #include "dashboard/dashboard_controller.h"
 #include "ipfs/kubo_service.h"
@@ -606,11 +607,13 @@ private slots:
     {
         auto c = makeController(1);
         Assets assets = variantAssets(*m_peers, "own", 4, {}, QStringLiteral("delay=200"));
-        // A fifth image the selective pin takes a long time over.
+        // A fifth image the selective pin waits for until the test lets the CDN answer it.
+        QTemporaryDir gates;
+        const QString release = gates.filePath(QStringLiteral("slow"));
         VariantDocument slow;
         slow.variantId = QStringLiteral("ownslow");
         slow.title = QStringLiteral("Slow");
-        slow.imageUrl = m_peers->cdnUrl(QStringLiteral("own/slow.png"), QStringLiteral("delay=2500"));
+        slow.imageUrl = m_peers->cdnUrl(QStringLiteral("own/slow.png"), QStringLiteral("waitFor=") + release);
         slow.imageCid = QStringLiteral("bafyownslow");
         assets.sets[0].variants.append(slow);
         assets.prints.append(OwnedPrint{assets.sets[0].items[0].itemId, slow.variantId});
@@ -637,8 +640,9 @@ private slots:
         QCOMPARE(c->pins()[firstRow].status, PinStatus::pending);
 
         QVERIFY(waitUntil([&] { return *finished; }, 20000));
-        // Pin All is over; the selective pin of the slow row is not.
+        // Pin All is over; the selective pin of the slow row is not, until its image comes.
         QCOMPARE(c->pinRun()->inFlightKeys(), QSet<QString>{slowRow.pinKey()});
+        QVERIFY(QFile(release).open(QIODevice::WriteOnly));
         QVERIFY(waitUntil([&] { return c->pinRun()->inFlightKeys().isEmpty(); }, 20000));
         QCOMPARE(countStatus(table(), PinStatus::pinned), 4);  // all but the unpinned one
 
@@ -730,7 +734,7 @@ private slots:
         QVERIFY(m_peers->pins().contains(cids[2]));
 
         // A list that cannot be read: no row changes.
-        PinService unreachable(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
+        PinService unreachable(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
         QVERIFY_THROWS_EXCEPTION(std::exception, wait(unreachable.reconcile()));
         QCOMPARE(countStatus(table(), PinStatus::pinned), 3);
 
@@ -939,43 +943,50 @@ private slots:
         QCOMPARE(countStatus(table(), PinStatus::pending), 2);
     }
 
-    void signOutDuringRun()
+    // Signing out destroys the controller while work it started goes on: that work ends as the
+    // row says, touching neither the destroyed controller nor more rows than it should.
+    void signOutDuring_data()
     {
-        auto c = makeController(1);
-        LOAD(*c, {variantAssets(*m_peers, "o", 6, {}, QStringLiteral("delay=150"))}, 6);
-        c->pinAll();
-        QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<int>("fewestPinned");
+        QTest::addColumn<int>("mostPinned");
+        // The run ends at its next event without starting another asset.
+        QTest::newRow("a Pin All run") << "run" << 1 << 3;
+        // The question is never answered: nothing is pinned.
+        QTest::newRow("the Pin All question") << "question" << 0 << 0;
+        // The batch finishes and writes its rows, with nothing drawn.
+        QTest::newRow("a selective pin") << "selective" << 3 << 3;
+    }
+
+    void signOutDuring()
+    {
+        QFETCH(QString, during);
+        QFETCH(int, fewestPinned);
+        QFETCH(int, mostPinned);
+        auto c = makeController(during == u"question" ? 2 : 1);
+        QSignalSpy asked(c->confirmBroker(), &ConfirmBroker::confirmRequested);
+        if (during == u"run") {
+            LOAD(*c, {variantAssets(*m_peers, "o", 6, {}, QStringLiteral("delay=150"))}, 6);
+            c->pinAll();
+            QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 1; }, 20000));
+        } else if (during == u"question") {
+            // Enough rows in the collection's other fandom for the question.
+            LOAD(*c, {variantAssets(*m_peers, "d", 1), variantAssets(*m_peers, "dother", 501)}, 502);
+            c->pinAll();
+            QVERIFY(waitUntil([&] { return asked.size() == 1; }, 20000));
+        } else {
+            LOAD(*c, {variantAssets(*m_peers, "p", 3, {}, QStringLiteral("delay=100"))}, 3);
+            c->pinRun()->pinPins(c->pins());
+        }
         c.reset();
-        // The run ends at its next event without starting another asset and without touching
-        // the destroyed controller.
+        if (fewestPinned > 0)
+            QVERIFY(waitUntil([&] { return countStatus(table(), PinStatus::pinned) >= fewestPinned; }, 20000));
+        // What must not happen has no event: a window in which the rows must stay as they are.
         QTest::qWait(1500);
         const int pinned = countStatus(table(), PinStatus::pinned);
-        QVERIFY2(pinned >= 1 && pinned <= 3, qPrintable(QString::number(pinned)));
+        QVERIFY2(pinned >= fewestPinned && pinned <= mostPinned, qPrintable(QString::number(pinned)));
         QTest::qWait(600);
         QCOMPARE(countStatus(table(), PinStatus::pinned), pinned);
-    }
-
-    void signOutWhileQuestionIsOpen()
-    {
-        auto c = makeController(2);
-        QSignalSpy asked(c->confirmBroker(), &ConfirmBroker::confirmRequested);
-        // Enough rows in the collection's other fandom for the question.
-        LOAD(*c, {variantAssets(*m_peers, "d", 1), variantAssets(*m_peers, "dother", 501)}, 502);
-        c->pinAll();
-        QVERIFY(waitUntil([&] { return asked.size() == 1; }, 20000));
-        c.reset();
-        QTest::qWait(300);
-        QCOMPARE(countStatus(table(), PinStatus::pinned), 0);
-    }
-
-    void signOutDuringSelectivePin()
-    {
-        auto c = makeController(1);
-        LOAD(*c, {variantAssets(*m_peers, "p", 3, {}, QStringLiteral("delay=100"))}, 3);
-        c->pinRun()->pinPins(c->pins());
-        c.reset();
-        // The batch finishes and writes its rows, with nothing drawn.
-        QVERIFY(waitUntil([&] { return countStatus(table(), PinStatus::pinned) == 3; }, 20000));
     }
 
     void selectionSearchAndExpansion()

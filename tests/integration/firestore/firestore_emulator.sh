@@ -36,33 +36,42 @@ case "$cmd" in
 start)
   stop
   emulator=$(find_emulator)
-  port=${3:--}
-  [ "$port" != "-" ] || port=$(free_port)
+  wanted=${3:--}
   extra=()
   [ -z "${4:-}" ] || extra=(--rules "$4")
   log="$state/emulator.log"
-  : >"$log"
-  # Not a group leader here (no job control), so setsid execs in place: $! is the group id.
-  setsid "$emulator" start --host 127.0.0.1 --port "$port" "${extra[@]}" </dev/null >>"$log" 2>&1 &
-  echo $! >"$state/pgid"
-  for _ in $(seq 1 600); do
-    if grep -q "Dev App Server is now running" "$log"; then
-      echo "127.0.0.1:$port" >"$state/host"
-      echo "127.0.0.1:$port"
-      exit 0
-    fi
-    if ! kill -0 "$(cat "$state/pgid")" 2>/dev/null; then
-      echo "[emulator] exited before serving:" >&2
-      cat "$log" >&2
-      rm -f "$state/pgid"
-      exit 1
-    fi
-    sleep 0.1
+  # A port chosen here was free a moment ago; another program may take it before the emulator
+  # binds it. Then the emulator exits at start-up and a fresh port is tried (a given port is not).
+  for attempt in 1 2 3; do
+    port=$wanted
+    [ "$port" != "-" ] || port=$(free_port)
+    : >"$log"
+    # Not a group leader here (no job control), so setsid execs in place: $! is the group id.
+    setsid "$emulator" start --host 127.0.0.1 --port "$port" "${extra[@]}" </dev/null >>"$log" 2>&1 &
+    echo $! >"$state/pgid"
+    for _ in $(seq 1 600); do
+      if grep -q "Dev App Server is now running" "$log"; then
+        echo "127.0.0.1:$port" >"$state/host"
+        echo "127.0.0.1:$port"
+        exit 0
+      fi
+      if ! kill -0 "$(cat "$state/pgid")" 2>/dev/null; then
+        rm -f "$state/pgid"
+        if [ "$wanted" = "-" ] && [ "$attempt" -lt 3 ] && grep -qiE 'address already in use|BindException|EADDRINUSE' "$log"; then
+          echo "[emulator] port $port was taken meanwhile; trying another" >&2
+          continue 2
+        fi
+        echo "[emulator] exited before serving:" >&2
+        cat "$log" >&2
+        exit 1
+      fi
+      sleep 0.1
+    done
+    echo "[emulator] not serving after 60 s:" >&2
+    cat "$log" >&2
+    stop
+    exit 1
   done
-  echo "[emulator] not serving after 60 s:" >&2
-  cat "$log" >&2
-  stop
-  exit 1
   ;;
 stop)
   stop

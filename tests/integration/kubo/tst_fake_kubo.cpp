@@ -5,6 +5,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -30,6 +32,7 @@ struct RawAnswer {
     int status = 0;
     QHash<QByteArray, QByteArray> headers;  // lower-case names
     QByteArray body;                        // de-chunked
+    QHash<QByteArray, QByteArray> trailers; // after the last chunk; lower-case names
 };
 
 // One request written byte for byte (no User-Agent unless given), read until the server closes.
@@ -65,7 +68,16 @@ RawAnswer rawRequest(quint16 port, const QByteArray &method, const QByteArray &t
         while (pos < body.size()) {
             const auto eol = body.indexOf("\r\n", pos);
             const auto size = body.mid(pos, eol - pos).toLongLong(nullptr, 16);
-            if (eol < 0 || size == 0)
+            if (eol >= 0 && size == 0) {
+                const auto end = body.indexOf("\r\n\r\n", eol);
+                for (const auto &line : body.mid(eol + 2, end < 0 ? -1 : end - eol - 2).split('\n')) {
+                    const auto colon = line.indexOf(':');
+                    if (colon > 0)
+                        answer.trailers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+                }
+                break;
+            }
+            if (eol < 0)
                 break;
             plain += body.mid(eol + 2, size);
             pos = eol + 2 + size + 2;
@@ -546,6 +558,164 @@ private slots:
             QVERIFY(body.first() != rightLine && body.first().contains("\"Hash\":\"bafkrei"));
         else if (lines > 0)
             QCOMPARE(body.first(), firstLine);
+    }
+
+    // The repository lock, as the daemon holds it: a second daemon on the same repository fails
+    // with the daemon's text and leaves the first one's files alone; the lock goes with the
+    // process however it ends.
+    void repositoryLock()
+    {
+        auto first = daemon();
+        QVERIFY(m_api != 0);
+        const QString pidFile = m_home->file(".ipfs/fake-kubo.pid");
+        const QByteArray pid = [&] {
+            QFile f(pidFile);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QProcess second;
+        second.start(binPath("fake-kubo"), {"daemon"});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(second.readAllStandardError()),
+                 QStringLiteral("Error: lock %1: someone else has the lock\n").arg(m_home->file(".ipfs/repo.lock")));
+        QFile f(pidFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), pid);
+        QCOMPARE(post("version").status, 200);
+
+        first->process().kill();  // SIGKILL: no clean-up, yet no stale lock
+        QVERIFY(first->process().waitForFinished(10000));
+        auto again = daemon();
+        QVERIFY2(again->output().contains("Daemon is ready"), qPrintable(again->output()));
+    }
+
+    // A config whose known fields have the wrong JSON type fails as the daemon's decoder fails.
+    void configOfTheWrongType_data()
+    {
+        QTest::addColumn<QByteArray>("path");   // dotted path of the field set
+        QTest::addColumn<QByteArray>("value");  // JSON
+        QTest::addColumn<QString>("error");     // "" = the daemon starts
+        const QString prefix = "Error: failure to decode config: json: cannot unmarshal ";
+        QTest::newRow("Swarm: 7") << QByteArray("Swarm") << QByteArray("7")
+                                  << prefix + "number into Go struct field Config.Swarm of type config.SwarmConfig";
+        QTest::newRow("Swarm: null") << QByteArray("Swarm") << QByteArray("null") << QString();
+        QTest::newRow("Addresses.Swarm a string")
+            << QByteArray("Addresses.Swarm") << QByteArray("\"/ip4/127.0.0.1/tcp/0\"")
+            << prefix + "string into Go struct field Addresses.Addresses.Swarm of type []string";
+        QTest::newRow("Addresses.Swarm with a number")
+            << QByteArray("Addresses.Swarm") << QByteArray("[4001]")
+            << prefix + "number into Go struct field Addresses.Addresses.Swarm of type string";
+        QTest::newRow("Bootstrap an object") << QByteArray("Bootstrap") << QByteArray("{}")
+                                             << prefix + "object into Go struct field Config.Bootstrap of type []string";
+        QTest::newRow("Swarm.ConnMgr a string")
+            << QByteArray("Swarm.ConnMgr") << QByteArray("\"basic\"")
+            << prefix + "string into Go struct field SwarmConfig.Swarm.ConnMgr of type config.ConnMgr";
+        QTest::newRow("an unknown field of any type") << QByteArray("Experimental.Anything") << QByteArray("7") << QString();
+    }
+
+    void configOfTheWrongType()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, error);
+        QFile file(m_home->file(".ipfs/config"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonValue v = QJsonDocument::fromJson("[" + value + "]").array().first();
+        const auto keys = path.split('.');
+        if (keys.size() == 1) {
+            config[QString::fromUtf8(keys[0])] = v;
+        } else {
+            QJsonObject inner = config[QString::fromUtf8(keys[0])].toObject();
+            inner[QString::fromUtf8(keys[1])] = v;
+            config[QString::fromUtf8(keys[0])] = inner;
+        }
+        file.resize(0);
+        file.write(QJsonDocument(config).toJson());
+        file.close();
+        if (error.isEmpty()) {
+            auto d = daemon();
+            QVERIFY2(m_api != 0 && d->output().contains("Daemon is ready"), qPrintable(d->output()));
+            return;
+        }
+        QProcess run;
+        run.start(binPath("fake-kubo"), {"daemon"});
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(run.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(run.readAllStandardError()), error + u'\n');
+        QVERIFY(!QString::fromUtf8(run.readAllStandardOutput()).contains("Daemon is ready"));
+    }
+
+    // The swarm listens where its config says before the daemon is ready; an address another
+    // program holds fails it only when no other address can listen.
+    void swarmListens()
+    {
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+        const QString takenAddress = QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(taken.serverPort());
+        auto setSwarm = [&](const QJsonArray &addresses) {
+            QFile file(m_home->file(".ipfs/config"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+            QJsonObject a = config["Addresses"].toObject();
+            a["Swarm"] = addresses;
+            config["Addresses"] = a;
+            file.resize(0);
+            file.write(QJsonDocument(config).toJson());
+        };
+
+        setSwarm({takenAddress});
+        QProcess refused;
+        refused.start(binPath("fake-kubo"), {"daemon"});
+        QVERIFY(refused.waitForFinished(10000));
+        QCOMPARE(refused.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(refused.readAllStandardError()),
+                 QStringLiteral("Error: constructing the node (see log for full detail): failed to listen on any "
+                                "addresses: [listen tcp4 127.0.0.1:%1: bind: address already in use]\n")
+                     .arg(taken.serverPort()));
+
+        setSwarm({takenAddress, QStringLiteral("/ip4/127.0.0.1/tcp/0")});
+        auto d = daemon();
+        const QRegularExpression line(QStringLiteral("Swarm listening on /ip4/127\\.0\\.0\\.1/tcp/(\\d+)\n"));
+        const auto match = line.match(d->output());
+        QVERIFY2(match.hasMatch(), qPrintable(d->output()));
+        QVERIFY(!d->output().contains(takenAddress + u'\n'));
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, quint16(match.captured(1).toUInt()));
+        QVERIFY(peer.waitForConnected(5000));
+    }
+
+    // A stream that fails after its 200 went out ends with the X-Stream-Error trailer, which every
+    // streamed answer declares.
+    void streamErrorTrailer()
+    {
+        auto d = daemon({"FAKE_KUBO_STREAM_ERROR=pin/ls:1", "FAKE_KUBO_STREAM_ERROR_TEXT=context canceled"});
+        QCOMPARE(post("add", QUrlQuery("cid-version=1"), "a.png", "abc").status, 200);
+        QCOMPARE(post("add", QUrlQuery("cid-version=1"), "b.png", "abd").status, 200);
+        const auto streamed = rawRequest(m_api, "POST", "/api/v0/pin/ls?stream=true", {});
+        QCOMPARE(streamed.status, 200);
+        QCOMPARE(streamed.headers.value("trailer"), QByteArray("X-Stream-Error"));
+        QCOMPARE(streamed.body.count('\n'), 1);
+        QCOMPARE(streamed.trailers.value("x-stream-error"), QByteArray("context canceled"));
+        // Another call's stream ends cleanly: declared, and empty.
+        const auto gc = rawRequest(m_api, "POST", "/api/v0/repo/gc", {});
+        QCOMPARE(gc.status, 200);
+        QCOMPARE(gc.headers.value("trailer"), QByteArray("X-Stream-Error"));
+        QVERIFY(!gc.trailers.contains("x-stream-error"));
+    }
+
+    // A full disk: add answers 500 with the daemon's text for ENOSPC, and nothing is stored or pinned.
+    void diskFull()
+    {
+        auto d = daemon({"FAKE_KUBO_DISK_FULL=1"});
+        const auto added = post("add", QUrlQuery("cid-version=1"), "a.png", "abc");
+        QCOMPARE(added.status, 500);
+        const QString message = QJsonDocument::fromJson(added.body).object()["Message"].toString();
+        const QRegularExpression expected(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(m_home->file(".ipfs/blocks/")).prepend("write ") + "put-\\d+: no space left on device"));
+        QVERIFY2(expected.match(message).hasMatch(), qPrintable(message));
+        QCOMPARE(QJsonDocument::fromJson(post("pin/ls").body).object(), QJsonObject());
+        QCOMPARE(QDir(m_home->file(".ipfs/blocks")).entryList(QDir::Files), QStringList());
     }
 
     void peersSwitch()

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -336,17 +337,6 @@ private slots:
         QCOMPARE(s.errorText(), std::nullopt);
     }
 
-    void initFailure()
-    {
-        installBundled();
-        env("FAKE_KUBO_INIT_FAIL", "2");
-        auto &s = service();
-        startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::Error);
-        QCOMPARE(s.errorMessage(), QString("ipfs init failed: Error: fake init failure\n"));
-        QCOMPARE(s.lastExitCode(), std::nullopt);  // init is not the daemon
-    }
-
     void firstRunInitialisesOnceAndRewritesConfig()
     {
         installBundled();
@@ -446,42 +436,102 @@ private slots:
         QCOMPARE(s.errorText() ? name + ": " + *s.errorText() : name, expected);
     }
 
-    void unusableConfigStaysAndDaemonStillStarts()
+    // A start that cannot end with a running daemon: the error state with what went wrong, the
+    // daemon's own words included, and its exit code when it was the daemon that failed.
+    void startFailures_data()
     {
-        installBundled();
-        auto o = options();
-        // Addresses already point at the test's ports; "Swarm" is not an object.
-        const QByteArray config = QStringLiteral("{\"Swarm\": 7, \"Addresses\": {\"API\": \"/ip4/127.0.0.1/tcp/%1\", "
-                                                 "\"Gateway\": \"/ip4/127.0.0.1/tcp/%2\"}}")
-                                      .arg(o.apiPort)
-                                      .arg(o.gatewayPort)
-                                      .toUtf8();
-        writeFile(repo() + "/config", config);
-        auto &s = service(o);
-        startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::Ready);
-        QCOMPARE(readAll(repo() + "/config"), config);
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("expected");   // the error text, or its beginning when it ends in "..."
+        QTest::addColumn<int>("exitCode");        // the daemon's, -1 when no daemon ran
+        const QString exited = "daemon exited before becoming ready (code 1)\n";
+        QTest::newRow("init fails") << "init fails" << "ipfs init failed: Error: fake init failure\n" << -1;
+        QTest::newRow("exits before ready")
+            << "exits before ready" << exited + "fake-kubo: stderr line 1\nfake-kubo: stderr line 2" << 1;
+        // The daemon decodes its config into typed fields; ours leaves a file it cannot rewrite as it is.
+        QTest::newRow("config of the wrong type")
+            << "Swarm: 7"
+            << exited + "Error: failure to decode config: json: cannot unmarshal number into Go struct field "
+                        "Config.Swarm of type config.SwarmConfig"
+            << 1;
+        QTest::newRow("repository locked by another daemon")
+            << "locked" << exited + "Error: lock " + "<repo>/repo.lock: someone else has the lock" << 1;
+        QTest::newRow("swarm port taken")
+            << "swarm taken"
+            << exited + "Error: constructing the node (see log for full detail): failed to listen on any addresses: "
+                        "[listen tcp4 127.0.0.1:<swarm>: bind: address already in use..."
+            << 1;
+        QTest::newRow("not executable") << "not executable" << "Failed to launch daemon: ..." << -1;
     }
 
-    void exitsBeforeReady()
+    void startFailures()
     {
-        installBundled();
-        env("FAKE_KUBO_EXIT_BEFORE_READY", "1");
-        env("FAKE_KUBO_STDERR_LINES", "2");
-        auto &s = service();
+        QFETCH(QString, cause);
+        QFETCH(QString, expected);
+        QFETCH(int, exitCode);
+        auto o = options();
+        std::unique_ptr<ChildProcess> holder;
+        QTcpServer swarm4;
+        QTcpServer swarm6;
+        QByteArray config;
+        if (cause == u"not executable") {
+            // An existing repository skips init; the bundled file is not executable.
+            writeFile(m_bundle->filePath("Resources/kubo"), "not a program");
+            writeFile(repo() + "/config", "{}");
+        } else {
+            installBundled();
+        }
+        if (cause == u"init fails") {
+            env("FAKE_KUBO_INIT_FAIL", "2");
+        } else if (cause == u"exits before ready") {
+            env("FAKE_KUBO_EXIT_BEFORE_READY", "1");
+            env("FAKE_KUBO_STDERR_LINES", "2");
+        } else if (cause == u"Swarm: 7") {
+            // Addresses already point at the test's ports; "Swarm" is not an object.
+            config = QStringLiteral("{\"Swarm\": 7, \"Addresses\": {\"API\": \"/ip4/127.0.0.1/tcp/%1\", "
+                                    "\"Gateway\": \"/ip4/127.0.0.1/tcp/%2\"}}")
+                         .arg(o.apiPort)
+                         .arg(o.gatewayPort)
+                         .toUtf8();
+            writeFile(repo() + "/config", config);
+        } else if (cause == u"locked") {
+            // Another daemon runs on this repository, on ports of its own.
+            QProcess init;
+            init.start(binPath("fake-kubo"), {"init"});
+            QVERIFY(init.waitForFinished(10000));
+            QVERIFY(applyConnectionLimits(repo() + "/config", kuboConfigValues(0, 0, 0)));
+            auto started = startPeer(binPath("fake-kubo"), {"daemon"}, {}, kuboApiLine());
+            QVERIFY2(started.port != 0 && started.process->waitForOutput("Daemon is ready"), qPrintable(started.output()));
+            holder = std::move(started.process);
+        } else if (cause == u"swarm taken") {
+            // Another program listens on the swarm port, on both loopback addresses where it can.
+            QVERIFY(swarm4.listen(QHostAddress::LocalHost, o.swarmPort));
+            swarm6.listen(QHostAddress::LocalHostIPv6, o.swarmPort);
+        }
+        expected.replace("<repo>", repo()).replace("<swarm>", QString::number(o.swarmPort));
+
+        auto &s = service(o);
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::Error);
-        QCOMPARE(s.errorMessage(),
-                 QString("daemon exited before becoming ready (code 1)\nfake-kubo: stderr line 1\nfake-kubo: stderr line 2"));
-        QCOMPARE(s.lastExitCode(), std::optional<int>(1));
-        QCOMPARE(s.lastExitCodeValue(), 1);
-        QVERIFY(s.hasExitCode());
-        // The log view shows what the daemon printed, then how it ended.
-        const QStringList log = s.daemonLog().lines();
-        QVERIFY2(log.size() >= 4, qPrintable(log.join(u'\n')));
-        QVERIFY(log.first().endsWith(QStringLiteral(" daemon --migrate=true")));
-        QVERIFY(log.contains(QStringLiteral("fake-kubo: stderr line 2")));
-        QCOMPARE(log.last(), QStringLiteral("--- exited with code 1"));
+        if (expected.endsWith(u"..."))
+            QVERIFY2(s.errorMessage().startsWith(expected.chopped(3)), qPrintable(s.errorMessage()));
+        else
+            QCOMPARE(s.errorMessage(), expected);
+        QCOMPARE(s.lastExitCode(), exitCode < 0 ? std::nullopt : std::optional<int>(exitCode));
+        QCOMPARE(s.hasExitCode(), exitCode >= 0);
+        if (exitCode >= 0)
+            QCOMPARE(s.lastExitCodeValue(), exitCode);
+        if (exitCode >= 0) {
+            // The log view shows how the daemon was started, what it printed, then how it ended.
+            const QStringList log = s.daemonLog().lines();
+            QVERIFY2(log.size() >= 3, qPrintable(log.join(u'\n')));
+            QVERIFY(log.first().endsWith(QStringLiteral(" daemon --migrate=true")));
+            QVERIFY(log.contains(s.errorMessage().section(u'\n', -1)));
+            QCOMPARE(log.last(), QStringLiteral("--- exited with code 1"));
+        }
+        if (!config.isEmpty())
+            QCOMPARE(readAll(repo() + "/config"), config);  // the file the service could not rewrite stays as it was
+        if (holder)
+            QCOMPARE(holder->process().state(), QProcess::Running);  // the daemon holding the lock is not disturbed
     }
 
     void neverReadyTimesOutThenNextStartReplacesIt()
@@ -535,13 +585,14 @@ private slots:
     void diesWhileReady()
     {
         installBundled();
-        env("FAKE_KUBO_EXIT_AFTER_READY_MS", "700");
         env("FAKE_KUBO_EXIT_AFTER_READY_CODE", "3");
         auto o = options();
         o.pollInterval = 200ms;
         auto &s = service(o);
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::Ready);
+        // It dies once the service has seen it ready (SIGUSR1: fake-kubo's crash on cue).
+        QCOMPARE(::kill(pid_t(daemonPid()), SIGUSR1), 0);
         QVERIFY(waitUntil([&] { return s.status() == KuboStatus::Idle; }, 10000));
         QCOMPARE(s.lastExitCode(), std::optional<int>(3));
         QCOMPARE(s.errorText(), std::nullopt);
@@ -681,8 +732,9 @@ private slots:
         // The daemon is still there: the status keeps reading ready while the stop waits.
         QVERIFY(s.isStopping());
         QCOMPARE(s.status(), KuboStatus::Ready);
+        // No event is handled between the stop and the last request, so all of them reach the
+        // service while the stop waits out its kill wait, however loaded the machine.
         for (const QString &request : requests) {
-            QTest::qWait(100);  // spaces the requests within the stop's kill wait; not waiting for an outcome
             tasks.push_back(request == u"start" ? s.start() : request == u"stop" ? s.stop() : s.restart());
             QVERIFY(alive(first));
             QCOMPARE(s.status(), KuboStatus::Ready);
@@ -714,9 +766,17 @@ private slots:
         startAndWait(s);
         QCOMPARE(s.status(), KuboStatus::Ready);
         const auto hung = daemonPid();
+        // Whether the service is stopping the hung daemon, read when it turns idle (the stop then
+        // lasts the kill wait; a later look could miss it).
+        std::optional<bool> stoppingWhenIdle;
+        QObject listening;
+        connect(&s, &KuboService::changed, &listening, [&] {
+            if (s.status() == KuboStatus::Idle && !stoppingWhenIdle)
+                stoppingWhenIdle = s.isStopping();
+        });
         ::kill(pid_t(hung), SIGSTOP);  // its port stays taken until it is killed
-        QVERIFY(waitUntil([&] { return s.status() == KuboStatus::Idle; }, 10000));
-        QVERIFY(s.isStopping());
+        QVERIFY(waitUntil([&] { return stoppingWhenIdle.has_value(); }, 10000));
+        QVERIFY(*stoppingWhenIdle);
 
         // Start at once: it waits for the hung daemon to be gone, then launches its own.
         startAndWait(s);
@@ -739,17 +799,6 @@ private slots:
             QVERIFY(alive(daemonPid()));
         }  // destroyed: same as application quit
         QVERIFY(waitUntil([&] { return !alive(m_pids.value(0)); }, 5000));
-    }
-
-    void launchFailure()
-    {
-        // An existing repository skips init; the bundled file is not executable.
-        writeFile(m_bundle->filePath("Resources/kubo"), "not a program");
-        writeFile(repo() + "/config", "{}");
-        auto &s = service();
-        startAndWait(s);
-        QCOMPARE(s.status(), KuboStatus::Error);
-        QVERIFY2(s.errorMessage().startsWith("Failed to launch daemon: "), qPrintable(s.errorMessage()));
     }
 
     void homeFallbacks_data()

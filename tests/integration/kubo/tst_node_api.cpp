@@ -1,6 +1,5 @@
 #include <QBuffer>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtTest>
 
 #include "ipfs/cid.h"
@@ -74,12 +73,8 @@ private slots:
             QVERIFY(e.message().contains(e.details().nodeMessage));
         }
 
-        // A port bound without listening: nothing answers, the connection is refused.
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        NodeApi gone(NodeApi::apiUrlOf(QStringLiteral("127.0.0.1"), port));
+        // Nothing listens: the connection is refused.
+        NodeApi gone(NodeApi::apiUrlOf(QStringLiteral("127.0.0.1"), closedPort()));
         try {
             wait(gone.version());
             QFAIL("nothing listens");
@@ -97,10 +92,7 @@ private slots:
         TempHome home;
         CdnPeer cdn;
         QVERIFY2(cdn.ready(), qPrintable(cdn.failure()));
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        NodeApi gone(NodeApi::apiUrlOf(QStringLiteral("127.0.0.1"), closed.serverPort()));
-        closed.close();
+        NodeApi gone(NodeApi::apiUrlOf(QStringLiteral("127.0.0.1"), closedPort()));
         PinService pins(*wait(openAppDatabase()), gone);
         QSignalSpy spy(&gone, &NodeApi::unreachable);
         Pin pin;

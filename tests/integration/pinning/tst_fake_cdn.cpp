@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSet>
+#include <QTcpSocket>
 
 #include <memory>
 
@@ -24,13 +25,16 @@ struct Answer {
     QByteArray contentType;
     QByteArray contentRange;
     QByteArray location;
+    QByteArray transferEncoding;
 };
 
-Answer get(const QString &url)
+Answer get(const QString &url, const QByteArray &range = {})
 {
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request{QUrl(url)};
+    if (!range.isEmpty())
+        request.setRawHeader("Range", range);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(nam.get(request));
     waitUntil([&] { return reply->isFinished(); }, 10000);
@@ -41,6 +45,7 @@ Answer get(const QString &url)
     a.contentType = reply->rawHeader("Content-Type");
     a.contentRange = reply->rawHeader("Content-Range");
     a.location = reply->rawHeader("Location");
+    a.transferEncoding = reply->rawHeader("Transfer-Encoding");
     return a;
 }
 
@@ -128,6 +133,85 @@ private slots:
         QVERIFY(cut.body.size() <= 100);
 
         QVERIFY(get(cdn.url("/p/one.png?drop=1")).error != QNetworkReply::NoError);
+    }
+
+    // Range as a file server answers it: one range of bytes with 206, a range past the end with
+    // 416; other forms get the whole body.
+    void ranges_data()
+    {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("first");  // of the part sent; -1 for none
+        QTest::addColumn<int>("last");
+        QTest::newRow("a-b") << QByteArray("bytes=10-19") << 206 << 10 << 19;
+        QTest::newRow("a-") << QByteArray("bytes=4000-") << 206 << 4000 << 4095;
+        QTest::newRow("last n") << QByteArray("bytes=-5") << 206 << 4091 << 4095;
+        QTest::newRow("end past the size") << QByteArray("bytes=4090-9999") << 206 << 4090 << 4095;
+        QTest::newRow("start past the size") << QByteArray("bytes=4096-") << 416 << -1 << -1;
+        QTest::newRow("two ranges: whole body") << QByteArray("bytes=0-1,5-6") << 200 << 0 << 4095;
+        QTest::newRow("not bytes: whole body") << QByteArray("items=0-1") << 200 << 0 << 4095;
+    }
+
+    void ranges()
+    {
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        CdnPeer cdn;
+        QVERIFY(cdn.ready());
+        const QByteArray whole = get(cdn.url("/r/one.png")).body;
+        QCOMPARE(whole.size(), 4096);
+        const Answer a = get(cdn.url("/r/one.png"), range);
+        QCOMPARE(a.status, status);
+        if (status == 416) {
+            QCOMPARE(a.contentRange, QByteArray("bytes */4096"));
+            return;
+        }
+        QCOMPARE(a.body, whole.mid(first, last - first + 1));
+        if (status == 206)
+            QCOMPARE(a.contentRange, "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + "/4096");
+        else
+            QVERIFY(a.contentRange.isEmpty());
+    }
+
+    void chunkedBodyIsTheSameBytes()
+    {
+        CdnPeer cdn;
+        QVERIFY(cdn.ready());
+        const Answer plain = get(cdn.url("/c/one.png"));
+        const Answer chunked = get(cdn.url("/c/one.png?chunked=1"));
+        QCOMPARE(chunked.status, 200);
+        QCOMPARE(chunked.transferEncoding, QByteArray("chunked"));
+        QVERIFY(plain.transferEncoding.isEmpty());
+        QCOMPARE(chunked.body, plain.body);
+    }
+
+    // stallAfter sends the headers and that many body bytes, then nothing while the connection
+    // stays open: a server stuck mid-body (bodyDelay holds back the whole body instead).
+    void stallsMidBody()
+    {
+        CdnPeer cdn;
+        QVERIFY(cdn.ready());
+        const QUrl url(cdn.url("/s/one.png?size=8192&stallAfter=3000"));
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(url.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GET " + url.path().toUtf8() + '?' + url.query().toUtf8() + " HTTP/1.1\r\nHost: cdn\r\n\r\n");
+        QByteArray received;
+        qsizetype bodyStart = -1;
+        QVERIFY(waitUntil([&] {
+            received += socket.readAll();
+            bodyStart = received.indexOf("\r\n\r\n");
+            return bodyStart >= 0 && received.size() - (bodyStart + 4) >= 3000;
+        }));
+        QVERIFY(received.startsWith("HTTP/1.1 200 "));
+        QVERIFY(received.contains("Content-Length: 8192\r\n"));
+        // Nothing more comes, and the server does not hang up: the absence of an event, so a window.
+        QTest::qWait(500);
+        received += socket.readAll();
+        QCOMPARE(received.size() - (bodyStart + 4), qsizetype(3000));
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
     }
 
     void defaultModeKeepsItsBytes()

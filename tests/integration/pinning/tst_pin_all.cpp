@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QSet>
+#include <QElapsedTimer>
 
 #include "test_support.h"
 #include "pinning/pin_service.h"
@@ -104,6 +108,46 @@ QStringList addedFiles(const KuboPeer &kubo)
     return out;
 }
 
+// Holds the daemon's k-th add until the CDN has had the request after it (the next asset's
+// download), and the last asset's add not at all: the next download overlaps the add by
+// construction, however loaded the machine. An add held for 30 s opens anyway, so a run that never
+// fetches ahead fails its checks instead of hanging.
+class AddGate {
+public:
+    explicit AddGate(int assets) : m_assets(assets)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    QString env() const { return QStringLiteral("FAKE_KUBO_ADD_GATE=") + m_dir.path(); }
+    void watch(const CdnPeer &cdn)
+    {
+        m_cdn = &cdn;
+        m_clock.start();
+        m_timer.start();
+    }
+
+private:
+    void tick()
+    {
+        const int fetched = int(m_cdn->requests().size());
+        for (int k = 1; k <= m_assets; ++k) {
+            if (m_opened.contains(k) || !(fetched > k || k == m_assets || m_clock.hasExpired(30000)))
+                continue;
+            QFile gate(m_dir.filePath(QString::number(k)));
+            if (gate.open(QIODevice::WriteOnly))
+                m_opened.insert(k);
+        }
+    }
+
+    int m_assets;
+    QTemporaryDir m_dir;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    const CdnPeer *m_cdn = nullptr;
+    QSet<int> m_opened;
+};
+
 QStringList gets(const QStringList &targets)
 {
     QStringList out;
@@ -189,12 +233,35 @@ private slots:
         QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::error, PinStatus::pending}));
     }
 
+    // A CDN that sends half a body and then nothing: the receive time limit ends that asset with
+    // an error instead of a run that hangs; the run ends there as at any failure, and the next one
+    // goes on with the rest.
+    void cdnStallingMidBodyEndsThatAssetWithAnError()
+    {
+        TempHome home;
+        KuboPeer kubo;
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl(), std::chrono::seconds(10), std::chrono::milliseconds(500));
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?size=8192&stallAfter=4096"), cdn.url("/3.png")});
+        const auto events = run(service);
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[1].pin.status, PinStatus::error);
+        QVERIFY2(events[1].pin.errorMessage->startsWith(u"HttpException [receive timeout]: no data received for 500 ms"),
+                 qPrintable(*events[1].pin.errorMessage));
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::error, PinStatus::pending}));
+        const auto next = run(service);
+        QCOMPARE(next.size(), 1);
+        QCOMPARE(next[0].pin.status, PinStatus::pinned);
+        QCOMPARE(kubo.pins().size(), 2);
+    }
+
     void daemonDownLeavesTheRestPending()
     {
         TempHome home;
         CdnPeer cdn;
         QVERIFY(cdn.ready());
-        PinService service(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
+        PinService service(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
         const auto events = run(service);
         QCOMPARE(events.size(), 1);
@@ -244,17 +311,19 @@ private slots:
         QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending}));
     }
 
-    // The daemon holds every add back, so the next assets' downloads happen during it. Each event
-    // comes in order with its own row read back, while the rows fetched ahead are untouched and
-    // nothing is added out of turn.
+    // The daemon holds every add back until the next asset's download came (AddGate), so the
+    // next assets' downloads happen during it. Each event comes in order with its own row read
+    // back, while the rows fetched ahead are untouched and nothing is added out of turn.
     void downloadsRunAheadOfTheAdd()
     {
         TempHome home;
-        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_DELAY_MS=300")});
+        const QStringList paths{"/1.png", "/2.png", "/3.png", "/4.png"};
+        AddGate gate(int(paths.size()));
+        KuboPeer kubo({gate.env()});
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
+        gate.watch(cdn);
         PinService service(*wait(openAppDatabase()), kubo.apiUrl());
-        const QStringList paths{"/1.png", "/2.png", "/3.png", "/4.png"};
         QStringList urls;
         for (const QString &path : paths)
             urls << cdn.url(path);
@@ -352,8 +421,9 @@ private slots:
         QTest::addColumn<QStringList>("fetched");
         QTest::addColumn<QStringList>("added");
 
-        const QStringList slowAdd{"FAKE_KUBO_ADD_DELAY_MS=300"};
-        const QStringList failingAdd{"FAKE_KUBO_ADD_DELAY_MS=300", "FAKE_KUBO_ADD_STATUS=500"};
+        // Every add is held until the next download came (AddGate).
+        const QStringList slowAdd{};
+        const QStringList failingAdd{"FAKE_KUBO_ADD_STATUS=500"};
         QTest::newRow("add fails, next download fetched")
             << failingAdd << QStringList{"/1.png", "/2.png", "/3.png"} << -1 << 1
             << QStringList{"error", "pending", "pending"} << QStringList{"error", "pending", "pending"}
@@ -394,9 +464,11 @@ private slots:
         QFETCH(QStringList, added);
 
         TempHome home;
-        KuboPeer kubo(kuboEnv);
+        AddGate gate(int(paths.size()));
+        KuboPeer kubo(kuboEnv + QStringList{gate.env()});
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
+        gate.watch(cdn);
         PinService service(*wait(openAppDatabase()), kubo.apiUrl());
         QStringList urls;
         for (const QString &path : paths)

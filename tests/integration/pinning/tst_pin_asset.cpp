@@ -94,6 +94,11 @@ private slots:
         QCOMPARE(second.cid, first.cid);
         QVERIFY(second.pinnedAt);
 
+        // A body in chunks is the same bytes: the same CID.
+        const Pin chunked = pinOne(service, cdn.url(QStringLiteral("/sets/s1/b.png?size=5000&v=4&chunked=1")), QString());
+        QCOMPARE(chunked.status, PinStatus::pinned);
+        QCOMPARE(chunked.cid, first.cid);
+
         // A percent-escaped segment is uploaded decoded.
         const Pin third = pinOne(service, cdn.url(QStringLiteral("/a/hello%20w%C3%B6rld.png")), QString());
         QCOMPARE(third.status, PinStatus::pinned);
@@ -172,8 +177,11 @@ private slots:
         QTest::newRow("CDN slow") << QStringList{} << "/a/b.png?delay=5000" << 400
                                   << "HttpException \\[receive timeout\\]: no data received for 400 ms" + cdnUri + ".*"
                                   << false;
-        QTest::newRow("CDN stalls mid-body") << QStringList{} << "/a/b.png?bodyDelay=5000" << 400
-                                             << "HttpException \\[receive timeout\\]: .*" << false;
+        QTest::newRow("CDN stalls after its headers") << QStringList{} << "/a/b.png?bodyDelay=5000" << 400
+                                                      << "HttpException \\[receive timeout\\]: .*" << false;
+        QTest::newRow("CDN stalls mid-body") << QStringList{} << "/a/b.png?size=8192&stallAfter=4096" << 400
+                                             << "HttpException \\[receive timeout\\]: no data received for 400 ms" + cdnUri + ".*"
+                                             << false;
         QTest::newRow("CDN drops the connection") << QStringList{} << "/a/b.png?drop=1" << 120000
                                                   << "HttpException \\[connection error\\]: .+" + cdnUri + ".*" << false;
         QTest::newRow("CDN cuts the body short") << QStringList{} << "/a/b.png?truncate=100" << 120000
@@ -221,7 +229,7 @@ private slots:
         QVERIFY(cdn.ready());
         const QString url = cdn.url(QStringLiteral("/a/b.png"));
         {
-            const quint16 port = freePort();  // nothing listens there
+            const quint16 port = closedPort();  // nothing listens there
             PinService service(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
             const Pin pin = pinOne(service, url, QString());
             QCOMPARE(pin.status, PinStatus::error);
@@ -311,7 +319,7 @@ private slots:
         // The daemon cannot drop the pin: the caller hears of it, the row stays pinned and says
         // why, and unpinning it again finishes the job. Nothing stays pinned behind a pending row.
         const Pin c = pinOne(service, cdn.url(QStringLiteral("/a/3.png")), QString());
-        PinService offline(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
+        PinService offline(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
         QVERIFY_THROWS_EXCEPTION(AppError, wait(offline.unpinAsset(c)));
         const auto refused = wait(service.repository.getOne(c.nftId, c.assetUrl));
         QCOMPARE(refused->status, PinStatus::pinned);

@@ -87,8 +87,9 @@ class TestRealNode : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!jsIpfsInstalled())
-            QSKIP("the js-ipfs node is not installed in tools/ipfs-node: run scripts/install-deps.sh");
+        if (!requireIndependentPeer(jsIpfsInstalled(),
+                                    QStringLiteral("the js-ipfs node is not installed in tools/ipfs-node: run scripts/install-deps.sh")))
+            return;
     }
 
     void init()

@@ -1,8 +1,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -265,8 +268,27 @@ private slots:
 
     void readOnlyDirectoryIsAnError()
     {
-        if (::geteuid() == 0)
-            QSKIP("file permissions do not bind root");
+        if (::geteuid() == 0) {
+            // File permissions do not bind root (CI runs as root): this case runs again in a child
+            // of this program as the unprivileged user nobody.
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("running as root, and without setpriv (util-linux) to become an unprivileged user");
+            QProcess child;
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.setWorkingDirectory(QDir::tempPath());
+            child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                  QCoreApplication::applicationFilePath(), QStringLiteral("readOnlyDirectoryIsAnError")});
+            QVERIFY(child.waitForFinished(60000));
+            const QString output = QString::fromUtf8(child.readAll());
+            // setpriv's own failure to run the program (126/127): nobody cannot reach this build.
+            if (child.exitCode() == 126 || child.exitCode() == 127)
+                QSKIP(qPrintable(QStringLiteral("running as root, and nobody cannot run this program: ") + output.trimmed()));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("PASS   : TestPinStore::readOnlyDirectoryIsAnError()")), qPrintable(output));
+            return;
+        }
         TempHome home;
         QDir().mkpath(appDir());
         QFile::setPermissions(appDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);

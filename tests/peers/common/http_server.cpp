@@ -351,6 +351,10 @@ private:
             QTimer::singleShot(delay, this, [this, response] { send(response); });
             return;
         }
+        if (response.holdUntil && !response.holdUntil()) {
+            QTimer::singleShot(10, this, [this, response] { send(response); });
+            return;
+        }
         if (m_state == State::Closed)
             return;
         if (response.drop) {
@@ -376,7 +380,10 @@ private:
                     continue;
                 payload += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
             }
-            payload += "0\r\n\r\n";
+            payload += "0\r\n";
+            for (const auto &[name, value] : response.trailers)
+                payload += name + ": " + value + "\r\n";
+            payload += "\r\n";
         } else {
             if (!hasLength)
                 head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -392,15 +399,25 @@ private:
             payload.truncate(response.truncateAt);
             truncated = true;
         }
+        bool stalled = false;
+        if (response.stallAfter >= 0 && response.stallAfter < payload.size()) {
+            payload.truncate(response.stallAfter);
+            stalled = true;
+        }
         // Headers and body leave in one write unless the body is held back on purpose: written
         // apart, the body's last segment would wait for the client's delayed ACK.
         const bool bodyLater = response.bodyDelayMs > 0;
         m_socket->write(bodyLater ? head : head + payload);
-        auto rest = [this, payload, close, truncated, bodyLater] {
+        auto rest = [this, payload, close, truncated, bodyLater, stalled] {
             if (m_state == State::Closed)
                 return;
             if (bodyLater)
                 m_socket->write(payload);
+            // Stuck: the rest never comes and no further request is read; the client's close ends it.
+            if (stalled) {
+                m_state = State::Busy;
+                return;
+            }
             if (close || truncated) {
                 m_state = State::Closed;
                 m_socket->disconnectFromHost();

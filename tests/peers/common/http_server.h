@@ -22,10 +22,15 @@
 // HttpResponse controls how the answer goes out, so a peer can misbehave on purpose:
 //   status / reason / headers / body  the answer (Content-Length is added unless chunked)
 //   delayMs       wait before sending anything (slow server; the connection stays open)
+//   holdUntil     send nothing until this returns true (checked every 10 ms): a test opens the
+//                 gate when the moment it waits for has come, instead of hoping a delay is enough
 //   bodyDelayMs   send the status line and headers, then wait before the body
 //   chunked       send the body with chunked transfer coding (one chunk per `chunks` entry,
 //                 or the whole body as one chunk when `chunks` is empty)
 //   truncateAt    send only this many body bytes (Content-Length still announces all), then close
+//   stallAfter    send only this many body bytes, then nothing more while the client stays
+//                 (a server stuck mid-body; the connection takes no further request)
+//   trailers      chunked only: trailer fields sent after the last chunk
 //   drop          close the connection without answering
 //   close         close the connection after this answer
 //
@@ -81,9 +86,12 @@ struct HttpResponse {
     QByteArray body;
     QList<QByteArray> chunks; // used when chunked is set and not empty
     int delayMs = 0;
+    std::function<bool()> holdUntil;
     int bodyDelayMs = 0;
     bool chunked = false;
     qint64 truncateAt = -1;
+    qint64 stallAfter = -1;
+    QList<QPair<QByteArray, QByteArray>> trailers;
     bool drop = false;
     bool close = false;
 

@@ -19,15 +19,23 @@
 //   status=<code>       answer with this status: 206 sends the whole image with a Content-Range,
 //                       other codes send a short text body
 //   delay=<ms>          send nothing for <ms> (slow server; the connection stays open)
+//   waitFor=<file>      send nothing until <file> exists (a slow server a test releases)
 //   bodyDelay=<ms>      send the status line and headers, then the body after <ms>
+//   stallAfter=<bytes>  send the status line, headers and this many body bytes, then nothing more
+//                       (the connection stays open: a server stuck mid-body)
+//   chunked=1           send the body with chunked transfer coding (no Content-Length)
 //   drop=1              close the connection without answering
 //   truncate=<bytes>    announce the whole image, send only this many bytes, then close
 //   redirect=<url>      answer 302 with Location <url>
 //   type=<media type>   the Content-Type of a 200 or 206 answer (default image/png)
 //   busy=<n>            the first n requests of this URL answer 429 with "Retry-After: <retryAfter>"
 //                       (seconds, default 1), as a CDN shedding load does; later ones as usual
+// A GET with a single "Range: bytes=..." (a-b, a- or -n) answers 206 with that part and its
+// Content-Range; a range that starts past the end answers 416 with "Content-Range: bytes */<size>".
+// Other Range forms are ignored (200, the whole image), as a server may.
 // The same switches apply to every request when set in the environment: FAKE_CDN_STATUS,
-// FAKE_CDN_DELAY_MS, FAKE_CDN_BODY_DELAY_MS, FAKE_CDN_DROP=1, FAKE_CDN_TRUNCATE, FAKE_CDN_SIZE.
+// FAKE_CDN_DELAY_MS, FAKE_CDN_BODY_DELAY_MS, FAKE_CDN_DROP=1, FAKE_CDN_TRUNCATE, FAKE_CDN_SIZE,
+// FAKE_CDN_STALL_AFTER, FAKE_CDN_CHUNKED=1.
 // FAKE_CDN_REQUEST_LOG=<file> appends one line per request: "<METHOD> <target>".
 
 #include <QCache>
@@ -41,6 +49,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "http_server.h"
@@ -85,6 +95,38 @@ qint64 setting(const HttpRequest &r, const QString &key, const char *env, qint64
     if (qEnvironmentVariableIsSet(env))
         return qEnvironmentVariable(env).toLongLong();
     return fallback;
+}
+
+// The [first, last] bytes a single-range "bytes=" header asks of size bytes: nullopt when the
+// header is absent or not one range of that form (the whole body is sent), {-1, -1} when the range
+// cannot be satisfied.
+std::optional<std::pair<qint64, qint64>> requestedRange(const QByteArray &header, qint64 size)
+{
+    if (!header.startsWith("bytes=") || header.contains(','))
+        return std::nullopt;
+    const QByteArray spec = header.mid(6).trimmed();
+    const auto dash = spec.indexOf('-');
+    if (dash < 0)
+        return std::nullopt;
+    bool okFirst = false;
+    bool okLast = false;
+    const QByteArray firstText = spec.left(dash).trimmed();
+    const QByteArray lastText = spec.mid(dash + 1).trimmed();
+    if (firstText.isEmpty()) {  // the last n bytes
+        const qint64 n = lastText.toLongLong(&okLast);
+        if (!okLast || n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return std::pair<qint64, qint64>{-1, -1};
+        return std::pair<qint64, qint64>{std::max<qint64>(0, size - n), size - 1};
+    }
+    const qint64 first = firstText.toLongLong(&okFirst);
+    qint64 last = lastText.isEmpty() ? size - 1 : lastText.toLongLong(&okLast);
+    if (!okFirst || first < 0 || (!lastText.isEmpty() && (!okLast || last < first)))
+        return std::nullopt;
+    if (first >= size)
+        return std::pair<qint64, qint64>{-1, -1};
+    return std::pair<qint64, qint64>{first, std::min(last, size - 1)};
 }
 
 // The server answers on one thread, so the cache needs no lock.
@@ -132,18 +174,38 @@ HttpResponse answer(const HttpRequest &r)
         const qint64 size = body.size();
         const QByteArray type = r.hasQueryItem(QStringLiteral("type")) ? r.queryValue(QStringLiteral("type")).toUtf8()
                                                                        : QByteArrayLiteral("image/png");
-        response = HttpResponse::bytes(body, type, status);
-        if (status == 206)
-            response.header("Content-Range", QByteArray("bytes 0-%1/%2")
-                                                 .replace("%1", QByteArray::number(size - 1))
-                                                 .replace("%2", QByteArray::number(size)));
+        const auto range = status == 200 ? requestedRange(r.header("range"), size) : std::nullopt;
+        if (range && range->first < 0) {
+            response = HttpResponse::text("416 Requested Range Not Satisfiable\n", 416);
+            response.header("Content-Range", "bytes */" + QByteArray::number(size));
+        } else if (range) {
+            response = HttpResponse::bytes(body.mid(range->first, range->second - range->first + 1), type, 206);
+            response.header("Content-Range", "bytes " + QByteArray::number(range->first) + '-' +
+                                                 QByteArray::number(range->second) + '/' + QByteArray::number(size));
+        } else {
+            response = HttpResponse::bytes(body, type, status);
+            if (status == 206)
+                response.header("Content-Range", QByteArray("bytes 0-%1/%2")
+                                                     .replace("%1", QByteArray::number(size - 1))
+                                                     .replace("%2", QByteArray::number(size)));
+        }
+        response.header("Accept-Ranges", "bytes");
     } else {
         response = HttpResponse::text("fake-cdn: status " + QByteArray::number(status) + "\n", status);
     }
     response.header("Cache-Control", "public, max-age=31536000");
     response.delayMs = int(setting(r, QStringLiteral("delay"), "FAKE_CDN_DELAY_MS", 0));
+    if (const QString gate = r.queryValue(QStringLiteral("waitFor")); !gate.isEmpty())
+        response.holdUntil = [gate] { return QFileInfo::exists(gate); };
     response.bodyDelayMs = int(setting(r, QStringLiteral("bodyDelay"), "FAKE_CDN_BODY_DELAY_MS", 0));
     response.truncateAt = setting(r, QStringLiteral("truncate"), "FAKE_CDN_TRUNCATE", -1);
+    response.stallAfter = setting(r, QStringLiteral("stallAfter"), "FAKE_CDN_STALL_AFTER", -1);
+    response.chunked = setting(r, QStringLiteral("chunked"), "FAKE_CDN_CHUNKED", 0) == 1 && r.method != "HEAD";
+    if (response.chunked && response.body.size() > 1) {
+        // Two chunks, so a reader that stops at the first one is caught.
+        const auto half = response.body.size() / 2;
+        response.chunks = {response.body.left(half), response.body.mid(half)};
+    }
     if (r.method == "HEAD")
         response.truncateAt = 0;
     return response;

@@ -13,6 +13,17 @@
 //                       "http://A:<port>") while the daemon serves
 //   fake-kubo version   prints "ipfs version <version>"
 //
+// The daemon holds the repository as the daemon does: an fcntl lock on <repo>/repo.lock for its
+// whole life (gone with the process, however it ends), so a second daemon on the same repository
+// fails with "Error: lock <repo>/repo.lock: someone else has the lock". It decodes the config into
+// the daemon's types: a known field of the wrong type (e.g. "Swarm": 7) fails with "Error: failure
+// to decode config: json: cannot unmarshal number into Go struct field Config.Swarm of type
+// config.SwarmConfig". It listens on every /ip4|ip6/A/tcp/N of Addresses.Swarm before it serves
+// (SO_REUSEPORT, as the daemon's TCP transport); when none can be bound it fails with "Error:
+// constructing the node (see log for full detail): failed to listen on any addresses: [...]".
+// Streamed answers declare "Trailer: X-Stream-Error", as the daemon's command library does, and
+// carry the error there when the stream fails after its 200 went out.
+//
 // RPC API: /api/v0/version, /api/v0/swarm/peers, /api/v0/add (multipart file parts, cid-version=1
 // only; pins what it adds unless pin=false), /api/v0/pin/rm?arg=,
 // /api/v0/pin/ls[?arg=][&type=all|recursive|direct|indirect][&stream=true]. Gateway: GET/HEAD
@@ -42,7 +53,8 @@
 //   FAKE_KUBO_NEVER_READY=1             daemon never serves and never prints "Daemon is ready"
 //   FAKE_KUBO_READY_DELAY_MS=<ms>       daemon serves and prints "Daemon is ready" only after <ms>
 //   FAKE_KUBO_EXIT_AFTER_READY_MS=<ms>  daemon exits <ms> after ready, with
-//   FAKE_KUBO_EXIT_AFTER_READY_CODE=<code>  (default 3)
+//   FAKE_KUBO_EXIT_AFTER_READY_CODE=<code>  (default 3); SIGUSR1 makes the daemon exit with this code
+//                                       at once (a crash on cue, when a test has seen it ready)
 //   FAKE_KUBO_IGNORE_SIGTERM=1          SIGTERM is ignored (only SIGKILL ends the daemon)
 //   FAKE_KUBO_NEEDS_MIGRATION=1         daemon finds the repository outdated, as the daemon does
 //                                       after an upgrade: "Found outdated fs-repo, ..."; with
@@ -55,6 +67,8 @@
 //   FAKE_KUBO_PEERS=<n>                 swarm/peers reports n peers ("Peers": null when 0, the default)
 //   FAKE_KUBO_ADD_DELAY_MS=<ms>         add answers after <ms> (nothing is sent before)
 //   FAKE_KUBO_ADD_BODY_DELAY_MS=<ms>    add sends status and headers, then the body after <ms>
+//   FAKE_KUBO_ADD_GATE=<dir>            the k-th add (from 1) answers only once the file <dir>/<k>
+//                                       exists (a test opens each add when what it waits for happened)
 //   FAKE_KUBO_ADD_STATUS=<code>         add answers <code> with {"Message":"fake-kubo: add failed",...}
 //                                       and stores nothing
 //   FAKE_KUBO_ADD_MODE=<mode>           how add answers (blocks are stored and pinned in every mode):
@@ -68,6 +82,13 @@
 //   FAKE_KUBO_UNSUPPORTED=<a,b,...>     these of repo/stat, repo/gc, pin/verify, dag/export answer 404
 //                                       {"Message":"Not Found","Code":3,"Type":"error"} (a node without them)
 //   FAKE_KUBO_EXPORT_VANISH=<k>         the k-th dag/export sends half its body, then the daemon exits
+//   FAKE_KUBO_DISK_FULL=1               every block write fails as on a full disk: add answers 500
+//                                       {"Message":"write <repo>/blocks/put-<n>: no space left on device"}
+//                                       and stores and pins nothing
+//   FAKE_KUBO_STREAM_ERROR=<call>:<n>   the streamed answer of <call> (add, pin/ls, repo/gc,
+//                                       pin/verify, dag/export) sends its first n chunks, then ends
+//                                       with the trailer "X-Stream-Error: <FAKE_KUBO_STREAM_ERROR_TEXT>"
+//                                       (default "context canceled")
 //   FAKE_KUBO_REQUEST_LOG=<file>        appends one JSON line per API/gateway request:
 //                                       {"method","path","query","files":[{"name","fileName","size"}]}
 
@@ -86,10 +107,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <variant>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -315,12 +341,12 @@ public:
         m_gateway.routePrefix("HEAD", "/ipfs/", [this](const HttpRequest &r) { return gatewayGet(r); });
 
         if (!m_api.listen(api.host, api.port)) {
-            err(QStringLiteral("Error: serveHTTPApi: manet.Listen(%1) failed: %2").arg(apiText(api), m_api.errorString()));
+            err(QStringLiteral("Error: serveHTTPApi: manet.Listen(%1) failed: %2").arg(apiText(api), goListenError(api, m_api)));
             return false;
         }
         if (!m_gateway.listen(gateway.host, gateway.port)) {
             err(QStringLiteral("Error: serveHTTPGateway: manet.Listen(%1) failed: %2")
-                    .arg(apiText(gateway), m_gateway.errorString()));
+                    .arg(apiText(gateway), goListenError(gateway, m_gateway)));
             return false;
         }
         // The daemon allows its own origin on the port it listens on, which port 0 leaves open until now.
@@ -332,6 +358,16 @@ public:
 
     Address boundApi() const { return m_boundApi; }
     Address boundGateway() const { return m_boundGateway; }
+
+    // Go's text for a listen that failed ("listen tcp4 127.0.0.1:5001: bind: address already in use").
+    static QString goListenError(const Address &a, const HttpServer &server)
+    {
+        const bool v6 = a.host.protocol() == QAbstractSocket::IPv6Protocol;
+        const QString reason = server.errorString().contains(QStringLiteral("in use"), Qt::CaseInsensitive)
+                                   ? QString::fromLocal8Bit(std::strerror(EADDRINUSE)).toLower()
+                                   : server.errorString();
+        return QStringLiteral("listen tcp%1 %2: bind: %3").arg(v6 ? "6" : "4", hostPort(a), reason);
+    }
 
     static QString apiText(const Address &a)
     {
@@ -443,10 +479,17 @@ private:
 
     QString blockPath(const QByteArray &cid) const { return m_repo.filePath("blocks/" + cidToString(cid)); }
 
-    bool putBlock(const Block &b)
+    // Empty when stored, else the daemon's error for the write (its block store writes a
+    // temporary "put-" file, then renames it).
+    QString putBlock(const Block &b)
     {
+        const QString temp = m_repo.filePath(QStringLiteral("blocks/put-%1").arg(QRandomGenerator::global()->bounded(1000000000)));
+        if (qEnvironmentVariableIntValue("FAKE_KUBO_DISK_FULL") == 1)
+            return QStringLiteral("write %1: %2").arg(temp, QString::fromLocal8Bit(std::strerror(ENOSPC)).toLower());
         QSaveFile f(blockPath(b.cid));
-        return f.open(QIODevice::WriteOnly) && f.write(b.data) == b.data.size() && f.commit();
+        if (f.open(QIODevice::WriteOnly) && f.write(b.data) == b.data.size() && f.commit())
+            return {};
+        return QStringLiteral("write %1: %2").arg(temp, f.errorString().toLower());
     }
 
     std::optional<QByteArray> readFile(const QByteArray &cid, int depth = 0) const
@@ -508,6 +551,10 @@ private:
         HttpResponse response;
         response.delayMs = envInt("FAKE_KUBO_ADD_DELAY_MS", 0);
         response.bodyDelayMs = envInt("FAKE_KUBO_ADD_BODY_DELAY_MS", 0);
+        if (const QString gate = qEnvironmentVariable("FAKE_KUBO_ADD_GATE"); !gate.isEmpty()) {
+            const QString file = QDir(gate).filePath(QString::number(++m_adds));
+            response.holdUntil = [file] { return QFileInfo::exists(file); };
+        }
         auto fail = [&](const QString &message, int status) {
             response.status = status;
             response.body = kuboError(message, status == 400 ? 1 : 0);
@@ -527,8 +574,8 @@ private:
         for (const auto &p : *parts) {
             const auto result = importFile(p.data);
             for (const auto &b : result.blocks) {
-                if (!putBlock(b))
-                    return fail(QStringLiteral("fake-kubo: cannot store block"), 500);
+                if (const QString error = putBlock(b); !error.isEmpty())
+                    return fail(error, 500);
             }
             const auto cid = cidToString(result.root);
             if (pin)
@@ -558,6 +605,10 @@ private:
         response.body = body;
         response.chunked = !body.isEmpty();
         response.header("Content-Type", "application/json").header("X-Chunked-Output", "1");
+        if (response.chunked) {
+            response.header("Trailer", "X-Stream-Error");
+            streamError(r, response);
+        }
         return response;
     }
 
@@ -660,11 +711,11 @@ private:
         }
 
         if (stream) {
-            HttpResponse response;
+            QList<QByteArray> lines;
             for (const auto &[cid, pinType] : std::as_const(listed))
-                response.chunks.append(QJsonDocument(QJsonObject{{"Cid", cid}, {"Type", pinType}}).toJson(QJsonDocument::Compact) + '\n');
-            response.chunked = true;
-            response.header("Content-Type", "application/json").header("X-Chunked-Output", "1");
+                lines.append(QJsonDocument(QJsonObject{{"Cid", cid}, {"Type", pinType}}).toJson(QJsonDocument::Compact) + '\n');
+            auto response = this->stream(lines);
+            streamError(r, response);
             return response;
         }
         // An empty Keys map is left out of the answer.
@@ -733,8 +784,25 @@ private:
         HttpResponse response;
         response.chunked = true;
         response.chunks = chunks.isEmpty() ? QList<QByteArray>{QByteArray()} : std::move(chunks);
-        response.header("Content-Type", contentType).header("X-Chunked-Output", "1");
+        response.header("Content-Type", contentType).header("X-Chunked-Output", "1").header("Trailer", "X-Stream-Error");
         return response;
+    }
+
+    // FAKE_KUBO_STREAM_ERROR=<call>:<n>: this call's stream stops after n chunks with an error trailer.
+    static void streamError(const HttpRequest &r, HttpResponse &response)
+    {
+        const QString spec = qEnvironmentVariable("FAKE_KUBO_STREAM_ERROR");
+        if (spec.isEmpty() || spec.section(u':', 0, -2) != r.path.mid(QStringLiteral("/api/v0/").size()))
+            return;
+        const qsizetype keep = spec.section(u':', -1).toLongLong();
+        if (response.chunks.isEmpty() && !response.body.isEmpty())
+            response.chunks = {response.body};
+        if (response.chunks.size() > keep)
+            response.chunks.resize(keep);
+        if (response.chunks.isEmpty())
+            response.chunks = {QByteArray()};
+        response.trailers.append({"X-Stream-Error",
+                                  qEnvironmentVariable("FAKE_KUBO_STREAM_ERROR_TEXT", QStringLiteral("context canceled")).toUtf8()});
     }
 
     HttpResponse repoStat(const HttpRequest &r)
@@ -780,7 +848,9 @@ private:
             if (QFile::remove(blocks.filePath(name)))
                 lines.append(line(QJsonObject{{"Key", QJsonObject{{"/", name}}}}));
         }
-        return stream(lines);
+        auto response = stream(lines);
+        streamError(r, response);
+        return response;
     }
 
     HttpResponse pinVerify(const HttpRequest &r)
@@ -808,7 +878,9 @@ private:
             const QString bad = missing.section(u' ', -1);
             lines.append(line(QJsonObject{{"Cid", pin}, {"BadNodes", QJsonArray{QJsonObject{{"Cid", bad}, {"Err", missing}}}}}));
         }
-        return stream(lines);
+        auto response = stream(lines);
+        streamError(r, response);
+        return response;
     }
 
     HttpResponse dagExport(const HttpRequest &r)
@@ -835,9 +907,11 @@ private:
         for (const auto &cid : std::as_const(found))
             chunks.append(carSection(cid, *readBlock(cid)));
         auto response = stream(chunks, "application/vnd.ipld.car");
-        response.headers = {{"Content-Type", "application/vnd.ipld.car"}, {"X-Stream-Output", "1"}};
+        response.headers = {{"Content-Type", "application/vnd.ipld.car"}, {"X-Stream-Output", "1"},
+                            {"Trailer", "X-Stream-Error"}};
         if (!missing.isEmpty())
-            response.header("Trailer", "X-Stream-Error");
+            response.trailers.append({"X-Stream-Error", missing.toUtf8()});
+        streamError(r, response);
         const int vanishAt = envInt("FAKE_KUBO_EXPORT_VANISH", 0);
         if (vanishAt > 0 && ++m_exports == vanishAt) {
             qint64 total = 0;
@@ -878,8 +952,174 @@ private:
     Address m_boundGateway;
     QSet<QString> m_pins;
     int m_exports = 0;
+    int m_adds = 0;
     bool m_vanishing = false;
 };
+
+// The daemon's repository lock: an fcntl write lock on <repo>/repo.lock, held until the process
+// ends (the kernel drops it even on SIGKILL, so a killed daemon leaves no stale lock).
+QString lockRepository(const QDir &repo)
+{
+    const QString path = repo.filePath(QStringLiteral("repo.lock"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return QStringLiteral("lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)).toLower());
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &lock) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EACCES || error == EAGAIN)
+            return QStringLiteral("lock %1: someone else has the lock").arg(path);
+        return QStringLiteral("lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)).toLower());
+    }
+    return {};  // the descriptor stays open for the process's life
+}
+
+// The JSON kind of a value as Go's decoder names it in its errors.
+QString goKind(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool: return QStringLiteral("bool");
+    case QJsonValue::Double: return QStringLiteral("number");
+    case QJsonValue::String: return QStringLiteral("string");
+    case QJsonValue::Array: return QStringLiteral("array");
+    case QJsonValue::Object: return QStringLiteral("object");
+    default: return QStringLiteral("null");
+    }
+}
+
+// The fields of the daemon's config this double knows, with their Go types: a struct's fields
+// (by its Go name), a []string, a string, an int or a bool. Null decodes into any of them.
+struct GoField {
+    const char *path;    // dotted JSON path from the top
+    const char *type;    // the Go type as the decoder prints it
+    char kind;           // 'S' struct (object), 'L' []string, 's' string, 'i' integer, 'b' bool
+};
+
+const GoField kConfigFields[] = {
+    {"API", "config.API", 'S'},
+    {"Addresses", "config.Addresses", 'S'},
+    {"Addresses.Swarm", "[]string", 'L'},
+    {"Addresses.Announce", "[]string", 'L'},
+    {"Addresses.AppendAnnounce", "[]string", 'L'},
+    {"Addresses.NoAnnounce", "[]string", 'L'},
+    {"AutoNAT", "config.AutoNATConfig", 'S'},
+    {"Bootstrap", "[]string", 'L'},
+    {"Datastore", "config.Datastore", 'S'},
+    {"Datastore.StorageMax", "string", 's'},
+    {"Datastore.GCPeriod", "string", 's'},
+    {"Datastore.StorageGCWatermark", "int64", 'i'},
+    {"Datastore.BloomFilterSize", "int", 'i'},
+    {"Discovery", "config.Discovery", 'S'},
+    {"Gateway", "config.Gateway", 'S'},
+    {"Identity", "config.Identity", 'S'},
+    {"Identity.PeerID", "string", 's'},
+    {"Identity.PrivKey", "string", 's'},
+    {"Ipns", "config.Ipns", 'S'},
+    {"Mounts", "config.Mounts", 'S'},
+    {"Peering", "config.Peering", 'S'},
+    {"Routing", "config.Routing", 'S'},
+    {"Swarm", "config.SwarmConfig", 'S'},
+    {"Swarm.ConnMgr", "config.ConnMgr", 'S'},
+    {"Swarm.DisableNatPortMap", "bool", 'b'},
+    {"Swarm.DisableBandwidthMetrics", "bool", 'b'},
+};
+
+// Go's encoding/json error for the first known field of the wrong type, as the daemon reports a
+// config it cannot decode; empty when the config decodes. The struct named is the innermost one
+// holding the field ("Config" at the top), the field its full path.
+QString configTypeError(const QJsonObject &config)
+{
+    static const QHash<QString, QString> structNames{
+        {QString(), QStringLiteral("Config")}, {QStringLiteral("Addresses"), QStringLiteral("Addresses")},
+        {QStringLiteral("Datastore"), QStringLiteral("Datastore")}, {QStringLiteral("Identity"), QStringLiteral("Identity")},
+        {QStringLiteral("Swarm"), QStringLiteral("SwarmConfig")}};
+    for (const GoField &field : kConfigFields) {
+        const QStringList path = QString::fromLatin1(field.path).split(u'.');
+        QJsonValue value = config;
+        for (const auto &key : path)
+            value = value.toObject().value(key);
+        if (value.isUndefined() || value.isNull())
+            continue;
+        bool ok = true;
+        QString type = QString::fromLatin1(field.type);
+        switch (field.kind) {
+        case 'S': ok = value.isObject(); break;
+        case 's': ok = value.isString(); break;
+        case 'b': ok = value.isBool(); break;
+        case 'i': ok = value.isDouble() && value.toDouble() == double(qint64(value.toDouble())); break;
+        case 'L':
+            ok = value.isArray();
+            for (const auto &item : value.toArray()) {
+                if (!item.isString() && !item.isNull()) {
+                    // An element of the wrong kind: the decoder names the element type.
+                    value = item;
+                    type = QStringLiteral("string");
+                    ok = false;
+                    break;
+                }
+            }
+            break;
+        }
+        if (ok)
+            continue;
+        const QString owner = structNames.value(path.mid(0, path.size() - 1).join(u'.'));
+        return QStringLiteral("json: cannot unmarshal %1 into Go struct field %2.%3 of type %4")
+            .arg(goKind(value), owner, QString::fromLatin1(field.path), type);
+    }
+    return {};
+}
+
+// Go's net error text for a failed listen, as the daemon's TCP transport reports it.
+QString listenError(const Address &a, int error)
+{
+    const bool v6 = a.host.protocol() == QAbstractSocket::IPv6Protocol;
+    return QStringLiteral("listen tcp%1 %2: bind: %3")
+        .arg(v6 ? "6" : "4", hostPort(a), QString::fromLocal8Bit(std::strerror(error)).toLower());
+}
+
+// Listens on addr as the daemon's swarm does (SO_REUSEADDR and SO_REUSEPORT); the bound address,
+// or the error text.
+std::variant<Address, QString> listenSwarm(const Address &addr)
+{
+    const bool v6 = addr.host.protocol() == QAbstractSocket::IPv6Protocol;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return listenError(addr, errno);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (v6) {
+        auto *sin6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        sin6->sin6_family = AF_INET6;
+        sin6->sin6_port = htons(addr.port);
+        const Q_IPV6ADDR ip = addr.host.toIPv6Address();
+        std::memcpy(&sin6->sin6_addr, &ip, sizeof ip);
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto *sin = reinterpret_cast<sockaddr_in *>(&storage);
+        sin->sin_family = AF_INET;
+        sin->sin_port = htons(addr.port);
+        sin->sin_addr.s_addr = htonl(addr.host.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 || ::listen(fd, 16) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return listenError(addr, error);
+    }
+    // The socket stays open for the daemon's life; nobody is accepted (no peer ever dials it).
+    Address bound = addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length) == 0)
+        bound.port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port
+                              : reinterpret_cast<sockaddr_in *>(&storage)->sin_port);
+    return bound;
+}
 
 // Go's strconv.ParseBool, which the daemon's boolean options go through.
 std::optional<bool> parseBool(const QString &text)
@@ -970,10 +1210,19 @@ int runDaemon(QCoreApplication &app)
         err(QStringLiteral("Error: no IPFS repo found in %1.\nplease run: 'ipfs init'").arg(repo.path()));
         return 1;
     }
+    // The repository is locked before anything in it is read or written (the pid file included).
+    if (const QString lockError = lockRepository(repo); !lockError.isEmpty()) {
+        err(QStringLiteral("Error: ") + lockError);
+        return 1;
+    }
     QJsonParseError parseError;
     const auto config = QJsonDocument::fromJson(configFile.readAll(), &parseError).object();
     if (parseError.error != QJsonParseError::NoError) {
         err(QStringLiteral("Error: failure to decode config: %1").arg(parseError.errorString()));
+        return 1;
+    }
+    if (const QString typeError = configTypeError(config); !typeError.isEmpty()) {
+        err(QStringLiteral("Error: failure to decode config: ") + typeError);
         return 1;
     }
     const auto addresses = config.value("Addresses").toObject();
@@ -992,11 +1241,16 @@ int runDaemon(QCoreApplication &app)
     QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
         char c = 0;
         [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
+        if (c == char(SIGUSR1)) {
+            app.exit(envInt("FAKE_KUBO_EXIT_AFTER_READY_CODE", 3));
+            return;
+        }
         out(QStringLiteral("\nReceived interrupt signal, shutting down..."));
         out(QStringLiteral("(Hit ctrl-c again to force-shutdown the daemon.)"));
         app.exit(0);
     });
     std::signal(SIGINT, onSignal);
+    std::signal(SIGUSR1, onSignal);
     if (qEnvironmentVariableIntValue("FAKE_KUBO_IGNORE_SIGTERM") == 1)
         std::signal(SIGTERM, SIG_IGN);
     else
@@ -1034,6 +1288,29 @@ int runDaemon(QCoreApplication &app)
         return envInt("FAKE_KUBO_EXIT_BEFORE_READY", 1);
     }
 
+    // The node listens on its swarm addresses before the API and gateway serve; it goes on when
+    // at least one listens. Only TCP is bound here: other transports count as listening.
+    QStringList swarmListening;
+    QStringList swarmErrors;
+    for (const auto &value : addresses.value("Swarm").toArray()) {
+        const Address swarm = parseMultiaddr(value.toString());
+        if (!swarm.ok) {
+            swarmListening.append(value.toString());
+            continue;
+        }
+        const auto bound = listenSwarm(swarm);
+        if (const auto *error = std::get_if<QString>(&bound))
+            swarmErrors.append(*error);
+        else
+            swarmListening.append(Daemon::apiText(std::get<Address>(bound)));
+    }
+    if (!swarmErrors.isEmpty() && swarmListening.isEmpty()) {
+        err(QStringLiteral("Error: constructing the node (see log for full detail): failed to listen on any addresses: [%1]")
+                .arg(swarmErrors.join(u' ')));
+        QFile::remove(pidFile);
+        return 1;
+    }
+
     Daemon daemon(repo, config);
     int result = 0;
     auto becomeReady = [&] {
@@ -1041,8 +1318,8 @@ int runDaemon(QCoreApplication &app)
             app.exit(1);
             return;
         }
-        for (const auto &swarm : addresses.value("Swarm").toArray())
-            out(QStringLiteral("Swarm listening on %1").arg(swarm.toString()));
+        for (const auto &swarm : std::as_const(swarmListening))
+            out(QStringLiteral("Swarm listening on %1").arg(swarm));
         out(QStringLiteral("Swarm announcing /ip4/127.0.0.1/tcp/4001"));
         // As the daemon prints them: the addresses it listens on, so a /tcp/0 shows its real port.
         const Address boundApi = daemon.boundApi();

@@ -787,14 +787,15 @@ Item {
             const cidText = findNamed(asset, "cidText")
             compare(cidText.text, "bafkreig…a4s52zy")
             compare(findNamed(asset, "cidGlyph").name, "copy")
+            const clicked = Date.now()
             mouseClick(findNamed(asset, "cidControl"))
             compare(cidText.text, "copied!")
             compare(String(cidText.color), "#0e8c5a")
             compare(findNamed(asset, "cidGlyph").name, "check")
-            // back to the CID after 1400 ms
-            wait(900)
-            compare(cidText.text, "copied!")
-            tryCompare(cidText, "text", "bafkreig…a4s52zy", 3000)
+            // Back to the CID after 1400 ms, not sooner (a slow machine can only make it later).
+            tryCompare(cidText, "text", "bafkreig…a4s52zy", 20000)
+            // (A coarse timer may fire up to 5% early.)
+            verify(Date.now() - clicked >= 1330, "the feedback ended after " + (Date.now() - clicked) + " ms")
             compare(String(cidText.color), "#8f8aa0")
         }
     }

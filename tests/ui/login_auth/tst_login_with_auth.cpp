@@ -159,7 +159,7 @@ private slots:
 
     void platformUnreachable()
     {
-        const quint16 closed = kolvex::test::freePort();
+        const quint16 closed = kolvex::test::closedPort();
         Stack stack(QStringLiteral("http://127.0.0.1:%1").arg(closed));
         LoginController controller(std::make_unique<AuthSignInActions>(*stack.service));
         controller.submit(QStringLiteral("demo@kolvex.test"), QStringLiteral("kolvex-demo"));

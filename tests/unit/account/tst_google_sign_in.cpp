@@ -96,37 +96,45 @@ private slots:
         QVERIFY(!google.currentAccount().has_value());
     }
 
-    void deniedConsentIsACancel()
+    // How the flow ends for each way the consent screen and the token endpoint may answer.
+    void peerAnswers_data()
     {
-        setMode("deny");
+        QTest::addColumn<QByteArray>("mode");        // the OAuth peer's
+        QTest::addColumn<QString>("outcome");        // account, account without ID token, cancel, refused
+        QTest::addColumn<bool>("exchanged");         // the code went to the token endpoint
+        QTest::addColumn<int>("browserStatus");      // the page the browser ends on; 0: not looked at
+        QTest::newRow("consent denied: a cancel") << QByteArray("deny") << "cancel" << false << 0;
+        QTest::newRow("token answer without an ID token")
+            << QByteArray("no_id_token") << "account without ID token" << true << 0;
+        QTest::newRow("wrong state: refused, the code not exchanged") << QByteArray("wrong_state") << "refused" << false << 400;
+    }
+
+    void peerAnswers()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, outcome);
+        QFETCH(bool, exchanged);
+        QFETCH(int, browserStatus);
+        setMode(mode.constData());
         const int tokenRequestsBefore = stats()["tokenRequests"];
         FakeBrowser browser;
         GoogleSignIn google(settings(browser.opener()));
-        QVERIFY(!wait(google.signIn()).has_value());
-        QCOMPARE(int(stats()["tokenRequests"]), tokenRequestsBefore);
-        QVERIFY(!google.currentAccount().has_value());
-    }
-
-    void tokenAnswerWithoutIdToken()
-    {
-        setMode("no_id_token");
-        FakeBrowser browser;
-        GoogleSignIn google(settings(browser.opener()));
-        const auto account = wait(google.signIn());
-        QVERIFY(account.has_value());
-        QVERIFY(!account->authentication.idToken.has_value());
-    }
-
-    void wrongStateIsRefused()
-    {
-        setMode("wrong_state");
-        const int tokenRequestsBefore = stats()["tokenRequests"];
-        FakeBrowser browser;
-        GoogleSignIn google(settings(browser.opener()));
-        QVERIFY_THROWS_EXCEPTION(GoogleSignInError, wait(google.signIn()));
-        QCOMPARE(int(stats()["tokenRequests"]), tokenRequestsBefore);  // the code was not exchanged
-        QVERIFY(waitUntil([&] { return browser.finalStatus != 0; }));
-        QCOMPARE(browser.finalStatus, 400);
+        QString ended;
+        try {
+            const auto account = wait(google.signIn());
+            ended = !account ? QStringLiteral("cancel")
+                    : account->authentication.idToken ? QStringLiteral("account")
+                                                      : QStringLiteral("account without ID token");
+        } catch (const GoogleSignInError &) {
+            ended = QStringLiteral("refused");
+        }
+        QCOMPARE(ended, outcome);
+        QCOMPARE(int(stats()["tokenRequests"]), tokenRequestsBefore + (exchanged ? 1 : 0));
+        QCOMPARE(google.currentAccount().has_value(), outcome.startsWith(u"account"));
+        if (browserStatus != 0) {
+            QVERIFY(waitUntil([&] { return browser.finalStatus != 0; }));
+            QCOMPARE(browser.finalStatus, browserStatus);
+        }
     }
 
     void appCancel()
@@ -182,7 +190,7 @@ private slots:
         const QString verifier(43, u'v');
         const QString challenge = QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
                                                           .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-        const QString redirectUri = QStringLiteral("http://127.0.0.1:%1/").arg(freePort());
+        const QString redirectUri = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
         QUrlQuery authorization;
         authorization.addQueryItem("client_id", "test-client.apps.googleusercontent.com");
         authorization.addQueryItem("redirect_uri", redirectUri);
@@ -264,7 +272,7 @@ private slots:
         setMode("approve");
         FakeBrowser browser;
         auto s = settings(browser.opener());
-        s.tokenEndpoint = QStringLiteral("http://127.0.0.1:%1/token").arg(freePort());
+        s.tokenEndpoint = QStringLiteral("http://127.0.0.1:%1/token").arg(closedPort());
         GoogleSignIn google(s);
         QVERIFY_THROWS_EXCEPTION(GoogleSignInError, wait(google.signIn()));
     }

@@ -131,7 +131,7 @@ private slots:
 
     void unreachableApiPassesOnTheClientError()
     {
-        KolvexApiService api(std::nullopt, QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
+        KolvexApiService api(std::nullopt, QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
         StdoutCapture capture;
         try {
             wait(api.post(QStringLiteral("/auth/login"), nlohmann::json::object()));

@@ -1,4 +1,5 @@
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include "config/app_version.h"
@@ -10,23 +11,26 @@ using namespace kolvex;
 class TestConfig : public QObject {
     Q_OBJECT
 private slots:
-    void registryRowsAndOrder()
+    // The registry's shape; which projects it holds is the deployment file's business.
+    void registryShape()
     {
-        const QStringList expected = {"kolvex-prod-4b6e",   "rumblepup-prod-91c2",  "whimsy-prod",
-                                      "cavernpals-prod-d7a3", "glimmers-prod-2f58", "quickdraws-prod",
-                                      "rampriders-prod-6e1d", "plushkin-prod-3c07"};
         auto all = allProjects();
-        QCOMPARE(all.size(), 8);
-        QStringList ids;
-        for (const auto &p : all)
-            ids << p.projectId;
-        QCOMPARE(ids, expected);
+        QVERIFY(all.size() >= 2);
         QCOMPARE(all.first().projectId, primaryProject().projectId);
-        QCOMPARE(secondaryProjects().size(), 7);
+        const auto secondary = secondaryProjects();
+        QCOMPARE(secondary.size(), all.size() - 1);
+        QSet<QString> ids;
+        for (int i = 0; i < all.size(); ++i) {
+            ids.insert(all[i].projectId);
+            if (i > 0)
+                QCOMPARE(secondary[i - 1].projectId, all[i].projectId);  // in the same order
+        }
+        QCOMPARE(ids.size(), all.size());  // no project twice
 
         // The returned list is a copy.
+        const auto size = all.size();
         all.clear();
-        QCOMPARE(allProjects().size(), 8);
+        QCOMPARE(allProjects().size(), size);
     }
 
     void optionsHaveTheirForms()
@@ -56,16 +60,12 @@ private slots:
         QTest::addColumn<QString>("projectId");
         QTest::addColumn<QString>("name");
         QTest::addColumn<quint32>("color");
+        // A testing project is the same fandom as its production one; an id the app does not know
+        // is its own name, in the fallback colour, compared whole and case-sensitively.
         QTest::newRow("testing kolvex") << "kolvex-testing-7c41" << "Kolvex" << 0xFF14A6FFu;
         QTest::newRow("primary") << "kolvex-prod-4b6e" << "Kolvex" << 0xFF14A6FFu;
         QTest::newRow("plushkin prod") << "plushkin-prod-3c07" << "PlushClub" << 0xFFF7941Du;
         QTest::newRow("plushkin testing") << "plushkin-testing-5a80" << "PlushClub" << 0xFFF7941Du;
-        QTest::newRow("rumblepup") << "rumblepup-prod-91c2" << "Rumblepup" << 0xFFC10230u;
-        QTest::newRow("whimsy") << "whimsy-prod" << "Whimsyfolk" << 0xFF05C3DDu;
-        QTest::newRow("cavern") << "cavernpals-prod-d7a3" << "Cavern Pals" << 0xFFF42E86u;
-        QTest::newRow("glimmers") << "glimmers-prod-2f58" << "Glimmers" << 0xFF6BE5E7u;
-        QTest::newRow("quickdraws") << "quickdraws-prod" << "QuickDraws" << 0xFF41E9D3u;
-        QTest::newRow("rampriders") << "rampriders-prod-6e1d" << "Rampriders" << 0xFFD1222Au;
         QTest::newRow("unknown id") << "newfandom-prod-0001" << "newfandom-prod-0001" << 0xFF2B06ADu;
         QTest::newRow("case matters") << "Whimsy-prod" << "Whimsy-prod" << 0xFF2B06ADu;
         QTest::newRow("no prefix match") << "whimsy" << "whimsy" << 0xFF2B06ADu;

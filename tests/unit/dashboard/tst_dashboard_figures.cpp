@@ -184,7 +184,10 @@ private slots:
         QTest::newRow("0/0") << 0 << 0 << "0.0% replicated";
         QTest::newRow("3/3") << 3 << 3 << "100.0% replicated";
         QTest::newRow("1/3") << 1 << 3 << "33.3% replicated";
-        QTest::newRow("1999/2000") << 1999 << 2000 << "100.0% replicated";
+        // Rounded up it would claim everything while one row is not pinned.
+        QTest::newRow("1999/2000 stays below 100") << 1999 << 2000 << "99.9% replicated";
+        QTest::newRow("19999/20000 stays below 100") << 19999 << 20000 << "99.9% replicated";
+        QTest::newRow("1997/2000 tie below the top") << 1997 << 2000 << "99.9% replicated";
         QTest::newRow("1/2000 tie") << 1 << 2000 << "0.1% replicated";
         QTest::newRow("0/5") << 0 << 5 << "0.0% replicated";
     }

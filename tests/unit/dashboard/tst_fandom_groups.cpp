@@ -2,6 +2,7 @@
 
 #include "dashboard/fandom_groups.h"
 #include "dashboard/groups_cache.h"
+#include "pinning/pin_service.h"
 #include "dashboard_fixtures.h"
 
 using namespace kolvex;
@@ -32,7 +33,8 @@ struct Collection {
                 makePin("set:sz", "http://cdn/sz/set.png", PinStatus::pinned),
                 makePin("variant:v3", "http://cdn/v3/holo.png"),
                 makePin("item:i3", "http://cdn/i3/x.png", PinStatus::pinned),
-                makePin("item:i9", "http://cdn/i9/y.png")};
+                makePin("item:i9", "http://cdn/i9/y.png"),
+                makePin("variant:v9", "http://cdn/v9/u.png")};
     }
 };
 
@@ -132,8 +134,10 @@ private slots:
         QCOMPARE(zeta.stats.pinnedCount, 2);
         QCOMPARE(zeta.stats.errorCount, 1);
         QCOMPARE(sets[1].stats, zeta.stats);
-        // So the set cards add up to the fandom's total.
-        QCOMPARE(sets[0].stats.totalCount + sets[1].stats.totalCount, PinIndex(c.pins).countsFor(c.prints[0]).total);
+        // The fandom's total is the set cards' plus the rows Pin All works on outside the tree:
+        // Zeta's cover and its variant v9, which nobody owns.
+        QCOMPARE(sets[0].stats.totalCount + sets[1].stats.totalCount + 2,
+                 PinIndex(c.pins).countsFor(c.prints[0], c.sets[0]).total);
     }
 
     // A variant owned through two items of one set sits under both; the set counts it once.
@@ -153,7 +157,7 @@ private slots:
         QCOMPARE(set.itemGroups[1].stats.totalCount, 2);
         QCOMPARE(set.stats.totalCount, 3);
         QCOMPARE(set.stats.pinnedCount, 1);
-        QCOMPARE(index.countsFor(prints[0]).total, 3);
+        QCOMPARE(index.countsFor(prints[0], sets[0]).total, 3);
         QCOMPARE(urls(distinctPins(set)), QStringList({"http://cdn/a.png", "http://cdn/gold.png", "http://cdn/b.png"}));
 
         // A row change updates the shared row's share once in the set, once in each item.
@@ -183,14 +187,45 @@ private slots:
         QVERIFY(groups[0].setGroups.isEmpty());
     }
 
-    void countsIgnoreSetRowsAndCountItemRowsOnce()
+    // The counts take every row a Pin All of the fandom works on (see collectionAssets), so a
+    // fandom never reads complete while one of them waits.
+    void countsCoverEveryRowPinAllWorksOn()
     {
         Collection c;
         const PinIndex index(c.pins);
-        // i1: 2 rows, v1: 1, v2: 1, v3: 1; the set row and the unowned i3/i9 rows are not counted,
-        // and the item rows count once although i1 has two variants.
-        QCOMPARE(index.countsFor(c.prints[0]), (FandomCounts{1, 2, 5}));
-        QCOMPARE(index.countsFor(c.prints[1]), (FandomCounts{0, 0, 0}));
+        // i1: 2 rows, v1: 1, v2: 1, v3: 1, Zeta's cover and its unowned variant v9: 1 each; the
+        // rows of the unowned items i3 and i9 are not Pin All's. The item rows count once although
+        // i1 has two variants, and v9 once although a set of project 1 lists it too.
+        QCOMPARE(index.countsFor(c.prints[0], c.sets[0]), (FandomCounts{1, 3, 7}));
+        QCOMPARE(index.countsFor(c.prints[1], c.sets[1]), (FandomCounts{0, 0, 0}));
+        // The covers and variants counted are those Pin All lists (given their pictures), among
+        // the rows there are.
+        QList<SetDocument> pictured = c.sets[0];
+        for (SetDocument &set : pictured) {
+            set.imageUrl = "http://cdn/" + set.id + "/set.png";
+            set.imageCid = QStringLiteral("bafycover");
+            for (VariantDocument &variant : set.variants) {
+                variant.imageUrl = "http://cdn/" + variant.variantId + "/v.png";
+                variant.imageCid = QStringLiteral("bafyvariant");
+            }
+        }
+        QSet<QString> rowOwners;
+        for (const Pin &pin : c.pins)
+            rowOwners.insert(pin.nftId);
+        QSet<QString> listed;
+        for (const CollectionAsset &asset : collectionAssets(c.prints[0], pictured)) {
+            if (!asset.ownerKey.startsWith(u"item:") && rowOwners.contains(asset.ownerKey))
+                listed.insert(asset.ownerKey);
+        }
+        std::vector<bool> owned;
+        index.countsFor(c.prints[0], c.sets[0], &owned);
+        QSet<QString> counted;
+        for (int position = 0; position < c.pins.size(); ++position) {
+            if (owned[size_t(index.ownerOfRow(position))] && !c.pins[position].nftId.startsWith(u"item:"))
+                counted.insert(c.pins[position].nftId);
+        }
+        QCOMPARE(counted, (QSet<QString>{"set:sz", "variant:v1", "variant:v2", "variant:v3", "variant:v9"}));
+        QCOMPARE(counted, listed);
     }
 
     void search_data()
@@ -247,14 +282,14 @@ private slots:
         c.sets[0].append(makeSet("sb", "Beta", {makeItem("i1", "Space Cat")}, {}));
         const PinIndex index(c.pins);
         const auto groups = buildFandomGroups(c.ids, c.sets, c.prints, index, {});
-        const FandomCounts counts = index.countsFor(c.prints[0]);
+        const FandomCounts counts = index.countsFor(c.prints[0], c.sets[0]);
         const HeroFigures hero = kolvex::heroFigures(c.sets[0], c.prints[0], &groups[0], counts);
         QCOMPARE(hero.sets, 3);
         QCOMPARE(hero.items, 3);     // i1 twice, i2 once; i3 is not owned
         QCOMPARE(hero.variants, 3);  // v1, v2 under i1; v3 under i2 (Beta has no owned variant)
-        QCOMPARE(hero.pinned, 2);
-        QCOMPARE(hero.total, 5);
-        QCOMPARE(hero.percentText(), QStringLiteral("40.0% replicated"));
+        QCOMPARE(hero.pinned, 3);
+        QCOMPARE(hero.total, 7);  // with Zeta's cover and v9 (Beta has neither)
+        QCOMPARE(hero.percentText(), QStringLiteral("42.9% replicated"));
         QVERIFY(!hero.complete());
         QCOMPARE(distinctItemCount(c.prints[0]), 2);
     }
@@ -333,7 +368,7 @@ private slots:
         const auto update = cache.replacePin(makePin("item:i1", "http://cdn/unknown.png", PinStatus::pinned));
         QVERIFY(!update.applied);
         QCOMPARE(cache.pins(), c.pins);
-        QCOMPARE(cache.countsFor(0), (FandomCounts{1, 2, 5}));
+        QCOMPARE(cache.countsFor(0), (FandomCounts{1, 3, 7}));
     }
 
     void inFlightChangeAdjustsGroups()

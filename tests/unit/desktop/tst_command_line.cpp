@@ -116,10 +116,12 @@ private slots:
 #ifdef KOLVEX_NO_APP
         QSKIP("built without the UI: there is no program to run");
 #endif
+        // The environment is read after the temporary HOME is set, so the program sees that one.
+        kolvex::test::TempHome home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
-        kolvex::test::TempHome home;
+        QCOMPARE(env.value(QStringLiteral("HOME")), home.path());
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(kolvex::test::binPath(QStringLiteral("kolvex-ipfs")), args);

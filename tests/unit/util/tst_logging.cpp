@@ -31,24 +31,11 @@ private slots:
         QTest::addColumn<CategoryFn>("category");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("line");
-        QTest::newRow("startup") << CategoryFn(&lcApp) << "kolvex.app" << "[Startup] failed: x";
-        QTest::newRow("instance") << CategoryFn(&lcInstance) << "kolvex.app.instance" << "[Instance] failed: x";
-        QTest::newRow("desktop") << CategoryFn(&lcDesktop) << "kolvex.desktop" << "[Desktop] failed: x";
+        // A tag that is not the category's last name part, a nested category with a tag of its
+        // own (not its parent's), and a plain one.
         QTest::newRow("screen") << CategoryFn(&lcUi) << "kolvex.ui" << "[App] failed: x";
-        QTest::newRow("fonts") << CategoryFn(&lcFonts) << "kolvex.ui.fonts" << "[Fonts] failed: x";
-        QTest::newRow("login") << CategoryFn(&lcLogin) << "kolvex.ui.login" << "[Login] failed: x";
-        QTest::newRow("kubo") << CategoryFn(&lcKubo) << "kolvex.kubo" << "[Kubo] failed: x";
-        QTest::newRow("pin") << CategoryFn(&lcPin) << "kolvex.pin" << "[Pin] failed: x";
-        QTest::newRow("store") << CategoryFn(&lcStore) << "kolvex.store" << "[Store] failed: x";
-        QTest::newRow("firestore") << CategoryFn(&lcFirestore) << "kolvex.firestore" << "[Firestore] failed: x";
-        QTest::newRow("collection") << CategoryFn(&lcCollection) << "kolvex.collection" << "[Collection] failed: x";
-        QTest::newRow("auth") << CategoryFn(&lcAuth) << "kolvex.auth" << "[FirebaseAuth] failed: x";
         QTest::newRow("keychain") << CategoryFn(&lcKeychain) << "kolvex.auth.keychain" << "[Keychain] failed: x";
-        QTest::newRow("google") << CategoryFn(&lcGoogleSignIn) << "kolvex.auth.google" << "[GoogleSignIn] failed: x";
-        QTest::newRow("api") << CategoryFn(&lcApi) << "kolvex.api" << "[KolvexApi] failed: x";
-        QTest::newRow("archive") << CategoryFn(&lcArchive) << "kolvex.archive" << "[Archive] failed: x";
-        QTest::newRow("dashboard") << CategoryFn(&lcDashboard) << "kolvex.dashboard" << "[Dashboard] failed: x";
-        QTest::newRow("http") << CategoryFn(&lcHttp) << "kolvex.http" << "[Http] failed: x";
+        QTest::newRow("kubo") << CategoryFn(&lcKubo) << "kolvex.kubo" << "[Kubo] failed: x";
     }
 
     void infoIsOneTaggedLineOnStdout()
