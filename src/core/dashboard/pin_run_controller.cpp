@@ -26,7 +26,6 @@ QCoro::Task<> dropFailures(QCoro::Task<> task)
     }
 }
 
-const QString kPinAllTitle = QStringLiteral("Pin All Images?");
 const int kPinAllQuestionAbove = 500;
 // One frame at 60 Hz: the most often the screens show a run's progress.
 constexpr int kProgressFrameMs = 16;
@@ -35,8 +34,9 @@ constexpr int kProgressFrameMs = 16;
 
 QString pinFailedText(const QString &failure)
 {
-    return QStringLiteral("Pin failed: ")
-           + (failure.trimmed().isEmpty() ? QStringLiteral("No error details recorded.") : failure);
+    //: %1 is the daemon's or the download's error text
+    return PinRunController::tr("Pin failed: %1")
+        .arg(failure.trimmed().isEmpty() ? PinRunController::tr("No error details recorded.") : failure);
 }
 
 PinRunController::PinRunController(PinService *pinService, KuboService *kubo, Toaster *toaster,
@@ -81,8 +81,9 @@ bool PinRunController::pinAllEnabled() const
 QString PinRunController::cancelButtonText() const
 {
     if (m_total < 1)
-        return QStringLiteral("Cancel");
-    return QStringLiteral("Cancel (%1/%2)").arg(m_done).arg(m_total);
+        return tr("Cancel");
+    //: The cancel button of a running Pin All: done/total
+    return tr("Cancel (%1/%2)").arg(m_done).arg(m_total);
 }
 
 // m_inFlight follows m_holds key by key: a release costs O(1) here, not a rebuild of the set.
@@ -178,7 +179,7 @@ void PinRunController::flushProgress()
     onPinsUpdated(pins);
     releaseAll(released);
     setProgress(m_queuedDone, m_queuedTotal);
-    m_toaster->show(QStringLiteral("Pinning %1/%2…").arg(m_queuedDone).arg(m_queuedTotal), false);
+    m_toaster->show(tr("Pinning %1/%2…").arg(m_queuedDone).arg(m_queuedTotal), false);
 }
 
 void PinRunController::cancelPinAll()
@@ -221,9 +222,7 @@ QCoro::Task<> PinRunController::reconcileTask()
     co_await refreshPins();
     if (!alive)
         co_return;
-    m_toaster->show(returned == 1 ? QStringLiteral("1 asset was no longer pinned on this node and is queued again.")
-                                  : QStringLiteral("%1 assets were no longer pinned on this node and are queued again.")
-                                        .arg(returned),
+    m_toaster->show(tr("%n assets were no longer pinned on this node and are queued again.", nullptr, int(returned)),
                     false, true);
 }
 
@@ -242,7 +241,7 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
     m_cancelRequested = false;
     setProgress(0, 0);
     emit stateChanged();
-    m_toaster->show(QStringLiteral("Preparing pins…"), false);
+    m_toaster->show(tr("Preparing pins…"), false);
     QSet<QString> own;  // the keys this run still holds
     // Rows a selective pin is taking already are its to finish: not downloaded twice.
     collectionKeys -= m_inFlight;
@@ -262,11 +261,10 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
         const qint64 count = own.size();
         bool go = true;
         if (count > kPinAllQuestionAbove && alive) {
-            QString text = QStringLiteral("Would you like to pin all %1 images associated with your collectibles? "
-                                          "This could take several minutes.")
+            QString text = tr("Would you like to pin all %L1 images associated with your collectibles? "
+                              "This could take several minutes.")
                                .arg(count);
-            auto question = m_confirm->confirm(kPinAllTitle, std::move(text), QStringLiteral("Cancel"),
-                                               QStringLiteral("Yes, Pin All"));
+            auto question = m_confirm->confirm(tr("Pin All Images?"), std::move(text), tr("Cancel"), tr("Yes, Pin All"));
             go = co_await std::move(question);
             if (!go)
                 own.clear();  // never held
@@ -274,7 +272,7 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
                 m_pinningAll = false;
                 setProgress(0, 0);
                 emit stateChanged();
-                m_toaster->show(QStringLiteral("Pinning cancelled."), false, true);
+                m_toaster->show(tr("Pinning cancelled."), false, true);
             }
         }
         if (go && alive) {
@@ -300,7 +298,7 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             if (alive) {
                 flushProgress();
                 if (m_cancelRequested)
-                    m_toaster->show(QStringLiteral("Pinning cancelled."), false, true);
+                    m_toaster->show(tr("Pinning cancelled."), false, true);
                 else
                     showBatchEndToast(failure);
             }
@@ -345,7 +343,7 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
     }
     ++m_selectiveRuns;
     hold(own);
-    m_toaster->show(QStringLiteral("Pinning…"), false);
+    m_toaster->show(tr("Pinning…"), false);
 
     try {
         std::optional<QString> failure;
@@ -383,7 +381,7 @@ void PinRunController::showBatchEndToast(const std::optional<QString> &failure)
     if (failure)
         m_toaster->show(pinFailedText(*failure), false, true);
     else
-        m_toaster->show(QStringLiteral("Pinned successfully."), true, true);
+        m_toaster->show(tr("Pinned successfully."), true, true);
 }
 
 void PinRunController::unpinPin(Pin pin)
@@ -396,7 +394,7 @@ QCoro::Task<> PinRunController::unpinPinTask(Pin pin)
     const LifetimeGuard::Token alive = m_alive;
     PinService *service = m_pinService;
     flushProgress();  // a queued event of this row must not land after the unpin
-    m_toaster->show(QStringLiteral("Unpinning…"), false);
+    m_toaster->show(tr("Unpinning…"), false);
     // An unpinned row is pending again, not pinning.
     if (m_holds.remove(pin.pinKey())) {
         m_inFlight.remove(pin.pinKey());
@@ -409,11 +407,11 @@ QCoro::Task<> PinRunController::unpinPinTask(Pin pin)
             co_return;
         co_await refreshPins();
         if (alive)
-            m_toaster->show(QStringLiteral("Unpinned."), true, true);
+            m_toaster->show(tr("Unpinned."), true, true);
     } catch (...) {
         const QString error = errorText(std::current_exception());
         if (alive)
-            m_toaster->show(QStringLiteral("Unpin failed: ") + error, false, true);
+            m_toaster->show(tr("Unpin failed: %1").arg(error), false, true);
     }
 }
 
