@@ -2,6 +2,9 @@ pragma Singleton
 import QtQuick
 
 // The design tokens: every colour and radius the screens use, and the two font families.
+// Every pair the screens draw meets WCAG 2.2 contrast (tests/unit/ui/tst_contrast.cpp reads this
+// file): text 4.5:1, outlines and indicators 3:1. `border` is for decorative hairlines (cards,
+// dividers); a control's outline is `borderStrong`.
 QtObject {
     readonly property color brand: "#FF2B06AD"
     readonly property color brandDark: "#FF2305A3"
@@ -13,17 +16,17 @@ QtObject {
     readonly property color ember: "#FFEB4000"
     readonly property color ink: "#FF1A0E3B"
     readonly property color inkSecondary: "#FF4A4361"
-    readonly property color inkMuted: "#FF8F8AA0"
-    readonly property color inkFaint: "#FFB3AFC0"
+    readonly property color inkMuted: "#FF6B6778"
+    readonly property color inkFaint: "#FF878491"
     readonly property color canvas: "#FFFBFAF7"
     readonly property color surface: "#FFFFFFFF"
     readonly property color surfaceMuted: "#FFF4F2EE"
     readonly property color surfaceSunken: "#FFECE9E4"
     readonly property color border: "#FFE5E2DC"
-    readonly property color borderStrong: "#FFD4D0C8"
-    readonly property color success: "#FF0E8C5A"
+    readonly property color borderStrong: "#FF8E8B86"
+    readonly property color success: "#FF0C784D"
     readonly property color successBg: "#FFE5F5EC"
-    readonly property color warning: "#FFB4530E"
+    readonly property color warning: "#FFAA4F0D"
     readonly property color warningBg: "#FFFBE9D9"
     readonly property color danger: "#FFC72A2A"
     readonly property color dangerBg: "#FFFBE6E6"

@@ -80,13 +80,13 @@ PinStats statsForPins(const QList<Pin> &pins, const QSet<QString> &inFlightKeys)
 StatusColors statusColors(GroupStatus status)
 {
     switch (status) {
-    case GroupStatus::pinned: return {argb(0xFFE5F5EC), argb(0xFF0E8C5A)};
+    case GroupStatus::pinned: return {argb(0xFFE5F5EC), argb(0xFF0C784D)};
     case GroupStatus::errors: return {argb(0xFFFBE6E6), argb(0xFFC72A2A)};
     case GroupStatus::pinning:
     case GroupStatus::partial: return {argb(0xFFE1ECF9), argb(0xFF1E68C4)};
     case GroupStatus::queued: break;
     }
-    return {argb(0xFFECE9E4), argb(0xFF8F8AA0)};
+    return {argb(0xFFECE9E4), argb(0xFF6B6778)};
 }
 
 QString statusKind(GroupStatus status)
@@ -107,13 +107,13 @@ AssetLook assetLook(PinStatus status, bool inFlight)
     case PinStatus::error:
         return {QStringLiteral("error"), QCoreApplication::translate("PinStatus", "error"), argb(0xFFC72A2A)};
     case PinStatus::pinned:
-        return {QStringLiteral("pinned"), QCoreApplication::translate("PinStatus", "pinned"), argb(0xFF0E8C5A)};
+        return {QStringLiteral("pinned"), QCoreApplication::translate("PinStatus", "pinned"), argb(0xFF0C784D)};
     case PinStatus::pending:
         break;
     }
     if (inFlight)
         return {QStringLiteral("pinning"), QCoreApplication::translate("PinStatus", "pinning…"), argb(0xFF1E68C4)};
-    return {QStringLiteral("queued"), QCoreApplication::translate("PinStatus", "queued"), argb(0xFF8F8AA0)};
+    return {QStringLiteral("queued"), QCoreApplication::translate("PinStatus", "queued"), argb(0xFF6B6778)};
 }
 
 QString itemInitials(const QString &title)

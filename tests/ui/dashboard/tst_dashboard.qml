@@ -96,15 +96,15 @@ Item {
 
         function test_perStatus_data() {
             return [
-                { tag: "idle", status: 0, label: "IDLE", bg: "#ece9e4", fg: "#8f8aa0", headline: "Daemon idle",
+                { tag: "idle", status: 0, label: "IDLE", bg: "#ece9e4", fg: "#6b6778", headline: "Daemon idle",
                   sub: "Click Start to launch the IPFS daemon.", button: "Start daemon", enabled: true,
                   starts: 1, restarts: 0, stats: false },
-                { tag: "starting", status: 1, label: "STARTING", bg: "#fbe9d9", fg: "#b4530e", headline: "Starting daemon…",
+                { tag: "starting", status: 1, label: "STARTING", bg: "#fbe9d9", fg: "#aa4f0d", headline: "Starting daemon…",
                   sub: "Spawning Kubo subprocess and binding ports…", button: "Starting…", enabled: false,
                   starts: 0, restarts: 0, stats: false },
-                { tag: "ready, no version", status: 2, label: "READY", bg: "#e5f5ec", fg: "#0e8c5a", headline: "Daemon ready",
+                { tag: "ready, no version", status: 2, label: "READY", bg: "#e5f5ec", fg: "#0c784d", headline: "Daemon ready",
                   sub: "127.0.0.1:5001", button: "Restart", enabled: true, starts: 0, restarts: 1, stats: true },
-                { tag: "ready, version", status: 2, version: "0.30.0", label: "READY", bg: "#e5f5ec", fg: "#0e8c5a",
+                { tag: "ready, version", status: 2, version: "0.30.0", label: "READY", bg: "#e5f5ec", fg: "#0c784d",
                   headline: "Daemon ready", sub: "127.0.0.1:5001 · Kubo v0.30.0", button: "Restart", enabled: true,
                   starts: 0, restarts: 1, stats: true },
                 { tag: "error, no text", status: 3, label: "ERROR", bg: "#fbe6e6", fg: "#c72a2a", headline: "Daemon unreachable",
@@ -658,7 +658,7 @@ Item {
             statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "pinned"
             cid: "bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa4s52zy"; truncatedCid: "bafkreig…a4s52zy"
             gatewayUrl: "http://127.0.0.1:8080/ipfs/bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa4s52zy"
-            pinStatus: "pinned"; pinStatusLabel: "pinned"; pinStatusColor: "#0e8c5a"; inFlight: false
+            pinStatus: "pinned"; pinStatusLabel: "pinned"; pinStatusColor: "#0c784d"; inFlight: false
             hasUnpinAction: true; errorMessage: "No error details recorded."
         }
         ListElement {
@@ -755,13 +755,13 @@ Item {
             compare(findNamed(asset, "cidGlyph").name, "copy")
             mouseClick(findNamed(asset, "cidControl"))
             compare(cidText.text, "copied!")
-            compare(String(cidText.color), "#0e8c5a")
+            compare(String(cidText.color), "#0c784d")
             compare(findNamed(asset, "cidGlyph").name, "check")
             // back to the CID after 1400 ms
             wait(900)
             compare(cidText.text, "copied!")
             tryCompare(cidText, "text", "bafkreig…a4s52zy", 3000)
-            compare(String(cidText.color), "#8f8aa0")
+            compare(String(cidText.color), "#6b6778")
         }
     }
 }

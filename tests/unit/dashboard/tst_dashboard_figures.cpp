@@ -72,11 +72,11 @@ private slots:
         QTest::addColumn<GroupStatus>("status");
         QTest::addColumn<quint32>("background");
         QTest::addColumn<quint32>("foreground");
-        QTest::newRow("Pinned") << GroupStatus::pinned << 0xFFE5F5ECu << 0xFF0E8C5Au;
+        QTest::newRow("Pinned") << GroupStatus::pinned << 0xFFE5F5ECu << 0xFF0C784Du;
         QTest::newRow("Errors") << GroupStatus::errors << 0xFFFBE6E6u << 0xFFC72A2Au;
         QTest::newRow("Pinning") << GroupStatus::pinning << 0xFFE1ECF9u << 0xFF1E68C4u;
         QTest::newRow("Partial") << GroupStatus::partial << 0xFFE1ECF9u << 0xFF1E68C4u;
-        QTest::newRow("Queued") << GroupStatus::queued << 0xFFECE9E4u << 0xFF8F8AA0u;
+        QTest::newRow("Queued") << GroupStatus::queued << 0xFFECE9E4u << 0xFF6B6778u;
     }
     void statusColors()
     {
@@ -97,9 +97,9 @@ private slots:
         QTest::addColumn<quint32>("color");
         QTest::newRow("error") << int(PinStatus::error) << false << "error" << "error" << 0xFFC72A2Au;
         QTest::newRow("error being retried") << int(PinStatus::error) << true << "error" << "error" << 0xFFC72A2Au;
-        QTest::newRow("pinned") << int(PinStatus::pinned) << false << "pinned" << "pinned" << 0xFF0E8C5Au;
+        QTest::newRow("pinned") << int(PinStatus::pinned) << false << "pinned" << "pinned" << 0xFF0C784Du;
         QTest::newRow("pending in flight") << int(PinStatus::pending) << true << "pinning" << "pinning…" << 0xFF1E68C4u;
-        QTest::newRow("pending") << int(PinStatus::pending) << false << "queued" << "queued" << 0xFF8F8AA0u;
+        QTest::newRow("pending") << int(PinStatus::pending) << false << "queued" << "queued" << 0xFF6B6778u;
     }
     void assetLook()
     {
