@@ -6,7 +6,15 @@ import QtQuick.Controls
 MenuItem {
     id: control
 
-    implicitHeight: 34
+    Accessible.role: checkable ? Accessible.CheckBox : Accessible.MenuItem
+    Accessible.name: text
+    Accessible.checkable: checkable
+    Accessible.checked: checked
+    // Qt's menu item takes Space only; Enter picks it too.
+    Keys.onReturnPressed: (event) => { if (enabled) { if (checkable) toggle(); triggered() } event.accepted = enabled }
+    Keys.onEnterPressed: (event) => { if (enabled) { if (checkable) toggle(); triggered() } event.accepted = enabled }
+
+    implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 12
     rightPadding: 12
     spacing: 10
@@ -49,5 +57,8 @@ MenuItem {
         implicitWidth: 200
         radius: KolTokens.radiusSm
         color: control.highlighted && control.enabled ? KolTokens.brandWash : "transparent"
+        // The row the arrows reached: the wash alone is too faint to tell it apart.
+        border.width: control.highlighted && control.enabled && KolAccess.keyboardFocus ? 2 : 0
+        border.color: KolTokens.brand
     }
 }

@@ -17,7 +17,7 @@ ScrollBar {
         opacity: control.policy === ScrollBar.AlwaysOn || (control.active && control.size < 1.0) ? 1 : 0
 
         Behavior on opacity {
-            NumberAnimation { duration: 150 }
+            NumberAnimation { duration: KolAccess.reducedMotion ? 0 : 150 }
         }
     }
 }

@@ -8,7 +8,8 @@ Item {
     property color color: KolTokens.info
     property real size: 16
     property real weight: Math.max(1.5, size / 8)
-    property bool running: visible
+    // Stands still (a still ring says "busy" as well) when the person asked for less motion.
+    property bool running: visible && !KolAccess.reducedMotion
     property bool counted: false
 
     implicitWidth: size

@@ -41,10 +41,22 @@ QtObject {
     readonly property string textFont: "Work Sans"
     readonly property string monoFont: "JetBrains Mono"
 
-    // Type scale (pixels).
-    readonly property int textSmall: 12
-    readonly property int textBody: 14
-    readonly property int textLarge: 16
-    readonly property int textTitle: 20
-    readonly property int textDisplay: 32
+    // Text follows the application font, which follows the desktop's: the sizes below are the
+    // design's at a 10 pt desktop font and grow with a larger one (150 % text makes them 150 %).
+    // Never smaller than the design: a small desktop font would make them unreadable.
+    readonly property real textScale: {
+        const f = Qt.application.font
+        const points = f.pointSize > 0 ? f.pointSize : f.pixelSize * 0.75
+        return Math.max(1, points / 10)
+    }
+    function px(size: real): int {
+        return Math.round(size * textScale)
+    }
+
+    // Type scale (pixels at the design's size, scaled).
+    readonly property int textSmall: px(12)
+    readonly property int textBody: px(14)
+    readonly property int textLarge: px(16)
+    readonly property int textTitle: px(20)
+    readonly property int textDisplay: px(32)
 }
