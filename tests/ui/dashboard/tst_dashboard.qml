@@ -531,10 +531,11 @@ Item {
             compare(chipText.color, Qt.color("#FF7C2222"))
             verify(chip.radius > 0 && chip.border.width > 0)
             // "Port" comes first on the first line, the chip right after it
+            // (each word sits in its own cell; the chip fills the cell of the sentence's %1)
             const first = sentence.children[0]
-            compare(first.text, "Port")
-            compare(chip.y, first.y)
-            verify(chip.x > first.x + first.width)
+            compare(first.modelData, "Port")
+            compare(chip.parent.y, first.y)
+            verify(chip.parent.x > first.x + first.width)
             // the sentence wraps inside the banner's text column
             tryVerify(() => sentence.height > 1.5 * chip.height)
             for (let i = 0; i < sentence.children.length; ++i) {
