@@ -1,4 +1,6 @@
 import QtQuick
+// The module's own C++ types (KolAccess) are seen by an explicit import only: the implicit one is the folder.
+import Kolvex.Ui
 
 // The keyboard focus ring: 2 px of brand (at least 3:1 on every surface and on white) drawn just
 // outside the control, shown while `control` has focus that the keyboard moved there. Place it

@@ -1,4 +1,6 @@
 import QtQuick
+// The module's own C++ types (KolAccess) are seen by an explicit import only: the implicit one is the folder.
+import Kolvex.Ui
 import QtQuick.Controls
 
 // One row of a KolMenu: padded text in the body style, a tinted hover, and a themed check box

@@ -1,4 +1,6 @@
 import QtQuick
+// The module's own C++ types (KolAccess) are seen by an explicit import only: the implicit one is the folder.
+import Kolvex.Ui
 import QtQuick.Controls
 
 // A slim rounded scroll handle that widens and darkens under the pointer; no track, so it

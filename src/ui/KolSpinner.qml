@@ -1,4 +1,6 @@
 import QtQuick
+// The module's own C++ types (KolAccess) are seen by an explicit import only: the implicit one is the folder.
+import Kolvex.Ui
 import QtQuick.Shapes
 
 // An indeterminate circular spinner: a three-quarter ring turning on its own.

@@ -152,7 +152,7 @@ Rectangle {
                 hoverEnabled: true
                 KolToolTip {
                     objectName: "signOutToolTip"
-                    shown: parent.hovered
+                    shown: parent.hovered || (parent.activeFocus && KolAccess.keyboardFocus)
                     text: qsTr("Sign out")
                 }
                 onClicked: root.signOut()

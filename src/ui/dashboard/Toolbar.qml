@@ -321,7 +321,7 @@ Rectangle {
             text: "?"
             KolToolTip {
                 objectName: "helpToolTip"
-                shown: parent.hovered
+                shown: parent.hovered || (parent.activeFocus && KolAccess.keyboardFocus)
                 text: qsTr("Help")
             }
             onClicked: root.helpRequested()
