@@ -19,7 +19,7 @@
 
 #include <cstdio>
 
-#include "archive/archive_client.h"
+#include "ipfs/node_api.h"
 #include "archive/car_export.h"
 #include "archive/car_file.h"
 #include "net/http.h"
@@ -128,16 +128,10 @@ double mbPerSecond(qint64 bytes, qint64 ns)
 
 QCoro::Task<> run(const Daemon &daemon)
 {
-    PinHttpClient client(std::chrono::seconds(10), std::chrono::seconds(120));
+    NodeApi node(daemon.api());
     QStringList cids;
-    const QUrl add(daemon.api().toString() + "/api/v0/add?cid-version=1");
-    for (int i = 0; i < kAssets; ++i) {
-        const net::Response answer = co_await client.postFile(add, QStringLiteral("%1.bin").arg(i), assetBytes(i));
-        const QString cid = cidOfAddAnswer(answer.body);
-        if (cid.isEmpty())
-            die("add failed: " + QString::fromUtf8(answer.body));
-        cids << cid;
-    }
+    for (int i = 0; i < kAssets; ++i)
+        cids << co_await node.add(QStringLiteral("%1.bin").arg(i), assetBytes(i));
 
     // The plain loop, twice: the first pass warms the daemon's file cache for both sides.
     qint64 plainBytes = 0;
@@ -157,7 +151,6 @@ QCoro::Task<> run(const Daemon &daemon)
     }
 
     QTemporaryDir out(scratchParent() + QStringLiteral("/kolvex-bench-export-XXXXXX"));
-    ArchiveClient node(daemon.api());
     qint64 appBytes = 0;
     QElapsedTimer t;
     t.start();

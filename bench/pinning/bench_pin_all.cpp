@@ -189,7 +189,10 @@ QCoro::Task<int> baseline(PinHttpClient &client, const Peers &peers, QString run
         const QUrl url(peers.assetUrl(run, i));
         const net::Response download = co_await client.get(url);
         const double got = t.nsecsElapsed() / 1e6;
-        const net::Response add = co_await client.postFile(peers.addUrl(), url.fileName(), download.body);
+        const MultipartFile part = multipartFileBody(url.fileName(), download.body);
+        net::Request upload = net::Request::post(peers.addUrl(), "multipart/form-data; boundary=" + part.boundary, part.body);
+        upload.withLimits(client.limits()).lowDelay = true;
+        const net::Response add = co_await net::send(std::move(upload));
         if (add.body.contains("\"Hash\""))
             ++ok;
         if (costs) {

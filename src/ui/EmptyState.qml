@@ -35,7 +35,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             glyph: "logout"
             text: qsTr("Sign out")
-            pressAction: function() { root.signOut() }
+            onClicked: root.signOut()
         }
 
         Rectangle {
@@ -111,7 +111,7 @@ Rectangle {
                     glyph: "refresh"
                     text: qsTr("Refresh collection")
                     minHeight: 40
-                    pressAction: function() { root.refresh() }
+                    onClicked: root.refresh()
                 }
             }
 

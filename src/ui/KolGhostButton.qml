@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // The outlined (secondary) button: inkSecondary label with a hairline border, at least
-// `minHeight` high. Without a `pressAction` (a function) it is disabled.
+// `minHeight` high.
 Button {
     id: control
 
@@ -13,19 +13,15 @@ Button {
     Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
     Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
 
-    property var pressAction: null
     property string glyph: ""
     property real minHeight: 36
 
-    enabled: typeof pressAction === "function"
     implicitHeight: Math.max(minHeight, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 14
     rightPadding: 14
     font.family: KolTokens.textFont
     font.pixelSize: KolTokens.textBody
     font.weight: Font.Medium
-
-    onClicked: pressAction()
 
     contentItem: Item {
         implicitWidth: content.implicitWidth

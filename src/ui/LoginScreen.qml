@@ -217,7 +217,8 @@ Rectangle {
                 Layout.topMargin: root.compact ? 10 : 16
                 text: qsTr("Continue with Google")
                 minHeight: 44
-                pressAction: !root.busy ? root.signInWithGoogle : null
+                enabled: !root.busy
+                onClicked: root.signInWithGoogle()
             }
 
             Item { Layout.fillHeight: true; Layout.minimumHeight: root.compact ? 8 : 16 }

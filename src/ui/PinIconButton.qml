@@ -11,7 +11,6 @@ AbstractButton {
     Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
     Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
 
-    property var tapAction: null
     property bool busy: false
 
     readonly property color glyphColor: busy ? KolTokens.inkFaint : KolTokens.inkMuted
@@ -20,8 +19,6 @@ AbstractButton {
     implicitWidth: 28
     implicitHeight: 28
     hoverEnabled: true
-
-    onClicked: if (typeof tapAction === "function") tapAction()
 
     contentItem: Item {
         KolGlyph {

@@ -11,15 +11,11 @@ AbstractButton {
     Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
     Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
 
-    property var tapAction: null
-
     readonly property color glyphColor: KolTokens.danger
 
     implicitWidth: 28
     implicitHeight: 28
     hoverEnabled: true
-
-    onClicked: if (typeof tapAction === "function") tapAction()
 
     contentItem: Item {
         KolGlyph {

@@ -6,17 +6,19 @@
 #include <QtQml/qqml.h>
 
 #include "account/auth_service.h"
-#include "archive/archive_controller.h"
+#include "dashboard/archive_controller.h"
 #include "dashboard/collection_tree_model.h"
 #include "dashboard/confirm_broker.h"
 #include "dashboard/dashboard_controller.h"
 #include "dashboard/dashboard_hero.h"
 #include "dashboard/fandom_cards_model.h"
+#include "dashboard/operation_gate.h"
 #include "dashboard/pin_run_controller.h"
 #include "dashboard/toaster.h"
 #include "ipfs/kubo_service.h"
 #include "screens/login_controller.h"
 #include "startup/kolvex_ipfs_app.h"
+#include "util/log_book.h"
 
 namespace kolvex::ui {
 
@@ -32,6 +34,13 @@ struct ForeignAppStartup {
     QML_FOREIGN(kolvex::AppStartup)
     QML_NAMED_ELEMENT(AppStartup)
     QML_UNCREATABLE("the host makes it")
+};
+
+struct ForeignLogBook {
+    Q_GADGET
+    QML_FOREIGN(kolvex::LogBook)
+    QML_NAMED_ELEMENT(LogBook)
+    QML_UNCREATABLE("the app and the daemon supervisor keep their logs")
 };
 
 struct ForeignAuthService {
@@ -101,6 +110,13 @@ struct ForeignCollectionTreeModel {
     Q_GADGET
     QML_FOREIGN(kolvex::CollectionTreeModel)
     QML_NAMED_ELEMENT(CollectionTreeModel)
+    QML_UNCREATABLE("part of the DashboardController")
+};
+
+struct ForeignOperationGate {
+    Q_GADGET
+    QML_FOREIGN(kolvex::OperationGate)
+    QML_NAMED_ELEMENT(OperationGate)
     QML_UNCREATABLE("part of the DashboardController")
 };
 

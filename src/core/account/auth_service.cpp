@@ -28,6 +28,12 @@ AuthService::AuthService(FirebaseAuth *auth, KolvexApiService *api, GoogleSignIn
     : QObject(parent), m_auth(auth), m_api(api), m_googleSignInFactory(std::move(googleSignInFactory))
 {
     connect(m_auth, &FirebaseAuth::authStateChanged, this, &AuthService::authStateChanged);
+    connect(m_auth, &FirebaseAuth::renewalFailingChanged, this, &AuthService::renewalFailingChanged);
+}
+
+bool AuthService::renewalFailing() const
+{
+    return m_auth->renewalFailing();
 }
 
 AuthService::~AuthService() = default;

@@ -27,6 +27,8 @@ class AuthService : public QObject {
     Q_PROPERTY(QString uid READ uid NOTIFY authStateChanged)
     Q_PROPERTY(QString email READ emailText NOTIFY emailChanged)
     Q_PROPERTY(QString accountLabel READ accountLabel NOTIFY accountLabelChanged)
+    // The sign-in could not be renewed lately (the service unreachable): still signed in, retried.
+    Q_PROPERTY(bool renewalFailing READ renewalFailing NOTIFY renewalFailingChanged)
 public:
     // factory builds the Google sign-in client on first use; none: the deployment's client and
     // the system browser.
@@ -36,6 +38,7 @@ public:
 
     bool authStateKnown() const;
     bool signedIn() const;
+    bool renewalFailing() const;
     QString uid() const;
     // The address of the last successful email-and-password sign-in of this run.
     const std::optional<QString> &email() const { return m_email; }
@@ -65,6 +68,7 @@ signals:
     void authStateChanged();
     void emailChanged();
     void accountLabelChanged();
+    void renewalFailingChanged();
 
 private:
     GoogleSignIn &googleSignIn();

@@ -11,8 +11,22 @@
 #include "archive/sha256.h"
 #include "ipfs/cid.h"
 #include "net/http_error.h"
+#include "util/disk_full.h"
+#include "util/logging.h"
 
 namespace kolvex {
+
+namespace {
+
+// The file system refused a write of the temporary file for want of space.
+[[noreturn]] void throwDiskFull(const QDir &dir)
+{
+    const QString text = diskFullArchiveText(dir.absolutePath());
+    qCWarning(lcArchive).noquote() << text;
+    throw DiskFullError(text);
+}
+
+}  // namespace
 
 QString fileSha256(const QString &path)
 {
@@ -25,7 +39,7 @@ QString fileSha256(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QCoro::Task<CarExport> exportCarFile(ArchiveClient &node, QString cid, QDir dir, std::function<bool()> shouldStop)
+QCoro::Task<CarExport> exportCarFile(NodeApi &node, QString cid, QDir dir, std::function<bool()> shouldStop)
 {
     CarExport result;
     result.fileName = carFileName(cid);
@@ -38,16 +52,29 @@ QCoro::Task<CarExport> exportCarFile(ArchiveClient &node, QString cid, QDir dir,
     auto part = std::make_unique<QTemporaryFile>(dir.filePath(QStringLiteral(".%1.XXXXXX.part").arg(result.fileName)));
     if (!part->open())
         throw AppError(QStringLiteral("cannot write to %1 (%2)").arg(dir.absolutePath(), part->errorString()));
+    // On any failure the temporary file goes with `part`: nothing half-written stays behind.
+    bool full = false;
     try {
-        co_await node.exportCar(cid, part.get(), std::move(shouldStop));
-    } catch (const NodeRefusalError &e) {
-        // The node's answer about this CID; anything else (no answer) reaches the caller.
+        co_await node.dagExport(cid, part.get(), std::move(shouldStop));
+    } catch (const NodeError &e) {
+        // The node's answer about this CID; anything else (no answer, no such call) reaches the caller.
+        if (!e.answered() || dynamic_cast<const UnsupportedCallError *>(&e))
+            throw;
         result.failure = e.message();
+    } catch (const AppError &) {
+        if (part->error() != QFileDevice::ResourceError)
+            throw;
+        full = true;
     }
+    if (full)
+        throwDiskFull(dir);
     if (!result.failure.isEmpty())
         co_return result;
-    if (!part->flush())
+    if (!part->flush()) {
+        if (part->error() == QFileDevice::ResourceError)
+            throwDiskFull(dir);
         throw AppError(QStringLiteral("cannot write to %1 (%2)").arg(dir.absolutePath(), part->errorString()));
+    }
     const CarCheck check = checkCarFile(part->fileName(), *expected);
     if (!check.ok) {
         result.failure = QStringLiteral("the node's archive is not whole (%1)").arg(check.error);

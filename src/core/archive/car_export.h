@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "archive/archive_client.h"
+#include "ipfs/node_api.h"
 
 namespace kolvex {
 
@@ -25,7 +25,7 @@ struct CarExport {
 // final name, so a file under that name is always whole. Raises UnsupportedCallError for a
 // node without dag/export, HttpError when the daemon does not answer or shouldStop() ended the
 // stream, AppError when the folder cannot be written.
-QCoro::Task<CarExport> exportCarFile(ArchiveClient &node, QString cid, QDir dir, std::function<bool()> shouldStop = {});
+QCoro::Task<CarExport> exportCarFile(NodeApi &node, QString cid, QDir dir, std::function<bool()> shouldStop = {});
 
 // Hex SHA-256 of a file; empty when it cannot be read.
 QString fileSha256(const QString &path);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTextStream>
 
@@ -270,10 +271,9 @@ CarCheck checkCarFile(const QString &path, const QByteArray &expectedRoot)
         (check.roots.size() != 1 || canonicalCid(check.roots.first()) != canonicalCid(expectedRoot)))
         return failed(check, QStringLiteral("its root is not %1").arg(cidV1Text(canonicalCid(expectedRoot))));
 
-    QSet<QByteArray> present;
-    QSet<QByteArray> linked;
-    for (const auto &root : std::as_const(check.roots))
-        linked.insert(canonicalCid(root));
+    // Blocks may come in any order (the format does not fix one): what matters is that every
+    // block hashes to its CID and that every block under a root is in the file.
+    QHash<QByteArray, QList<QByteArray>> linksOf;  // every block of the file, by canonical CID
     while (true) {
         const auto length = readVarint(file, atEnd);
         if (!length) {
@@ -302,21 +302,37 @@ CarCheck checkCarFile(const QString &path, const QByteArray &expectedRoot)
             return failed(check, QStringLiteral("block %1 uses a hash this check does not know (0x%2)")
                                      .arg(name, QString::number(cid->hashCode, 16)));
         }
-        if (check.blocks == 0 && !expectedRoot.isEmpty() && canonicalCid(cid->cid) != canonicalCid(expectedRoot))
-            return failed(check, QStringLiteral("its first block is not the root"));
+        QList<QByteArray> links;
         if (cid->codec == kCodecDagPb) {
-            const auto links = dagPbLinks(data);
-            if (!links)
+            const auto found = dagPbLinks(data);
+            if (!found)
                 return failed(check, QStringLiteral("block %1 is not a dag-pb node").arg(name));
-            for (const auto &link : *links)
-                linked.insert(canonicalCid(link));
+            for (const auto &link : *found)
+                links.append(canonicalCid(link));
         }
-        present.insert(canonicalCid(cid->cid));
+        linksOf.insert(canonicalCid(cid->cid), links);
         ++check.blocks;
     }
-    for (const auto &cid : std::as_const(linked)) {
-        if (!present.contains(cid))
+    // The DAG under the roots, walked from them: every block reached must be in the file. An
+    // identity CID carries its block in itself.
+    QSet<QByteArray> seen;
+    QList<QByteArray> toVisit;
+    for (const auto &root : std::as_const(check.roots))
+        toVisit.append(canonicalCid(root));
+    while (!toVisit.isEmpty()) {
+        const QByteArray cid = toVisit.takeLast();
+        if (seen.contains(cid))
+            continue;
+        seen.insert(cid);
+        const auto block = linksOf.constFind(cid);
+        if (block == linksOf.constEnd()) {
+            qsizetype pos = 0;
+            const auto parsed = parseCid(cid, pos);
+            if (parsed && parsed->hashCode == kHashIdentity)
+                continue;
             return failed(check, QStringLiteral("block %1 is missing").arg(cidV1Text(cid)));
+        }
+        toVisit.append(*block);
     }
     check.ok = true;
     return check;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The app's own reader of CAR v1 archives (what the daemon's dag/export writes): the header's
-// roots, then every block's CID, its bytes re-hashed and compared, and the DAG checked complete.
+// The app's own reader of CAR v1 archives (what the daemon's dag/export writes, or any other
+// writer): the header's roots, then every block's CID, its bytes re-hashed and compared, and
+// the DAG under the roots checked complete.
 
 #include <QByteArray>
 #include <QList>
@@ -20,9 +21,10 @@ struct CarCheck {
 };
 
 // Reads the CAR file at path. It is sound when the header is a CAR v1 header, every section's
-// block hashes (sha2-256, or identity) to its CID, every dag-pb link of the file's blocks is a
-// block of the file, and (when expectedRoot is given, binary) that CID is its only root and its
-// first block. CIDv0 and the CIDv1 of the same dag-pb multihash count as the same.
+// block hashes (sha2-256, or identity) to its CID, every block reached from the roots through
+// dag-pb links is in the file (in any order: writers differ), and (when expectedRoot is given,
+// binary) that CID is its only root. CIDv0 and the CIDv1 of the same dag-pb multihash count as
+// the same.
 CarCheck checkCarFile(const QString &path, const QByteArray &expectedRoot = {});
 
 // The command-line check: the file must be a sound archive whose root is the CID its file name

@@ -7,56 +7,66 @@
 
 namespace kolvex {
 
-QList<SetDocument> setsFromSnapshot(const QuerySnapshot &snapshot)
-{
-    QList<SetDocument> sets;
-    sets.reserve(snapshot.size());
-    for (const DocumentSnapshot &document : snapshot)
-        sets.append(SetDocument::fromSnapshot(document));
-    return sets;
-}
-
-QList<OwnedPrint> printsFromSnapshot(const QuerySnapshot &snapshot)
-{
-    QList<OwnedPrint> prints;
-    prints.reserve(snapshot.size());
-    for (const DocumentSnapshot &document : snapshot)
-        prints.append(OwnedPrint::fromSnapshot(document));
-    return prints;
-}
-
 namespace {
 
-// Converts a snapshot; on a document of the wrong shape, logs and returns nothing with the message.
-template <typename Convert>
-auto convertSnapshot(const QuerySnapshot &snapshot, Convert convert, const char *what, QString *error)
-    -> std::optional<decltype(convert(snapshot))>
+template <typename Record>
+QList<Record> convertAll(const QuerySnapshot &snapshot, QStringList *skipped)
 {
-    try {
-        return convert(snapshot);
-    } catch (const DocumentFormatError &e) {
-        qCInfo(lcCollection).noquote()
-            << QStringLiteral("%1 snapshot rejected: %2").arg(QLatin1String(what), e.message());
-        *error = e.message();
-        return std::nullopt;
+    QList<Record> records;
+    records.reserve(snapshot.size());
+    for (const DocumentSnapshot &document : snapshot) {
+        if (!skipped) {
+            records.append(Record::fromSnapshot(document));
+            continue;
+        }
+        try {
+            records.append(Record::fromSnapshot(document));
+        } catch (const DocumentFormatError &e) {
+            skipped->append(e.message());
+        }
     }
+    return records;
+}
+
+// Logs the skipped documents a snapshot did not have before (a document that stays bad is
+// reported once, not at every snapshot); true when the list changed.
+bool noteSkipped(QStringList &reported, QStringList now, const char *what)
+{
+    if (now == reported)
+        return false;
+    for (const QString &message : std::as_const(now)) {
+        if (!reported.contains(message))
+            qCWarning(lcCollection).noquote()
+                << QStringLiteral("%1: a document was skipped: %2").arg(QLatin1String(what), message);
+    }
+    reported = std::move(now);
+    return true;
 }
 
 }  // namespace
+
+QList<SetDocument> setsFromSnapshot(const QuerySnapshot &snapshot, QStringList *skipped)
+{
+    return convertAll<SetDocument>(snapshot, skipped);
+}
+
+QList<OwnedPrint> printsFromSnapshot(const QuerySnapshot &snapshot, QStringList *skipped)
+{
+    return convertAll<OwnedPrint>(snapshot, skipped);
+}
 
 SetsStream::SetsStream(std::unique_ptr<FirestoreQuery> query, QObject *parent)
     : QObject(parent), m_query(std::move(query))
 {
     connect(m_query.get(), &FirestoreQuery::valueChanged, this, [this](const QuerySnapshot &snapshot) {
-        QString error;
-        auto sets = convertSnapshot(snapshot, setsFromSnapshot, "sets", &error);
-        if (!sets) {
-            emit errorOccurred(error);
-            return;
-        }
-        m_latest = *sets;
-        emit valueChanged(*sets);
+        QStringList skipped;
+        m_latest = setsFromSnapshot(snapshot, &skipped);
+        const bool changed = noteSkipped(m_skipped, std::move(skipped), "sets");
+        emit valueChanged(*m_latest);
+        if (changed)
+            emit skippedChanged(m_skipped);
     });
+    connect(m_query.get(), &FirestoreQuery::offlineChanged, this, &SetsStream::offlineChanged);
     connect(m_query.get(), &FirestoreQuery::errorOccurred, this, &SetsStream::errorOccurred);
 }
 
@@ -71,15 +81,14 @@ PrintsStream::PrintsStream(std::unique_ptr<FirestoreQuery> query, QObject *paren
     : QObject(parent), m_query(std::move(query))
 {
     connect(m_query.get(), &FirestoreQuery::valueChanged, this, [this](const QuerySnapshot &snapshot) {
-        QString error;
-        auto prints = convertSnapshot(snapshot, printsFromSnapshot, "prints", &error);
-        if (!prints) {
-            emit errorOccurred(error);
-            return;
-        }
-        m_latest = *prints;
-        emit valueChanged(*prints);
+        QStringList skipped;
+        m_latest = printsFromSnapshot(snapshot, &skipped);
+        const bool changed = noteSkipped(m_skipped, std::move(skipped), "prints");
+        emit valueChanged(*m_latest);
+        if (changed)
+            emit skippedChanged(m_skipped);
     });
+    connect(m_query.get(), &FirestoreQuery::offlineChanged, this, &PrintsStream::offlineChanged);
     connect(m_query.get(), &FirestoreQuery::errorOccurred, this, &PrintsStream::errorOccurred);
 }
 

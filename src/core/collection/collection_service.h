@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -16,25 +17,31 @@ namespace kolvex {
 class Firestore;
 class FirestoreQuery;
 
-// A live list of one kind of record from one query. Each value is the complete current list.
-// A snapshot that fails to convert (a value of the wrong type) gives errorOccurred instead,
-// and latest() keeps the last good list; the next snapshot is converted afresh. Query errors
-// (a refused read) also arrive as errorOccurred. Destroying the stream or cancel() ends the query.
+// A live list of one kind of record from one query. Each value is the complete current list of
+// the documents that convert: one of the wrong shape (a value of the wrong type) is left out,
+// so the others keep updating, and skippedChanged() says which are left out (their messages,
+// each logged once) whenever that changes. offlineChanged() says when the query's link drops
+// and comes back (latest() stays meanwhile). Query errors (a refused read) arrive as
+// errorOccurred. Destroying the stream or cancel() ends the query.
 class SetsStream : public QObject {
     Q_OBJECT
 public:
     explicit SetsStream(std::unique_ptr<FirestoreQuery> query, QObject *parent = nullptr);
     ~SetsStream() override;
     const std::optional<QList<SetDocument>> &latest() const { return m_latest; }
+    const QStringList &skipped() const { return m_skipped; }
     void cancel();
 
 signals:
     void valueChanged(const QList<kolvex::SetDocument> &sets);
+    void skippedChanged(const QStringList &messages);
+    void offlineChanged(bool offline);
     void errorOccurred(const QString &message);
 
 private:
     std::unique_ptr<FirestoreQuery> m_query;
     std::optional<QList<SetDocument>> m_latest;
+    QStringList m_skipped;
 };
 
 class PrintsStream : public QObject {
@@ -43,20 +50,25 @@ public:
     explicit PrintsStream(std::unique_ptr<FirestoreQuery> query, QObject *parent = nullptr);
     ~PrintsStream() override;
     const std::optional<QList<OwnedPrint>> &latest() const { return m_latest; }
+    const QStringList &skipped() const { return m_skipped; }
     void cancel();
 
 signals:
     void valueChanged(const QList<kolvex::OwnedPrint> &prints);
+    void skippedChanged(const QStringList &messages);
+    void offlineChanged(bool offline);
     void errorOccurred(const QString &message);
 
 private:
     std::unique_ptr<FirestoreQuery> m_query;
     std::optional<QList<OwnedPrint>> m_latest;
+    QStringList m_skipped;
 };
 
-// Converts every document of a snapshot in order; throws DocumentFormatError for the first bad one.
-QList<SetDocument> setsFromSnapshot(const QuerySnapshot &snapshot);
-QList<OwnedPrint> printsFromSnapshot(const QuerySnapshot &snapshot);
+// Converts every document of a snapshot in order. Without skipped, throws DocumentFormatError
+// for the first bad one; with it, leaves bad ones out and appends their messages there.
+QList<SetDocument> setsFromSnapshot(const QuerySnapshot &snapshot, QStringList *skipped = nullptr);
+QList<OwnedPrint> printsFromSnapshot(const QuerySnapshot &snapshot, QStringList *skipped = nullptr);
 
 // Reads the collection of one project: the "sets" catalogue and the "prints" of one owner.
 // Holds no state besides its fields; every call gives a new stream with a query of its own.

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,6 +22,10 @@ public:
 
 signals:
     void valueChanged(const QList<kolvex::SetDocument> &sets);
+    // The documents left out of the values because they could not be read (their messages).
+    void skippedChanged(const QStringList &messages);
+    // The link to the collection dropped (true) or came back (false); the last list stays.
+    void offlineChanged(bool offline);
     void errorOccurred(const QString &message);
 };
 
@@ -32,6 +37,8 @@ public:
 
 signals:
     void valueChanged(const QList<kolvex::OwnedPrint> &prints);
+    void skippedChanged(const QStringList &messages);
+    void offlineChanged(bool offline);
     void errorOccurred(const QString &message);
 };
 

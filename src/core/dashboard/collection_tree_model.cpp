@@ -392,8 +392,8 @@ QList<Pin> CollectionTreeModel::pinnableRows(int r) const
 void CollectionTreeModel::pinRow(int row)
 {
     QList<Pin> rows = pinnableRows(row);
-    if (!rows.isEmpty() && onPinPins)
-        onPinPins(std::move(rows));
+    if (!rows.isEmpty())
+        emit pinRequested(rows);
 }
 
 void CollectionTreeModel::unpinRow(int row)
@@ -401,8 +401,8 @@ void CollectionTreeModel::unpinRow(int row)
     if (row < 0 || row >= m_rows.size() || !rowValid(m_rows.at(row)))
         return;
     const Pin *pin = pinOf(m_rows.at(row));
-    if (pin && pin->status == PinStatus::pinned && onUnpinPin)
-        onUnpinPin(*pin);
+    if (pin && pin->status == PinStatus::pinned)
+        emit unpinRequested(*pin);
 }
 
 void CollectionTreeModel::toggleRow(int row)
@@ -410,8 +410,8 @@ void CollectionTreeModel::toggleRow(int row)
     if (row < 0 || row >= m_rows.size() || !rowValid(m_rows.at(row)))
         return;
     const Row &at = m_rows.at(row);
-    if (at.kind != Kind::Asset && onToggle)
-        onToggle(expansionKey(at));
+    if (at.kind != Kind::Asset)
+        emit toggleRequested(expansionKey(at));
 }
 
 }  // namespace kolvex

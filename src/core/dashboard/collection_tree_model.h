@@ -6,7 +6,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <tuple>
 
 #include "dashboard/fandom_groups.h"
@@ -86,19 +85,20 @@ public:
     void refreshLocations(const QList<GroupLocation> &locations);
     void refreshAll();
 
-    // Actions of the rows, wired by the controller.
     // Base of the asset links ("http://127.0.0.1:8080"): the daemon's own gateway.
     void setGatewayUrl(const QString &base) { m_gatewayUrl = base; }
-
-    std::function<void(QList<Pin>)> onPinPins;
-    std::function<void(Pin)> onUnpinPin;
-    std::function<void(QString)> onToggle;
 
     // The rows a row's pin control would pin (not pinned, in order); empty: no pin action.
     QList<Pin> pinnableRows(int row) const;
     Q_INVOKABLE void pinRow(int row);
     Q_INVOKABLE void unpinRow(int row);
     Q_INVOKABLE void toggleRow(int row);
+
+signals:
+    // A row's controls: pin its rows that are not pinned, unpin its pinned asset, open or close it.
+    void pinRequested(const QList<Pin> &pins);
+    void unpinRequested(const Pin &pin);
+    void toggleRequested(const QString &expansionKey);
 
 private:
     // One shown row: its place in the groups, -1 for the levels below its own. Rows are built in

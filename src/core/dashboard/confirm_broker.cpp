@@ -4,12 +4,7 @@
 
 namespace kolvex {
 
-ConfirmBroker::ConfirmBroker(QObject *parent) : QObject(parent)
-{
-    m_confirm = [this](QString title, QString text, QString cancelLabel, QString okLabel) {
-        return askThroughUi(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
-    };
-}
+ConfirmBroker::ConfirmBroker(QObject *parent) : QObject(parent) {}
 
 ConfirmBroker::~ConfirmBroker()
 {
@@ -22,7 +17,7 @@ ConfirmBroker::~ConfirmBroker()
     }
 }
 
-QCoro::Task<bool> ConfirmBroker::askThroughUi(QString title, QString text, QString cancelLabel, QString okLabel)
+QCoro::Task<bool> ConfirmBroker::confirm(QString title, QString text, QString cancelLabel, QString okLabel)
 {
     const int id = ++m_nextId;
     auto *waiter = new ConfirmWaiter;
@@ -42,13 +37,6 @@ void ConfirmBroker::answerConfirm(int id, bool yes)
     ConfirmWaiter *w = waiter;
     QMetaObject::invokeMethod(
         w, [w, yes] { emit w->answered(yes); }, Qt::QueuedConnection);
-}
-
-QCoro::Task<bool> ConfirmBroker::confirm(QString title, QString text, QString cancelLabel, QString okLabel)
-{
-    ConfirmFunction ask = m_confirm;
-    auto question = ask(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
-    co_return co_await std::move(question);
 }
 
 }  // namespace kolvex

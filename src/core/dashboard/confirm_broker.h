@@ -7,7 +7,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
 
 namespace kolvex {
 
@@ -19,20 +18,16 @@ signals:
 };
 
 // Asks the window questions with two answers: each gets an id, goes out as confirmRequested and
-// waits for answerConfirm with that id. Tests may answer through a function instead.
+// waits for answerConfirm with that id (the window's dialog, or a test).
 class ConfirmBroker : public QObject {
     Q_OBJECT
 
 public:
-    using ConfirmFunction =
-        std::function<QCoro::Task<bool>(QString title, QString text, QString cancelLabel, QString okLabel)>;
-
     explicit ConfirmBroker(QObject *parent = nullptr);
     // Open questions end as "no" on a later turn of the event loop; their operations then stop.
     ~ConfirmBroker() override;
 
-    void setConfirmFunction(ConfirmFunction confirm) { m_confirm = std::move(confirm); }
-    // Asks the window (or the confirm function) and returns its answer.
+    // Asks the window and returns its answer.
     QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel);
 
 public slots:
@@ -44,9 +39,6 @@ signals:
                           const QString &okLabel);
 
 private:
-    QCoro::Task<bool> askThroughUi(QString title, QString text, QString cancelLabel, QString okLabel);
-
-    ConfirmFunction m_confirm;
     int m_nextId = 0;
     QHash<int, QPointer<ConfirmWaiter>> m_waiters;
 };

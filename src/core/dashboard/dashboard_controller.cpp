@@ -7,29 +7,17 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
-#include "archive/archive_controller.h"
 #include "config/app_paths.h"
 #include "config/project_registry.h"
+#include "dashboard/drop_failures.h"
 #include "ipfs/kubo_service.h"
 #include "pinning/pin_service.h"
 #include "util/app_error.h"
 #include "util/logging.h"
 
 namespace kolvex {
-
-namespace {
-
-// For operations nobody waits for: their failures reach no message.
-QCoro::Task<> dropFailures(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-}  // namespace
 
 DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionFeed>> feeds, PinService *pinService,
                                          QString uid, DashboardOptions options, QObject *parent)
@@ -40,12 +28,14 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
       m_options(std::move(options)),
       m_toaster(new Toaster(m_options.toastDuration, this)),
       m_confirmBroker(new ConfirmBroker(this)),
-      m_pinRun(new PinRunController(pinService, m_options.kuboService, m_toaster, m_confirmBroker, m_guard.token(),
-                                    this)),
+      m_gate(new OperationGate(this)),
+      m_pinRun(new PinRunController(pinService, m_options.kuboService, m_gate, m_toaster, m_confirmBroker,
+                                    m_guard.token(), this)),
       m_tree(new CollectionTreeModel(this)),
       m_cards(new FandomCardsModel(this)),
       m_hero(new DashboardHero(this)),
-      m_archive(new ArchiveController(this, pinService, m_options.kuboService))
+      m_archive(new ArchiveController(m_cache, pinService, m_options.kuboService, m_gate, m_toaster, m_confirmBroker,
+                                      this))
 {
     QList<QString> ids;
     for (const auto &feed : m_feeds)
@@ -53,21 +43,21 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
     const qsizetype n = ids.size();
     m_cache.setCollection(ids, QList<QList<SetDocument>>(n), QList<QList<OwnedPrint>>(n));
 
-    // The pin runs read and update the rows held here; the tree's controls start them.
-    m_pinRun->setArchive(m_archive);
-    m_pinRun->pinRows = [this] { return m_cache.pins(); };
-    m_pinRun->onInFlightChanged = [this](const QSet<QString> &keys) { applyInFlight(keys); };
-    m_pinRun->onPinUpdated = [this](const Pin &pin) { applyPinUpdate(pin); };
+    // The pin runs and the archive actions hand back the rows they change; the tree's controls
+    // start the runs.
+    connect(m_pinRun, &PinRunController::inFlightChanged, this, &DashboardController::applyInFlight);
+    connect(m_pinRun, &PinRunController::pinUpdated, this, &DashboardController::applyPinUpdate);
     // A frame's worth of Pin All events: each row's look, then the figures once.
-    m_pinRun->onPinsUpdated = [this](const QList<Pin> &pins) { applyPinUpdates(pins); };
-    m_pinRun->refreshPins = [this] { return refreshPinsTask(); };
-    m_tree->onPinPins = [this](QList<Pin> pins) { m_pinRun->pinPins(std::move(pins)); };
-    m_tree->onUnpinPin = [this](Pin pin) { m_pinRun->unpinPin(std::move(pin)); };
-    m_tree->onToggle = [this](QString key) { toggleExpansion(key); };
+    connect(m_pinRun, &PinRunController::pinsUpdated, this, &DashboardController::applyPinUpdates);
+    connect(m_pinRun, &PinRunController::pinsReloaded, this, &DashboardController::setPins);
+    connect(m_archive, &ArchiveController::pinsReloaded, this, &DashboardController::setPins);
+    connect(m_tree, &CollectionTreeModel::pinRequested, m_pinRun, &PinRunController::pinPins);
+    connect(m_tree, &CollectionTreeModel::unpinRequested, m_pinRun, &PinRunController::unpinPin);
+    connect(m_tree, &CollectionTreeModel::toggleRequested, this, &DashboardController::toggleExpansion);
 
     if (m_options.kuboService) {
         m_tree->setGatewayUrl(m_options.kuboService->gatewayUrl());
-        connect(m_options.kuboService, &KuboService::changed, this, &DashboardController::changed);
+        connect(m_options.kuboService, &KuboService::changed, this, &DashboardController::daemonReadyChanged);
     }
     m_lastShown = shownState();
     updateFigures(true);
@@ -93,10 +83,20 @@ void DashboardController::start()
 
 void DashboardController::setupStreams()
 {
+    m_skipped = {};  // the new streams say again what they leave out
+    m_offline.clear();
     for (int project = 0; project < int(m_feeds.size()); ++project) {
         std::unique_ptr<SetsFeed> sets = m_feeds[project]->setsStream();
         connect(sets.get(), &SetsFeed::valueChanged, this,
                 [this, project](const QList<SetDocument> &value) { onSets(project, value); });
+        connect(sets.get(), &SetsFeed::skippedChanged, this, [this, project](const QStringList &messages) {
+            m_skipped.set(project, false, messages);
+            updateFigures(false);
+        });
+        connect(sets.get(), &SetsFeed::offlineChanged, this, [this, project](bool offline) {
+            if (m_offline.set(project, false, offline))
+                emit collectionOfflineChanged();
+        });
         connect(sets.get(), &SetsFeed::errorOccurred, this, [this, project](const QString &message) {
             qCInfo(lcDashboard).noquote() << QStringLiteral("sets stream of project %1: %2").arg(project).arg(message);
             onStreamError(project, false, message);
@@ -106,6 +106,14 @@ void DashboardController::setupStreams()
         std::unique_ptr<PrintsFeed> prints = m_feeds[project]->userPrintsStream(m_uid);
         connect(prints.get(), &PrintsFeed::valueChanged, this,
                 [this, project](const QList<OwnedPrint> &value) { onPrints(project, value); });
+        connect(prints.get(), &PrintsFeed::skippedChanged, this, [this, project](const QStringList &messages) {
+            m_skipped.set(project, true, messages);
+            updateFigures(false);
+        });
+        connect(prints.get(), &PrintsFeed::offlineChanged, this, [this, project](bool offline) {
+            if (m_offline.set(project, true, offline))
+                emit collectionOfflineChanged();
+        });
         connect(prints.get(), &PrintsFeed::errorOccurred, this, [this, project](const QString &message) {
             qCInfo(lcDashboard).noquote() << QStringLiteral("prints stream of project %1: %2").arg(project).arg(message);
             onStreamError(project, true, message);
@@ -255,9 +263,9 @@ void DashboardController::applyPinUpdates(const QList<Pin> &pins)
         updateFigures(false);
 }
 
-void DashboardController::applyInFlight(const QSet<QString> &keys)
+void DashboardController::applyInFlight()
 {
-    const GroupsCache::InFlightUpdate update = m_cache.changeInFlightKeys(keys);
+    const GroupsCache::InFlightUpdate update = m_cache.changeInFlightKeys(m_pinRun->inFlightKeys());
     if (update.large)
         m_tree->refreshAll();
     else
@@ -342,20 +350,17 @@ void DashboardController::redraw(Layout layout)
         // Another fandom is a new list; new rows of the same fandom (a pin event, an unpin, a
         // reset, the enqueue, a collection update) change, come and go in place, so the view
         // keeps the user's place and expansions.
-        const bool otherFandom = shownIndex() != m_modelProject || m_modelFandomPosition < 0;
+        const bool otherFandom = !m_treeShows || m_treeShows->project != shownIndex() || !m_treeShows->fandomPosition;
         if (otherFandom)
             m_tree->resetSource(source);
         else if (rebuilt || layout == Layout::Relayout)
             m_tree->relayout(source);
-        m_modelProject = shownIndex();
-    } else if (m_modelFandomPosition != -2) {
+        m_treeShows = TreeShows{shownIndex(), source.fandomPosition >= 0 ? std::optional(source.fandomPosition)
+                                                                         : std::nullopt};
+    } else if (m_treeShows) {
         m_tree->resetSource(source);
-        source.fandomPosition = -2;
-        m_modelProject = -1;
-    } else {
-        source.fandomPosition = -2;
+        m_treeShows.reset();
     }
-    m_modelFandomPosition = source.fandomPosition;
     updateFigures(true);
 }
 
@@ -363,6 +368,7 @@ void DashboardController::updateFigures(bool structure)
 {
     const int shown = shownIndex();
     const QString shownId = shownProjectId();
+    m_archive->setShownProjectId(shownId);
     m_hero->setFandom(fandomName(shownId), QColor::fromRgba(fandomColor(shownId)));
     if (view() != View::Dashboard) {
         m_heroStatics = {};
@@ -403,6 +409,7 @@ void DashboardController::updateFigures(bool structure)
         card.total = counts.total;
         card.errors = counts.errors;
         card.selected = p == shown;
+        card.skipped = m_skipped.text(p);
         cards.append(card);
     }
     m_cards->update(cards);
@@ -416,17 +423,22 @@ void DashboardController::updateFigures(bool structure)
 
 DashboardController::ShownState DashboardController::shownState() const
 {
-    return {view(), m_selectedIndex, shownIndex(), m_searchQuery, m_errorBannerDismissed, showFailedPinsBanner(),
-            loadError()};
+    return {view(), loadError(), m_selectedIndex, shownIndex(), m_searchQuery, m_errorBannerDismissed,
+            showFailedPinsBanner()};
 }
 
 void DashboardController::emitIfShownChanged()
 {
-    ShownState now = shownState();
-    if (now == m_lastShown)
-        return;
-    m_lastShown = std::move(now);
-    emit changed();
+    const ShownState was = std::exchange(m_lastShown, shownState());
+    const ShownState &now = m_lastShown;
+    if (now.view != was.view || now.loadError != was.loadError)
+        emit viewChanged();
+    if (now.selected != was.selected || now.shown != was.shown)
+        emit selectionChanged();
+    if (now.search != was.search)
+        emit searchQueryChanged();
+    if (now.dismissed != was.dismissed || now.banner != was.banner)
+        emit failedPinsBannerChanged();
 }
 
 void DashboardController::selectFandom(int index)

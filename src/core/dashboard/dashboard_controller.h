@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "archive/archive_controller.h"
+#include "collection/offline_streams.h"
+#include "collection/skipped_documents.h"
+#include "dashboard/archive_controller.h"
 #include "dashboard/collection_feed.h"
 #include "dashboard/collection_tree_model.h"
 #include "dashboard/confirm_broker.h"
@@ -21,6 +24,7 @@
 #include "dashboard/fandom_groups.h"
 #include "dashboard/groups_cache.h"
 #include "dashboard/lifetime_guard.h"
+#include "dashboard/operation_gate.h"
 #include "dashboard/pin_run_controller.h"
 #include "dashboard/toaster.h"
 #include "ipfs/kubo_service.h"
@@ -38,12 +42,13 @@ struct DashboardOptions {
 // The dashboard of a signed-in collector. It holds the collection of every project and the pin
 // rows, decides what is shown (loading, empty, the selected fandom, search and expansions) and
 // hands the rest to its parts: the pin runs, the toast, the questions to the window, the fandom
-// cards, the hero figures and the archive actions. Destroying it (sign-out) ends the
+// cards, the hero figures and the archive actions (the pin runs and the archive actions take
+// turns through one operation gate). Destroying it (sign-out) ends the
 // subscriptions; operations still running then finish without touching it.
 class DashboardController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(View view READ view NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
     Q_PROPERTY(QString email READ email CONSTANT)
     Q_PROPERTY(kolvex::KuboService *kuboService READ kuboService CONSTANT)
     Q_PROPERTY(kolvex::CollectionTreeModel *tree READ tree CONSTANT)
@@ -53,14 +58,17 @@ class DashboardController : public QObject {
     Q_PROPERTY(kolvex::Toaster *toaster READ toaster CONSTANT)
     Q_PROPERTY(kolvex::ConfirmBroker *confirmBroker READ confirmBroker CONSTANT)
     Q_PROPERTY(kolvex::ArchiveController *archive READ archive CONSTANT)
-    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
-    Q_PROPERTY(int shownIndex READ shownIndex NOTIFY changed)
-    Q_PROPERTY(QString shownProjectId READ shownProjectId NOTIFY changed)
-    Q_PROPERTY(bool errorBannerDismissed READ errorBannerDismissed NOTIFY changed)
-    Q_PROPERTY(bool showFailedPinsBanner READ showFailedPinsBanner NOTIFY changed)
-    Q_PROPERTY(bool daemonReady READ daemonReady NOTIFY changed)
-    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY changed)
-    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(kolvex::OperationGate *operationGate READ operationGate CONSTANT)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
+    Q_PROPERTY(int shownIndex READ shownIndex NOTIFY selectionChanged)
+    Q_PROPERTY(QString shownProjectId READ shownProjectId NOTIFY selectionChanged)
+    Q_PROPERTY(bool errorBannerDismissed READ errorBannerDismissed NOTIFY failedPinsBannerChanged)
+    Q_PROPERTY(bool showFailedPinsBanner READ showFailedPinsBanner NOTIFY failedPinsBannerChanged)
+    Q_PROPERTY(bool daemonReady READ daemonReady NOTIFY daemonReadyChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY viewChanged)
+    // A live stream of the collection lost its link: the lists shown are the last loaded.
+    Q_PROPERTY(bool collectionOffline READ collectionOffline NOTIFY collectionOfflineChanged)
 
 public:
     // What the screen shows: the collection still loading, its loading failed, nothing owned,
@@ -83,6 +91,7 @@ public:
     // Why the collection could not be loaded: the failure of a stream before its first value
     // (the "failed" view); empty while nothing failed.
     QString loadError() const;
+    bool collectionOffline() const { return m_offline.any(); }
     QString email() const { return m_options.email; }
     KuboService *kuboService() const { return m_options.kuboService; }
     CollectionTreeModel *tree() const { return m_tree; }
@@ -93,6 +102,8 @@ public:
     ConfirmBroker *confirmBroker() const { return m_confirmBroker; }
     // Free space, verify and export.
     ArchiveController *archive() const { return m_archive; }
+    // One long operation at a time: Pin All, verify, export, free space.
+    OperationGate *operationGate() const { return m_gate; }
     int selectedIndex() const { return m_selectedIndex; }
     int shownIndex() const;
     QString shownProjectId() const;
@@ -139,22 +150,28 @@ public slots:
     void dismissErrorBanner();
 
 signals:
-    // The view, the selection, the search, the failed-pins banner or the daemon's readiness.
-    void changed();
+    // view, loading, loadError
+    void viewChanged();
+    // selectedIndex, shownIndex, shownProjectId
+    void selectionChanged();
+    void searchQueryChanged();
+    // errorBannerDismissed, showFailedPinsBanner
+    void failedPinsBannerChanged();
+    void daemonReadyChanged();
+    void collectionOfflineChanged();
     void helpRequested();
 
 private:
     enum class Layout { Keep, Relayout };
-    // What changed() covers, to tell whether a redraw changed any of it.
+    // What the change signals cover, to tell which of them a redraw changed.
     struct ShownState {
         View view = View::Loading;
+        QString loadError;
         int selected = 0;
         int shown = 0;
         QString search;
         bool dismissed = false;
         bool banner = false;
-        QString loadError;
-        bool operator==(const ShownState &) const = default;
     };
 
     void setupStreams();
@@ -163,7 +180,7 @@ private:
     void onPrints(int project, const QList<OwnedPrint> &prints);
     void maybeAutoEnqueue();
     QCoro::Task<> runAutoEnqueue();
-    void applyInFlight(const QSet<QString> &keys);
+    void applyInFlight();
     void redraw(Layout layout = Layout::Keep);
     void updateFigures(bool structure);
     void ensureGroups();
@@ -179,6 +196,8 @@ private:
     QSet<int> m_setsLoaded;
     QSet<int> m_printsLoaded;
     QMap<QPair<int, bool>, QString> m_loadErrors;  // (project, prints stream) -> failure
+    SkippedDocuments m_skipped;
+    OfflineStreams m_offline;
     std::vector<std::unique_ptr<QObject>> m_subscriptions;
     GroupsCache m_cache;
     bool m_autoEnqueued = false;
@@ -190,13 +209,19 @@ private:
 
     Toaster *m_toaster;
     ConfirmBroker *m_confirmBroker;
+    OperationGate *m_gate;
     PinRunController *m_pinRun;
     CollectionTreeModel *m_tree;
     FandomCardsModel *m_cards;
     DashboardHero *m_hero;
     ArchiveController *m_archive;
-    int m_modelFandomPosition = -2;
-    int m_modelProject = -1;  // the project whose rows the tree shows
+    // What the tree shows: nothing (no dashboard), or the rows of a project and the position of
+    // its group (none when it has no group).
+    struct TreeShows {
+        int project = 0;
+        std::optional<int> fandomPosition;
+    };
+    std::optional<TreeShows> m_treeShows;
     quint64 m_modelGeneration = 0;
     HeroFigures m_heroStatics;                  // what only the collection changes
     QList<QPair<int, int>> m_cardStatics;  // per project: set count, distinct item count

@@ -15,7 +15,7 @@ QHash<int, QByteArray> FandomCardsModel::roleNames() const
         {ProjectIndexRole, "projectIndex"}, {ProjectIdRole, "projectId"}, {NameRole, "name"},
         {AccentRole, "accent"},             {SetCountRole, "setCount"},   {ItemCountRole, "itemCount"},
         {PinnedRole, "pinned"},             {TotalRole, "total"},         {ErrorsRole, "errors"},
-        {ProgressRole, "progress"},         {SelectedRole, "selected"},
+        {ProgressRole, "progress"},         {SelectedRole, "selected"}, {SkippedRole, "skipped"},
     };
 }
 
@@ -48,6 +48,8 @@ QVariant FandomCardsModel::data(const QModelIndex &index, int role) const
         return card.progress();
     case SelectedRole:
         return card.selected;
+    case SkippedRole:
+        return card.skipped;
     default:
         return {};
     }

@@ -19,6 +19,7 @@ struct FandomCard {
     int total = 0;
     int errors = 0;
     bool selected = false;
+    QString skipped;  // documents of the fandom that could not be read; empty when none
 
     double progress() const { return total == 0 ? 0.0 : double(pinned) / total; }
     bool operator==(const FandomCard &) const = default;
@@ -42,6 +43,7 @@ public:
         ErrorsRole,                           // int: failed asset rows
         ProgressRole,                         // double: pinned / total, 0 when empty
         SelectedRole,                         // bool: the fandom shown
+        SkippedRole,                          // QString: what could not be read, "" when all was
     };
     Q_ENUM(Role)
 

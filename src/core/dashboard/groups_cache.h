@@ -34,6 +34,9 @@ public:
     // Counts the collection changes (sets or prints): what the group structure depends on.
     quint64 collectionGeneration() const { return m_collectionGeneration; }
     const QList<FandomGroup> &groups();
+    // The groups of the last build, without building: while the dashboard is shown, every
+    // change of the collection or the rows is followed by a build before anything else runs.
+    const QList<FandomGroup> &lastBuiltGroups() const { return m_groups; }
     // Position in groups() of the project's group, or -1.
     int groupPositionOf(int projectIndex);
     FandomCounts countsFor(int projectIndex);

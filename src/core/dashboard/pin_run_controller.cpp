@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "archive/archive_controller.h"
 #include "dashboard/confirm_broker.h"
+#include "dashboard/drop_failures.h"
 #include "dashboard/toaster.h"
 #include "ipfs/kubo_service.h"
 #include "pinning/pin_service.h"
@@ -16,15 +16,6 @@
 namespace kolvex {
 
 namespace {
-
-// For operations nobody waits for: their failures reach no message.
-QCoro::Task<> dropFailures(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
 
 const int kPinAllQuestionAbove = 500;
 // One frame at 60 Hz: the most often the screens show a run's progress.
@@ -39,17 +30,21 @@ QString pinFailedText(const QString &failure)
         .arg(failure.trimmed().isEmpty() ? PinRunController::tr("No error details recorded.") : failure);
 }
 
-PinRunController::PinRunController(PinService *pinService, KuboService *kubo, Toaster *toaster,
+PinRunController::PinRunController(PinService *pinService, KuboService *kubo, OperationGate *gate, Toaster *toaster,
                                    ConfirmBroker *confirm, LifetimeGuard::Token alive, QObject *parent)
     : QObject(parent),
       m_pinService(pinService),
       m_kubo(kubo),
       m_toaster(toaster),
       m_confirm(confirm),
+      m_gate(gate),
       m_alive(std::move(alive))
 {
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &PinRunController::flushProgress);
+    // pinningAll, done and total are the gate's; whatever turns it takes may change them.
+    connect(m_gate, &OperationGate::changed, this, &PinRunController::stateChanged);
+    connect(m_gate, &OperationGate::progressChanged, this, &PinRunController::progressChanged);
     connect(this, &PinRunController::stateChanged, this, &PinRunController::pinAllEnabledChanged);
     if (m_kubo) {
         connect(m_kubo, &KuboService::changed, this, &PinRunController::pinAllEnabledChanged);
@@ -57,33 +52,22 @@ PinRunController::PinRunController(PinService *pinService, KuboService *kubo, To
     }
 }
 
-void PinRunController::setArchive(ArchiveController *archive)
-{
-    m_archive = archive;
-    connect(m_archive, &ArchiveController::changed, this, &PinRunController::pinAllEnabledChanged);
-}
-
 bool PinRunController::daemonReady() const
 {
     return m_kubo && m_kubo->status() == KuboService::KuboStatus::Ready;
 }
 
-bool PinRunController::archiveRunning() const
-{
-    return m_archive && m_archive->running();
-}
-
 bool PinRunController::pinAllEnabled() const
 {
-    return !m_pinningAll && daemonReady() && !archiveRunning();
+    return daemonReady() && m_gate->mayBegin(OperationGate::Operation::PinAll);
 }
 
 QString PinRunController::cancelButtonText() const
 {
-    if (m_total < 1)
+    if (total() < 1)
         return tr("Cancel");
     //: The cancel button of a running Pin All: done/total
-    return tr("Cancel (%1/%2)").arg(m_done).arg(m_total);
+    return tr("Cancel (%1/%2)").arg(done()).arg(total());
 }
 
 // m_inFlight follows m_holds key by key: a release costs O(1) here, not a rebuild of the set.
@@ -133,18 +117,14 @@ void PinRunController::publishInFlight()
     if (!m_inFlightDirty)
         return;
     m_inFlightDirty = false;
-    if (onInFlightChanged)
-        onInFlightChanged(m_inFlight);
+    m_gate->setRowsInFlight(!m_inFlight.isEmpty());
     emit inFlightChanged();
 }
 
 void PinRunController::setProgress(int done, int total)
 {
-    if (done == m_done && total == m_total)
-        return;
-    m_done = done;
-    m_total = total;
-    emit progressChanged();
+    if (pinningAll())
+        m_gate->setProgress(done, total);
 }
 
 void PinRunController::queueProgress(const PinProgress &progress)
@@ -176,7 +156,7 @@ void PinRunController::flushProgress()
     m_lastFlush.start();
     const QList<Pin> pins = std::exchange(m_queuedPins, {});
     const QSet<QString> released = std::exchange(m_queuedReleases, {});
-    onPinsUpdated(pins);
+    emit pinsUpdated(pins);
     releaseAll(released);
     setProgress(m_queuedDone, m_queuedTotal);
     m_toaster->show(tr("Pinning %1/%2…").arg(m_queuedDone).arg(m_queuedTotal), false);
@@ -219,7 +199,7 @@ QCoro::Task<> PinRunController::reconcileTask()
     m_reconciling = false;
     if (returned == 0)
         co_return;
-    co_await refreshPins();
+    co_await reloadRows();
     if (!alive)
         co_return;
     m_toaster->show(tr("%n assets were no longer pinned on this node and are queued again.", nullptr, int(returned)),
@@ -234,13 +214,10 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
     const LifetimeGuard::Token alive = m_alive;
     PinService *service = m_pinService;
     // A second request (Retry all, the shortcut) joins the run under way instead of racing it.
-    if (m_pinningAll || archiveRunning())
+    if (!m_gate->mayBegin(OperationGate::Operation::PinAll))
         co_return;
-
-    m_pinningAll = true;
     m_cancelRequested = false;
-    setProgress(0, 0);
-    emit stateChanged();
+    m_gate->begin(OperationGate::Operation::PinAll);
     m_toaster->show(tr("Preparing pins…"), false);
     QSet<QString> own;  // the keys this run still holds
     // Rows a selective pin is taking already are its to finish: not downloaded twice.
@@ -250,10 +227,11 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
         co_await service->enqueueAll(std::move(prints), std::move(sets));
         // One read of the rows serves the question, the screen and the run's keys. Rows another
         // account left pending are not this collection's to count or pin.
+        QList<Pin> rows;
         if (alive)
-            co_await refreshPins();
+            rows = co_await reloadRows();
         if (alive) {
-            for (const Pin &pin : pinRows()) {
+            for (const Pin &pin : std::as_const(rows)) {
                 if (pin.status == PinStatus::pending && collectionKeys.contains(pin.pinKey()))
                     own.insert(pin.pinKey());
             }
@@ -264,14 +242,13 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             QString text = tr("Would you like to pin all %L1 images associated with your collectibles? "
                               "This could take several minutes.")
                                .arg(count);
-            auto question = m_confirm->confirm(tr("Pin All Images?"), std::move(text), tr("Cancel"), tr("Yes, Pin All"));
+            auto question = m_confirm->confirm(tr("Pin All Images?"), std::move(text), tr("Cancel"),
+                                               tr("Yes, Pin All"));
             go = co_await std::move(question);
             if (!go)
                 own.clear();  // never held
             if (!go && alive) {
-                m_pinningAll = false;
-                setProgress(0, 0);
-                emit stateChanged();
+                m_gate->end(OperationGate::Operation::PinAll);
                 m_toaster->show(tr("Pinning cancelled."), false, true);
             }
         }
@@ -311,10 +288,8 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
     }
     if (alive) {
         flushProgress();
-        m_pinningAll = false;
+        m_gate->end(OperationGate::Operation::PinAll);
         releaseAll(own);
-        setProgress(0, 0);
-        emit stateChanged();
         // What the run left pinned is checked against what the node really holds.
         if (daemonReady())
             reconcileWithNode();
@@ -360,7 +335,7 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
                 continue;
             flushProgress();  // Pin All's queued view of this row is older than this one
             if (fresh)
-                onPinUpdated(*fresh);
+                emit pinUpdated(*fresh);
             if (own.remove(row.pinKey()))
                 release(row.pinKey());
         }
@@ -374,6 +349,15 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
         --m_selectiveRuns;
         releaseAll(own);
     }
+}
+
+QCoro::Task<QList<Pin>> PinRunController::reloadRows()
+{
+    const LifetimeGuard::Token alive = m_alive;
+    QList<Pin> rows = co_await m_pinService->repository.getAll();
+    if (alive)
+        emit pinsReloaded(rows);
+    co_return rows;
 }
 
 void PinRunController::showBatchEndToast(const std::optional<QString> &failure)
@@ -405,7 +389,7 @@ QCoro::Task<> PinRunController::unpinPinTask(Pin pin)
         co_await service->unpinAsset(std::move(pin));
         if (!alive)
             co_return;
-        co_await refreshPins();
+        co_await reloadRows();
         if (alive)
             m_toaster->show(tr("Unpinned."), true, true);
     } catch (...) {

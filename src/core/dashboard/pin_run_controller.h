@@ -10,17 +10,16 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <optional>
 
 #include "collection/owned_print.h"
 #include "collection/set_document.h"
 #include "dashboard/lifetime_guard.h"
+#include "dashboard/operation_gate.h"
 #include "store/pin.h"
 
 namespace kolvex {
 
-class ArchiveController;
 class ConfirmBroker;
 class KuboService;
 class PinService;
@@ -33,12 +32,13 @@ QString pinFailedText(const QString &failure);
 
 // Everything that pins or unpins from the dashboard: Pin All with its progress and cancel, the
 // selective pins of tree rows, unpin, and the check of the rows against what the node holds. It
-// keeps the keys of the rows being pinned; the dashboard draws them through onInFlightChanged.
+// keeps the keys of the rows being pinned (inFlightChanged) and hands every row it changes back
+// through pinUpdated, pinsUpdated and pinsReloaded.
 class PinRunController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool pinningAll READ pinningAll NOTIFY stateChanged)
     Q_PROPERTY(bool cancelRequested READ cancelRequested NOTIFY stateChanged)
-    // Only while the daemon is ready, and not while Pin All or an archive action runs.
+    // Only while the daemon is ready and the operation gate lets Pin All begin.
     Q_PROPERTY(bool pinAllEnabled READ pinAllEnabled NOTIFY pinAllEnabledChanged)
     Q_PROPERTY(int done READ done NOTIFY progressChanged)
     Q_PROPERTY(int total READ total NOTIFY progressChanged)
@@ -46,30 +46,19 @@ class PinRunController : public QObject {
 
 public:
     // alive: the owner's guard; the runs stop touching anything once it has ended.
-    PinRunController(PinService *pinService, KuboService *kubo, Toaster *toaster, ConfirmBroker *confirm,
-                     LifetimeGuard::Token alive, QObject *parent = nullptr);
+    PinRunController(PinService *pinService, KuboService *kubo, OperationGate *gate, Toaster *toaster,
+                     ConfirmBroker *confirm, LifetimeGuard::Token alive, QObject *parent = nullptr);
 
-    // The archive actions exclude Pin All and the other way round.
-    void setArchive(ArchiveController *archive);
-
-    bool pinningAll() const { return m_pinningAll; }
+    bool pinningAll() const { return m_gate->current() == OperationGate::Operation::PinAll; }
     bool cancelRequested() const { return m_cancelRequested; }
     bool pinAllEnabled() const;
-    int done() const { return m_done; }
-    int total() const { return m_total; }
+    int done() const { return pinningAll() ? m_gate->done() : 0; }
+    int total() const { return pinningAll() ? m_gate->total() : 0; }
     QString cancelButtonText() const;
     bool daemonReady() const;
     const QSet<QString> &inFlightKeys() const { return m_inFlight; }
     // Pin All or a selective pin is running.
-    bool busy() const { return m_pinningAll || m_selectiveRuns > 0; }
-
-    // What the runs read from and hand back to the dashboard; set by the owner.
-    std::function<QList<Pin>()> pinRows;
-    std::function<void(const QSet<QString> &)> onInFlightChanged;
-    std::function<void(const Pin &)> onPinUpdated;
-    // Several rows at once (Pin All's events of one frame), in order.
-    std::function<void(const QList<Pin> &)> onPinsUpdated;
-    std::function<QCoro::Task<>()> refreshPins;
+    bool busy() const { return pinningAll() || m_selectiveRuns > 0; }
 
     // Enqueues the fandom's assets, asks above 500 pending rows, then pins every pending row of
     // the signed-in collection (collectionKeys: the pin keys of every asset of the collection)
@@ -94,9 +83,16 @@ public slots:
 signals:
     void stateChanged();
     void progressChanged();
+    // inFlightKeys() changed.
     void inFlightChanged();
-    // Also on every change of the daemon and of the archive actions.
+    // Also on every change of the daemon and of the operation gate.
     void pinAllEnabledChanged();
+    // A row a selective pin finished, as the table holds it now.
+    void pinUpdated(const Pin &pin);
+    // Several rows at once (Pin All's events of one frame), in order.
+    void pinsUpdated(const QList<Pin> &pins);
+    // Every row as the table holds it now, read after a run changed rows the screens do not know.
+    void pinsReloaded(const QList<Pin> &rows);
 
 private:
     // A key is in flight while a run or batch that will still pin it holds it; each releases
@@ -115,20 +111,18 @@ private:
     // The end of a pin run or batch: a success only when none of its assets failed and nothing
     // was raised; otherwise "Pin failed: " with the failure's text.
     void showBatchEndToast(const std::optional<QString> &failure);
-    bool archiveRunning() const;
+    // Reads every row, hands them out through pinsReloaded and returns them.
+    QCoro::Task<QList<Pin>> reloadRows();
 
     PinService *m_pinService;
     KuboService *m_kubo;
     Toaster *m_toaster;
     ConfirmBroker *m_confirm;
-    ArchiveController *m_archive = nullptr;
+    OperationGate *m_gate;
     LifetimeGuard::Token m_alive;
 
-    bool m_pinningAll = false;
     bool m_cancelRequested = false;
     bool m_reconciling = false;
-    int m_done = 0;
-    int m_total = 0;
     int m_selectiveRuns = 0;
     QHash<QString, int> m_holds;
     QSet<QString> m_inFlight;

@@ -21,7 +21,7 @@
 #include "config/app_paths.h"
 #include "ipfs/async_latch.h"
 #include "ipfs/kubo_config.h"
-#include "ipfs/kubo_rpc.h"
+#include "ipfs/node_api.h"
 #include "net/http.h"
 #include "net/http_error.h"
 #include "util/log_book.h"
@@ -135,6 +135,8 @@ struct KuboService::Launch {
 KuboService::KuboService(KuboServiceOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_statsTimer(new QTimer(this)), m_daemonLog(new LogBook(1000, this))
 {
+    m_node = new NodeApi(NodeApi::apiUrlOf(m_options.apiHost, m_options.apiPort), NodeLimits{}, this);
+    connect(m_node, &NodeApi::unreachable, this, &KuboService::reportUnreachable);
     m_statsTimer->setInterval(m_options.pollInterval);
     connect(m_statsTimer, &QTimer::timeout, this, [this] { poll(); });
     if (auto *app = QCoreApplication::instance())
@@ -153,8 +155,7 @@ KuboService::~KuboService()
 
 QString KuboService::apiAddress() const
 {
-    const QUrl url = kuboApiUrl(m_options.apiHost, m_options.apiPort, QString());
-    return url.authority();
+    return m_node->address();
 }
 
 QString KuboService::gatewayUrl() const
@@ -548,33 +549,25 @@ QCoro::Task<KuboService::BinaryLookup> KuboService::findBinary()
     co_return lookup;
 }
 
-QCoro::Task<net::Response> KuboService::rpc(QString endpoint, net::Limits limits)
-{
-    const QUrl url = kuboApiUrl(m_options.apiHost, m_options.apiPort, endpoint);
-    co_return co_await net::send(net::Request::post(url, "application/octet-stream", {}).withLimits(limits));
-}
-
 QCoro::Task<bool> KuboService::isApiReachable()
 {
     QPointer<KuboService> self(this);
     const net::Limits limits{m_options.probeConnectLimit, m_options.probeHeadersLimit, m_options.probeHeadersLimit};
-    const net::Response response = co_await rpc(QStringLiteral("version"), limits);
-    if (!self)
-        co_return false;
-    if (!response.succeeded()) {
+    QString version;
+    try {
+        version = co_await m_node->version(limits);
+    } catch (const NodeError &e) {
         // A daemon that refuses us (403 to a browser-like client, say) is not ours to use, but
         // worth a line: it holds the port a launch would need.
-        if (response.answered())
-            qCInfo(lcKubo).noquote() << QStringLiteral("the API port answers %1 to the probe").arg(response.status);
+        if (self && e.answered())
+            qCInfo(lcKubo).noquote() << QStringLiteral("the API port answers %1 to the probe").arg(e.details().status);
+        co_return false;
+    } catch (const AppError &) {
         co_return false;
     }
-    const auto document = QJsonDocument::fromJson(response.body);
-    if (!document.isObject())
+    if (!self || version.isEmpty())
         co_return false;
-    const auto version = document.object().value(QStringLiteral("Version"));
-    if (!version.isString())
-        co_return false;
-    m_version = version.toString();
+    m_version = version;
     co_return true;
 }
 
@@ -585,49 +578,37 @@ QCoro::Task<std::optional<QString>> KuboService::fetchStats()
     auto stale = [&] { return !self || m_generation != generation; };
 
     const net::Limits versionLimits{m_options.statsConnectLimit, m_options.versionHeadersLimit, m_options.versionHeadersLimit};
-    const net::Response versionResponse = co_await rpc(QStringLiteral("version"), versionLimits);
+    QString version;
+    try {
+        version = co_await m_node->version(versionLimits);
+    } catch (const AppError &e) {
+        co_return stale() ? std::nullopt : std::optional<QString>(e.message());
+    }
     if (stale())
         co_return std::nullopt;
-    const QUrl versionUrl = kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("version"));
-    if (!versionResponse.succeeded())
-        co_return net::failureText(versionResponse, versionUrl, versionLimits);
-    const auto versionDocument = QJsonDocument::fromJson(versionResponse.body);
-    if (!versionDocument.isObject())
-        co_return QStringLiteral("the daemon's version answer is not a JSON object");
-    const auto version = versionDocument.object().value(QStringLiteral("Version"));
-    m_version = version.isString() ? std::optional<QString>(version.toString()) : std::nullopt;
+    m_version = version.isEmpty() ? std::nullopt : std::optional<QString>(version);
 
     // The daemon answered: a peers answer it cannot give is no sign of it going away.
     const net::Limits peersLimits{m_options.statsConnectLimit, m_options.peersHeadersLimit, m_options.peersHeadersLimit};
-    const net::Response peersResponse = co_await rpc(QStringLiteral("swarm/peers"), peersLimits);
-    if (stale() || !peersResponse.succeeded())
+    int peers = 0;
+    try {
+        peers = int((co_await m_node->swarmPeers(peersLimits)).size());
+    } catch (const AppError &) {
         co_return std::nullopt;
-    // The repository's size rides along (size-only: the daemon does not walk every block).
-    QUrlQuery sizeOnly;
-    sizeOnly.addQueryItem(QStringLiteral("size-only"), QStringLiteral("true"));
-    const QUrl statUrl = kuboApiUrl(m_options.apiHost, m_options.apiPort, QStringLiteral("repo/stat"), sizeOnly);
-    auto statRequest = net::Request::post(statUrl, "application/octet-stream", {}).withLimits(peersLimits);
-    const net::Response statResponse = co_await net::send(std::move(statRequest));
+    }
     if (stale())
         co_return std::nullopt;
-    if (statResponse.succeeded()) {
-        const QJsonValue size = QJsonDocument::fromJson(statResponse.body).object().value(QStringLiteral("RepoSize"));
-        // Some nodes give their numbers as JSON text.
-        bool ok = size.isDouble();
-        const qint64 bytes = ok ? qint64(size.toDouble()) : size.toString().toLongLong(&ok);
-        if (ok)
-            m_repoSize = bytes;
+    // The repository's size rides along (size-only: the daemon does not walk every block).
+    std::optional<qint64> size;
+    try {
+        size = (co_await m_node->repoStat(true, peersLimits)).size;
+    } catch (const AppError &) {
     }
-    const auto peersDocument = QJsonDocument::fromJson(peersResponse.body);
-    if (!peersDocument.isObject())
+    if (stale())
         co_return std::nullopt;
-    const auto peers = peersDocument.object().value(QStringLiteral("Peers"));
-    if (peers.isArray())
-        m_peerCount = int(peers.toArray().size());
-    else if (peers.isNull() || peers.isUndefined())
-        m_peerCount = 0;
-    else
-        co_return std::nullopt;
+    if (size)
+        m_repoSize = *size;
+    m_peerCount = peers;
     emit changed();
     co_return std::nullopt;
 }

@@ -21,6 +21,7 @@ namespace kolvex {
 class LogBook;
 
 class AsyncLatch;
+class NodeApi;
 
 // Where the daemon is reached and how long each wait may take. The defaults are the production
 // values; tests shorten the timers and move the ports.
@@ -50,7 +51,9 @@ class KuboService : public QObject {
     Q_OBJECT
     Q_PROPERTY(KuboStatus status READ status NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    Q_PROPERTY(QVariant lastExitCode READ lastExitCodeValue NOTIFY changed)
+    // The daemon's last exit code (0 while hasExitCode is false).
+    Q_PROPERTY(int lastExitCode READ lastExitCodeValue NOTIFY changed)
+    Q_PROPERTY(bool hasExitCode READ hasExitCode NOTIFY changed)
     Q_PROPERTY(int peerCount READ peerCount NOTIFY changed)
     Q_PROPERTY(QString version READ versionValue NOTIFY changed)
     // Bytes the repository takes (repo/stat), -1 until known; "{size} used" in the daemon panel.
@@ -78,7 +81,8 @@ public:
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     const std::optional<QString> &errorText() const { return m_errorMessage; }
     std::optional<int> lastExitCode() const { return m_lastExitCode; }
-    QVariant lastExitCodeValue() const { return m_lastExitCode ? QVariant(*m_lastExitCode) : QVariant(); }
+    int lastExitCodeValue() const { return m_lastExitCode.value_or(0); }
+    bool hasExitCode() const { return m_lastExitCode.has_value(); }
     int peerCount() const { return m_peerCount; }
     LogBook &daemonLog() const { return *m_daemonLog; }
     QObject *daemonLogObject() const;
@@ -92,6 +96,9 @@ public:
     // A size read by another caller (after freeing space), shown at once.
     void noteRepoSize(qint64 bytes);
     QString apiAddress() const;
+    // The gateway every caller of the daemon's RPC uses; a refused connection reported to it
+    // takes a ready daemon as gone (reportUnreachable).
+    NodeApi &node() const { return *m_node; }
     QString gatewayUrl() const;
     // A stop is waiting for the launched daemon to end (the status still reads `ready`).
     bool isStopping() const { return m_stopping != nullptr; }
@@ -142,7 +149,6 @@ private:
     // The failure text when the daemon did not answer its version; none otherwise.
     QCoro::Task<std::optional<QString>> fetchStats();
     QCoro::Task<> poll();
-    QCoro::Task<net::Response> rpc(QString endpoint, net::Limits limits);
     void loseDaemon(const QString &error);
     QCoro::Task<> endHung(QPointer<QProcess> process);
     void becomeReady();
@@ -160,6 +166,7 @@ private:
     qint64 m_repoSize = -1;
     std::optional<QString> m_version;
     QPointer<QProcess> m_process;
+    NodeApi *m_node = nullptr;
     QTimer *m_statsTimer = nullptr;
     LogBook *m_daemonLog;
     int m_failedPolls = 0;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ipfs/node_api.h"
+
 namespace kolvex {
 
 QString failureTextOf(const std::exception_ptr &error)
@@ -9,6 +11,8 @@ QString failureTextOf(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const PinFailure &e) {
+        return QStringLiteral("Exception: ") + e.message();
+    } catch (const NodeAnswerError &e) {
         return QStringLiteral("Exception: ") + e.message();
     } catch (const nlohmann::json::exception &e) {
         return QString::fromUtf8(e.what());
@@ -41,29 +45,6 @@ std::optional<QString> uploadFileName(const QUrl &url)
         return std::nullopt;
     const QString segment = path.mid(path.lastIndexOf(u'/') + 1);
     return QUrl::fromPercentEncoding(segment.toUtf8());
-}
-
-QByteArray contentDispositionFileName(const QString &fileName)
-{
-    QByteArray out;
-    const QByteArray utf8 = fileName.toUtf8();
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "%22";
-            break;
-        case '\r':
-            out += "%0D";
-            break;
-        case '\n':
-            out += "%0A";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace kolvex

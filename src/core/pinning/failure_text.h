@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 
+#include "net/multipart.h"
 #include "util/app_error.h"
 
 namespace kolvex {
@@ -30,9 +31,5 @@ QString recordedFailureText(QString text);
 
 // The last segment of the URL's path, percent-decoded; none when the path has no segment.
 std::optional<QString> uploadFileName(const QUrl &url);
-
-// The file name as a quoted-string value of a multipart Content-Disposition header:
-// UTF-8, with '"', CR and LF percent-escaped so the name can never end the header or the part.
-QByteArray contentDispositionFileName(const QString &fileName);
 
 }  // namespace kolvex

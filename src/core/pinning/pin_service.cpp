@@ -5,28 +5,28 @@
 #include "pinning/failure_text.h"
 #include "ipfs/cid.h"
 
-#include <QNetworkReply>
 #include <QSet>
 
-#include <nlohmann/json.hpp>
 
 namespace kolvex {
 
-PinService::PinService(Database &database, QUrl daemonApiUrl, std::chrono::milliseconds connectTimeout,
+PinService::PinService(Database &database, NodeApi &node, std::chrono::milliseconds connectTimeout,
                        std::chrono::milliseconds receiveTimeout)
-    : repository(database), m_client(connectTimeout, receiveTimeout), m_daemonApiUrl(std::move(daemonApiUrl))
+    : repository(database), m_node(node), m_client(connectTimeout, receiveTimeout)
 {
 }
 
-QUrl PinService::daemonEndpoint(const QString &path, const QString &query) const
+PinService::PinService(Database &database, QUrl daemonApiUrl, std::chrono::milliseconds connectTimeout,
+                       std::chrono::milliseconds receiveTimeout)
+    : repository(database), m_ownNode(std::make_unique<NodeApi>(std::move(daemonApiUrl))), m_node(*m_ownNode),
+      m_client(connectTimeout, receiveTimeout)
 {
-    QUrl url = m_daemonApiUrl;
-    QString base = url.path();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    url.setPath(base + path);
-    url.setQuery(query, QUrl::StrictMode);
-    return url;
+}
+
+void PinService::noteFailure(const NodeError &error) const
+{
+    if (error.refused())
+        m_node.noteUnreachable(error.message());
 }
 
 // ---- enqueue ----
@@ -97,18 +97,6 @@ QCoro::Task<> PinService::enqueueAll(QList<OwnedPrint> prints, QList<SetDocument
 
 // ---- pin ----
 
-QString cidOfAddAnswer(const QByteArray &body)
-{
-    const QString firstLine = QString::fromUtf8(body).section(u'\n', 0, 0).trimmed();
-    const auto answer = nlohmann::json::parse(firstLine.toStdString());
-    // Raises the decoder's own type error for anything but an object.
-    const auto &object = answer.get_ref<const nlohmann::json::object_t &>();
-    const auto hash = object.find("Hash");
-    if (hash == object.end() || hash->second.is_null())
-        return {};
-    return QString::fromStdString(hash->second.get<std::string>());
-}
-
 QCoro::Task<PinService::Download> PinService::download(PinHttpClient client, QString assetUrl, qint64 maxBytes)
 {
     Download result;
@@ -134,35 +122,19 @@ QCoro::Task<PinService::Download> PinService::download(PinHttpClient client, QSt
 QCoro::Task<> PinService::pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid,
                                    const Download &download)
 {
-    const QUrl addUrl = daemonEndpoint(QStringLiteral("/api/v0/add"), QStringLiteral("cid-version=1"));
-    const net::Response add =
-        checkDaemonAnswer(co_await m_client.postFile(addUrl, download.fileName, download.body), addUrl);
-    if (add.status != 200)
-        throw PinFailure(QStringLiteral("ipfs add failed (%1)").arg(add.status));
-
-    const QString cid = cidOfAddAnswer(add.body);
-    if (cid.isEmpty())
-        throw PinFailure(QStringLiteral("ipfs add returned empty CID"));
-    if (!decodeCid(cid))
-        throw PinFailure(QStringLiteral("ipfs add returned a CID that cannot be read: %1").arg(cid));
+    QString cid;
+    try {
+        cid = co_await m_node.add(download.fileName, download.body, m_client.limits());
+    } catch (const NodeError &e) {
+        noteFailure(e);
+        throw;
+    }
 
     // The same CID in another multibase (a node answering base58btc) is the expected one.
     if (sameCid(cid, expectedCid))
         co_await repository.updateStatus(nftId, assetUrl, PinStatus::pinned);
     else
         co_await repository.updateCidAndMarkPinned(nftId, assetUrl, cid);
-}
-
-net::Response PinService::checkDaemonAnswer(net::Response response, const QUrl &url) const
-{
-    // The failure is raised as usual; a refused connection also means the daemon is gone.
-    if (!response.answered()) {
-        const QString text = net::failureText(response, url, m_client.limits());
-        if (onDaemonUnreachable && response.networkError == QNetworkReply::ConnectionRefusedError)
-            onDaemonUnreachable(text);
-        throw HttpError(text);
-    }
-    return net::successOrThrow(std::move(response), url, m_client.limits());
 }
 
 QCoro::Task<> PinService::addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download)
@@ -187,53 +159,38 @@ QCoro::Task<> PinService::pinAsset(QString nftId, QString assetUrl, QString expe
 
 QCoro::Task<> PinService::unpinAsset(Pin pin)
 {
-    co_await repository.updateStatus(pin.nftId, pin.assetUrl, PinStatus::pending);
     if (!pin.cid.isEmpty()) {
-        // Percent-encoded so a CID text can never add parameters of its own.
-        const QString query = QStringLiteral("arg=") + QString::fromLatin1(QUrl::toPercentEncoding(pin.cid));
-        m_client.postDetached(daemonEndpoint(QStringLiteral("/api/v0/pin/rm"), query));
+        std::optional<QString> failure;
+        try {
+            co_await m_node.pinRm(pin.cid, m_client.limits());
+        } catch (const NodeError &e) {
+            noteFailure(e);
+            failure = e.message();
+        }
+        // The pin is still on the node: the row stays as it is and says why, and the next unpin
+        // tries again. Nothing is left pinned behind a row that reads pending.
+        if (failure) {
+            co_await repository.noteFailure(pin.nftId, pin.assetUrl,
+                                            recordedFailureText(QStringLiteral("Unpin failed: ") + *failure));
+            throw AppError(*failure);
+        }
     }
+    co_await repository.updateStatus(pin.nftId, pin.assetUrl, PinStatus::pending);
 }
 
 // ---- reconcile ----
 
-QStringList cidsOfPinList(const QByteArray &body)
-{
-    QStringList cids;
-    auto cidOf = [](const nlohmann::json &line) {
-        return QString::fromStdString(line.at("Cid").get<std::string>());
-    };
-    const QByteArray trimmed = body.trimmed();
-    if (trimmed.isEmpty())
-        return cids;
-    const qsizetype firstEnd = trimmed.indexOf('\n');
-    const auto first = nlohmann::json::parse(firstEnd < 0 ? trimmed.toStdString() : trimmed.left(firstEnd).toStdString());
-    // Without stream, a node with no pins may answer {} instead of {"Keys": {}}.
-    if (first.is_object() && first.empty())
-        return cids;
-    if (first.is_object() && first.contains("Keys")) {
-        for (const auto &[cid, entry] : first.at("Keys").get_ref<const nlohmann::json::object_t &>())
-            cids.append(QString::fromStdString(cid));
-        return cids;
-    }
-    cids.append(cidOf(first));
-    qsizetype start = firstEnd;
-    while (start >= 0 && start < trimmed.size()) {
-        const qsizetype end = trimmed.indexOf('\n', start + 1);
-        const QByteArray line = trimmed.mid(start + 1, end < 0 ? -1 : end - start - 1).trimmed();
-        if (!line.isEmpty())
-            cids.append(cidOf(nlohmann::json::parse(line.toStdString())));
-        start = end;
-    }
-    return cids;
-}
-
 QCoro::Task<QSet<QByteArray>> PinService::nodePins()
 {
-    const QUrl url = daemonEndpoint(QStringLiteral("/api/v0/pin/ls"), QStringLiteral("type=recursive&stream=true"));
-    const net::Response answer = checkDaemonAnswer(co_await m_client.post(url), url);
+    QStringList cids;
+    try {
+        cids = co_await m_node.pinLs(m_client.limits());
+    } catch (const NodeError &e) {
+        noteFailure(e);
+        throw;
+    }
     QSet<QByteArray> keys;
-    for (const QString &cid : cidsOfPinList(answer.body))
+    for (const QString &cid : cids)
         keys.insert(cidKey(cid));
     co_return keys;
 }

@@ -13,9 +13,11 @@
 #include <exception>
 #include <optional>
 #include <functional>
+#include <memory>
 
 #include "collection/owned_print.h"
 #include "collection/set_document.h"
+#include "ipfs/node_api.h"
 #include "pinning/pin_http_client.h"
 #include "store/pin.h"
 #include "store/pin_repository.h"
@@ -47,7 +49,11 @@ QList<CollectionAsset> collectionAssets(const QList<OwnedPrint> &prints, const Q
 // in its pins row. Built once at start-up; the dashboard is its only caller.
 class PinService {
 public:
-    // The database holds the pin table and outlives the service.
+    // The database holds the pin table and outlives the service; so does node, the gateway the
+    // daemon's supervisor also uses (a refused connection during a pin tells it the daemon is gone).
+    PinService(Database &database, NodeApi &node, std::chrono::milliseconds connectTimeout = std::chrono::seconds(10),
+               std::chrono::milliseconds receiveTimeout = std::chrono::seconds(120));
+    // With a gateway of its own to the daemon at that address.
     explicit PinService(Database &database, QUrl daemonApiUrl = QUrl(QStringLiteral("http://127.0.0.1:5001")),
                         std::chrono::milliseconds connectTimeout = std::chrono::seconds(10),
                         std::chrono::milliseconds receiveTimeout = std::chrono::seconds(120));
@@ -67,8 +73,9 @@ public:
     // failure text in the row. Only a failure to record the failure reaches the caller.
     QCoro::Task<> pinAsset(QString nftId, QString assetUrl, QString expectedCid);
 
-    // Sets the row back to pending (raising database failures) and asks the daemon to drop
-    // the pin without waiting for its answer.
+    // Asks the daemon to drop the pin, then sets the row back to pending. When the daemon cannot
+    // drop it, the row keeps its status with "Unpin failed: {reason}" as its error text and the
+    // failure is raised (HttpError's text); database failures are raised too.
     QCoro::Task<> unpinAsset(Pin pin);
 
     // Pins every row pending at the start, one at a time, yielding an event after each (the next
@@ -90,10 +97,8 @@ public:
     // (a pin began meanwhile), nothing changes either.
     QCoro::Task<int> reconcile(std::function<bool()> mayWrite = {});
 
-    // Called when the daemon refused a connection during a pin: it is gone.
-    std::function<void(const QString &error)> onDaemonUnreachable;
-
-    const QUrl &daemonApiUrl() const { return m_daemonApiUrl; }
+    NodeApi &node() const { return m_node; }
+    const QUrl &daemonApiUrl() const { return m_node.apiUrl(); }
 
 private:
     // An asset's download as its add takes it: the upload's file name and bytes, or the failure
@@ -110,20 +115,12 @@ private:
     QCoro::Task<> addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download);
     QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid,
                            const Download &download);
-    QUrl daemonEndpoint(const QString &path, const QString &query) const;
-    net::Response checkDaemonAnswer(net::Response response, const QUrl &url) const;
+    // A refused connection tells the gateway's listeners the daemon is gone.
+    void noteFailure(const NodeError &error) const;
 
+    std::unique_ptr<NodeApi> m_ownNode;
+    NodeApi &m_node;
     PinHttpClient m_client;
-    QUrl m_daemonApiUrl;
 };
-
-// The CID of a daemon add answer: the first line of the body, trimmed, as a JSON object whose
-// "Hash" is a text or absent (absent and null give empty text). Raises the JSON decoder's
-// errors for anything else.
-QString cidOfAddAnswer(const QByteArray &body);
-
-// The CIDs of a pin/ls answer: one {"Cid": ..., "Type": ...} object per line (stream=true), or
-// one {"Keys": {cid: {"Type": ...}}} object. Raises on any other shape.
-QStringList cidsOfPinList(const QByteArray &body);
 
 }  // namespace kolvex

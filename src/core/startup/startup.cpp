@@ -60,17 +60,10 @@ QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp, ServiceOpti
     }
 
     services.authService = std::make_unique<AuthService>(auth, services.api.get());
-    QUrl daemonApi;
-    daemonApi.setScheme(QStringLiteral("http"));
-    daemonApi.setHost(options.kubo.apiHost);
-    daemonApi.setPort(options.kubo.apiPort);
-    services.pinService = std::make_unique<PinService>(*services.database, daemonApi);
     services.kuboService = std::make_unique<KuboService>(std::move(options.kubo));
-    // A refused connection during a pin is the daemon gone: the panel shows it at once.
-    services.pinService->onDaemonUnreachable = [kubo = QPointer<KuboService>(services.kuboService.get())](const QString &error) {
-        if (kubo)
-            kubo->reportUnreachable(error);
-    };
+    // One gateway to the daemon: a refused connection during a pin is the daemon gone, and the
+    // panel shows it at once.
+    services.pinService = std::make_unique<PinService>(*services.database, services.kuboService->node());
     co_return services;
 }
 

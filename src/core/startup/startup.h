@@ -32,8 +32,9 @@ struct AppServices {
     // One per registry project: the primary first, then the secondary projects in order.
     std::vector<std::unique_ptr<CollectionService>> collectionServices;
     std::unique_ptr<AuthService> authService;
-    std::unique_ptr<PinService> pinService;
+    // Declared first, destroyed last: the pin service calls the daemon through its gateway.
     std::unique_ptr<KuboService> kuboService;
+    std::unique_ptr<PinService> pinService;
 };
 
 // Where the services reach their peers. The defaults are the deployment's; tests move them to

@@ -184,6 +184,16 @@ QCoro::Task<> PinRepository::updateError(QString nftId, QString assetUrl, QStrin
     co_await m_database.run(std::move(work));
 }
 
+QCoro::Task<> PinRepository::noteFailure(QString nftId, QString assetUrl, QString message)
+{
+    auto work = [=](sqlite3 *c) {
+        auto s = Statement::cached(c, "UPDATE pins SET error_message = ? WHERE nft_id = ? AND asset_url = ?");
+        s.bind(1, message).bind(2, nftId).bind(3, assetUrl);
+        s.run();
+    };
+    co_await m_database.run(std::move(work));
+}
+
 QCoro::Task<> PinRepository::resetAll()
 {
     auto work = [](sqlite3 *c) {

@@ -36,6 +36,9 @@ public:
     QCoro::Task<> updateStatus(QString nftId, QString assetUrl, PinStatus status);
     QCoro::Task<> updateCidAndMarkPinned(QString nftId, QString assetUrl, QString cid);
     QCoro::Task<> updateError(QString nftId, QString assetUrl, QString message);
+    // Records why an action on the row failed without changing its status (an unpin the daemon
+    // refused leaves a pinned row pinned, saying so).
+    QCoro::Task<> noteFailure(QString nftId, QString assetUrl, QString message);
     QCoro::Task<> resetAll();
     QCoro::Task<qint64> countByStatus(PinStatus status);
     // Sets every `pinned` row whose CID stillHeld rejects back to `pending`, in one transaction

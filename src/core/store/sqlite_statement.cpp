@@ -1,17 +1,34 @@
 #include "store/sqlite_statement.h"
 
 #include "store/database.h"
+#include "util/disk_full.h"
+#include "util/logging.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <unordered_map>
 
 namespace kolvex {
 namespace {
-[[noreturn]] void fail(sqlite3 *db)
+
+// A full disk is its own error, with the text the user reads: a row the file could not take
+// keeps its earlier state (the statement or its transaction is rolled back).
+[[noreturn]] void throwIfFull(sqlite3 *db, int rc)
 {
+    if ((rc & 0xff) == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC)) {
+        const QString text = diskFullDatabaseText(QString::fromUtf8(sqlite3_db_filename(db, "main")));
+        qCWarning(lcStore).noquote() << text;
+        throw DiskFullError(text);
+    }
     throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
+
+[[noreturn]] void fail(sqlite3 *db)
+{
+    throwIfFull(db, sqlite3_extended_errcode(db));
+}
+
 }  // namespace
 
 Statement::Statement(sqlite3 *db, const char *sql) : m_db(db)
@@ -138,9 +155,12 @@ QString Statement::columnName(int column) const
 void exec(sqlite3 *db, const char *sql)
 {
     char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
         sqlite3_free(error);
+        if ((rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_IOERR)
+            throwIfFull(db, sqlite3_extended_errcode(db));
         throw DatabaseError(message);
     }
 }

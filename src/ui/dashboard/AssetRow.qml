@@ -178,14 +178,14 @@ CardSlice {
                     objectName: "assetUnpin"
                     anchors.fill: parent
                     visible: root.hasUnpinAction
-                    tapAction: function() { root.unpinTapped() }
+                    onClicked: root.unpinTapped()
                 }
                 PinIconButton {
                     objectName: "assetPin"
                     anchors.fill: parent
                     visible: !root.hasUnpinAction
                     busy: root.inFlight
-                    tapAction: function() { root.pinTapped() }
+                    onClicked: root.pinTapped()
                 }
             }
         }

@@ -92,7 +92,7 @@ Popup {
                 objectName: "confirmCancel"
                 text: dialog.cancelLabel
                 minHeight: 38
-                pressAction: function() { dialog.answer(false) }
+                onClicked: dialog.answer(false)
             }
             KolButton {
                 objectName: "confirmOk"

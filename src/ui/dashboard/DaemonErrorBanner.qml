@@ -8,26 +8,21 @@ import Kolvex.Ui
 Rectangle {
     id: root
 
-    property var lastExitCode: undefined
+    // The service's last exit code, when it has one.
+    property int lastExitCode: 0
+    property bool hasExitCode: false
     // The daemon's API address, from the service.
     property string address: ""
     // The service's failure text; empty when it gave none.
     property string errorText: ""
     // A failure that says nothing keeps the port sentence, the likeliest cause.
     readonly property bool portTaken: errorText.length === 0 || /address already in use/i.test(errorText)
-    readonly property string exitCodeText: codeText(lastExitCode)
+    // "—" when the service has no exit code, else the code in decimal.
+    readonly property string exitCodeText: hasExitCode ? String(lastExitCode) : "—"
     readonly property color bodyColor: "#FF7C2222"
 
     signal retryRequested()
     signal viewLogsRequested()
-
-    // "—" when the service has no exit code, else the code in decimal.
-    function codeText(code) {
-        if (code === undefined || code === null || code === "")
-            return "—"
-        const n = Number(code)
-        return isNaN(n) ? "—" : String(Math.trunc(n))
-    }
 
     implicitHeight: layout.implicitHeight + 32
     radius: KolTokens.radiusLg

@@ -191,7 +191,8 @@ Rectangle {
             objectName: "daemonActionButton"
             text: root.buttonText
             minHeight: 34
-            pressAction: root.buttonEnabled ? function() { root.runAction() } : null
+            enabled: root.buttonEnabled
+            onClicked: root.runAction()
         }
     }
 }

@@ -10,12 +10,14 @@ Item {
     id: root
 
     required property DashboardController controller
+    // The sign-in could not be renewed lately (AuthService.renewalFailing).
+    property bool signInRenewalFailing: false
     readonly property KuboService kubo: controller.kuboService
     readonly property ArchiveController archive: controller.archive
     property string email: controller.email
     property string appVersion: KolvexConfig.appVersion
-    // The app's own recent log lines (a LogBook), for the log view; null where there is none.
-    property var appLog: null
+    // The app's own recent log lines, for the log view; null where there is none.
+    property LogBook appLog: null
     // The host's launch-at-login and tray toggles; null where there is no host (tests).
     property var desktop: null
     // Starts the controller's subscriptions when the screen is created; the host may start it
@@ -118,41 +120,23 @@ Item {
             Layout.fillHeight: true
             daemonStatus: root.kubo.status
             lastExitCode: root.kubo.lastExitCode
+            hasExitCode: root.kubo.hasExitCode
             apiAddress: root.kubo.apiAddress
             daemonErrorText: root.kubo.errorMessage
+            pinRun: root.controller.pinRun
+            archive: root.archive
+            hero: root.controller.hero
             desktop: root.desktop
             treeModel: root.controller.tree
-            title: root.controller.hero.fandomName
-            accent: root.controller.hero.accentColor
-            setCount: root.controller.hero.setCount
-            itemCount: root.controller.hero.itemCount
-            variantCount: root.controller.hero.variantCount
-            pinned: root.controller.hero.pinned
-            total: root.controller.hero.total
-            percentText: root.controller.hero.percentText
-            failedCount: root.controller.hero.errors
             failedBannerShown: root.controller.showFailedPinsBanner
-            pinningAll: root.controller.pinRun.pinningAll
-            pinDone: root.controller.pinRun.done
-            pinTotal: root.controller.pinRun.total
+            collectionOffline: root.controller.collectionOffline
+            signInRenewalFailing: root.signInRenewalFailing
             searchText: root.controller.searchQuery
-            archiveRunning: root.archive.running
-            archiveEnabled: root.archive.actionsEnabled
-            archiveDone: root.archive.done
-            archiveTotal: root.archive.total
-            onVerifyRequested: root.archive.verifyPins()
-            onFreeSpaceRequested: root.archive.freeSpace()
             onExportRequested: allFandoms => {
                 exportDialog.allFandoms = allFandoms
                 exportDialog.open()
             }
             onPinAllRequested: root.controller.pinAll()
-            onCancelRequested: {
-                if (root.archive.running)
-                    root.archive.cancel()
-                else
-                    root.controller.pinRun.cancelPinAll()
-            }
             onRetryDaemonRequested: root.kubo.startDaemon()
             onSyncRequested: root.controller.syncData()
             onResetRequested: root.controller.resetIpfs()

@@ -13,6 +13,7 @@ Rectangle {
     property int pinned: 0
     property int total: 0
     property bool selected: false
+    property string skipped: ""
 
     //: A fandom card's counts: "3 sets · 12 items"
     readonly property string countsText: qsTr("%1 · %2").arg(qsTr("%n sets", "", setCount)).arg(qsTr("%n items", "", itemCount))
@@ -114,6 +115,8 @@ Rectangle {
             doneColor: root.selected ? "white" : KolTokens.success
             fillColor: root.selected ? "white" : KolTokens.brand
         }
+
+        FandomSkippedNote { objectName: "fandomSkipped"; Layout.fillWidth: true; text: root.skipped; selected: root.selected }
     }
 
     MouseArea {

@@ -107,7 +107,7 @@ CardSlice {
                 anchors.fill: parent
                 visible: root.hasPinAction
                 busy: root.anyInFlight
-                tapAction: function() { root.pinTapped() }
+                onClicked: root.pinTapped()
             }
         }
     }

@@ -21,7 +21,7 @@ Rectangle {
         anchors.margins: 20
         glyph: "logout"
         text: qsTr("Sign out")
-        pressAction: function() { root.signOut() }
+        onClicked: root.signOut()
     }
 
     KolCard {

@@ -7,43 +7,31 @@ import Kolvex.Ui
 Rectangle {
     id: root
 
+    required property PinRunController pinRun
+    required property ArchiveController archive
+    // The fandom shown: its name, accent and figures.
+    required property DashboardHero hero
     // The KuboService's status, last exit code and API address.
     property int daemonStatus: KuboService.Idle
-    property var lastExitCode: undefined
+    property int lastExitCode: 0
+    property bool hasExitCode: false
     property string apiAddress: ""
     // The daemon's failure text, from the service.
     property string daemonErrorText: ""
     property var desktop: null
     property CollectionTreeModel treeModel: null
-    property string title: ""
-    property color accent: KolTokens.brand
-    property int setCount: 0
-    property int itemCount: 0
-    property int variantCount: 0
-    property int pinned: 0
-    property int total: 0
-    property string percentText: ""
-    property int failedCount: 0
     property bool failedBannerShown: false
-    property bool pinningAll: false
-    property int pinDone: 0
-    property int pinTotal: 0
+    property bool collectionOffline: false
+    property bool signInRenewalFailing: false
     property string searchText: ""
-    property bool archiveRunning: false
-    property bool archiveEnabled: false
-    property int archiveDone: 0
-    property int archiveTotal: 0
 
     readonly property bool daemonReady: daemonStatus === KuboService.Ready
 
     signal pinAllRequested()
     signal viewLogsRequested()
     signal retryDaemonRequested()
-    signal cancelRequested()
     signal syncRequested()
     signal resetRequested()
-    signal verifyRequested()
-    signal freeSpaceRequested()
     signal exportRequested(bool allFandoms)
     signal helpRequested()
     signal searchEdited(string text)
@@ -55,22 +43,14 @@ Rectangle {
         id: toolbar
         objectName: "toolbar"
         width: parent.width
-        title: root.title
+        pinRun: root.pinRun
+        archive: root.archive
+        title: root.hero.fandomName
         desktop: root.desktop
-        pinningAll: root.pinningAll
-        pinDone: root.pinDone
-        pinTotal: root.pinTotal
         daemonReady: root.daemonReady
         searchText: root.searchText
-        archiveRunning: root.archiveRunning
-        archiveEnabled: root.archiveEnabled
-        archiveDone: root.archiveDone
-        archiveTotal: root.archiveTotal
-        onVerifyRequested: root.verifyRequested()
-        onFreeSpaceRequested: root.freeSpaceRequested()
         onExportRequested: allFandoms => root.exportRequested(allFandoms)
         onPinAllRequested: root.pinAllRequested()
-        onCancelRequested: root.cancelRequested()
         onSyncRequested: root.syncRequested()
         onResetRequested: root.resetRequested()
         onHelpRequested: root.helpRequested()
@@ -110,11 +90,14 @@ Rectangle {
                 width: parent.width - 2 * tree.sideMargin
                 spacing: 14
 
+                OfflineBanner { objectName: "offlineBanner"; Layout.fillWidth: true; offline: root.collectionOffline; renewalFailing: root.signInRenewalFailing }
+
                 DaemonErrorBanner {
                     objectName: "daemonErrorBanner"
                     Layout.fillWidth: true
                     visible: root.daemonStatus === KuboService.Error
                     lastExitCode: root.lastExitCode
+                    hasExitCode: root.hasExitCode
                     address: root.apiAddress
                     errorText: root.daemonErrorText
                     onRetryRequested: root.retryDaemonRequested()
@@ -125,8 +108,8 @@ Rectangle {
                     objectName: "failedPinsBanner"
                     Layout.fillWidth: true
                     visible: root.failedBannerShown
-                    count: root.failedCount
-                    retryEnabled: !root.pinningAll && !root.archiveRunning
+                    count: root.hero.errors
+                    retryEnabled: !root.pinRun.pinningAll && !root.archive.running
                     onRetryAll: root.pinAllRequested()
                     onDismiss: root.dismissFailedBanner()
                 }
@@ -134,14 +117,14 @@ Rectangle {
                 HeroStrip {
                     objectName: "heroStrip"
                     Layout.fillWidth: true
-                    title: root.title
-                    accent: root.accent
-                    setCount: root.setCount
-                    itemCount: root.itemCount
-                    variantCount: root.variantCount
-                    pinned: root.pinned
-                    total: root.total
-                    percentText: root.percentText
+                    title: root.hero.fandomName
+                    accent: root.hero.accentColor
+                    setCount: root.hero.setCount
+                    itemCount: root.hero.itemCount
+                    variantCount: root.hero.variantCount
+                    pinned: root.hero.pinned
+                    total: root.hero.total
+                    percentText: root.hero.percentText
                 }
             }
         }

@@ -116,7 +116,7 @@ Item {
                     objectName: "setPin"
                     visible: root.hasPinAction
                     busy: root.anyInFlight
-                    tapAction: function() { root.pinTapped() }
+                    onClicked: root.pinTapped()
                 }
             }
         }

@@ -94,6 +94,7 @@ Rectangle {
                 required pinned
                 required total
                 required selected
+                required skipped
 
                 objectName: "fandomCard" + index
                 width: ListView.view.width

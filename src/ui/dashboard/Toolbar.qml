@@ -5,35 +5,26 @@ import Kolvex.Ui
 
 // The main area's toolbar: breadcrumb, search field, Pin All or Cancel, the "…" menu and Help;
 // and the dashboard's keyboard shortcuts (F5 syncs, Ctrl+F finds, Escape clears the search).
+// Pin All's and the archive actions' progress and Cancel come from their controllers.
 Rectangle {
     id: root
 
+    required property PinRunController pinRun
+    required property ArchiveController archive
     property string title: ""
     // The host's toggles (launchAtLogin, keepInTray, trayAvailable and their setters); null
     // leaves them off and disabled.
     property var desktop: null
-    property bool pinningAll: false
-    property int pinDone: 0
-    property int pinTotal: 0
     property bool daemonReady: false
     property string searchText: ""
-    // An archive action (verify, export, free space) shows its progress where Pin All does.
-    property bool archiveRunning: false
-    property bool archiveEnabled: false
-    property int archiveDone: 0
-    property int archiveTotal: 0
 
-    readonly property bool busy: pinningAll || archiveRunning
-    readonly property int shownDone: archiveRunning ? archiveDone : pinDone
-    readonly property int shownTotal: archiveRunning ? archiveTotal : pinTotal
-    readonly property string cancelLabel: shownTotal < 1 ? qsTr("Cancel") : qsTr("Cancel (%1/%2)").arg(shownDone).arg(shownTotal)
+    // An archive action (verify, export, free space) shows its progress where Pin All does.
+    readonly property bool busy: pinRun.pinningAll || archive.running
+    readonly property string cancelLabel: archive.running ? archive.cancelButtonText : pinRun.cancelButtonText
 
     signal pinAllRequested()
-    signal cancelRequested()
     signal syncRequested()
     signal resetRequested()
-    signal verifyRequested()
-    signal freeSpaceRequested()
     signal exportRequested(bool allFandoms)
     signal helpRequested()
     signal searchEdited(string text)
@@ -189,7 +180,12 @@ Rectangle {
             visible: root.busy
             glyph: "close"
             text: root.cancelLabel
-            onClicked: root.cancelRequested()
+            onClicked: {
+                if (root.archive.running)
+                    root.archive.cancel()
+                else
+                    root.pinRun.cancelPinAll()
+            }
         }
 
         SquareButton {
@@ -225,28 +221,28 @@ Rectangle {
                     objectName: "verifyItem"
                     property string value: "verify_pins"
                     text: qsTr("Verify pins")
-                    enabled: root.archiveEnabled
-                    onTriggered: root.verifyRequested()
+                    enabled: root.archive.actionsEnabled
+                    onTriggered: root.archive.verifyPins()
                 }
                 KeyedMenuItem {
                     objectName: "freeSpaceItem"
                     property string value: "free_space"
                     text: qsTr("Free space…")
-                    enabled: root.archiveEnabled
-                    onTriggered: root.freeSpaceRequested()
+                    enabled: root.archive.actionsEnabled
+                    onTriggered: root.archive.freeSpace()
                 }
                 KeyedMenuItem {
                     objectName: "exportItem"
                     property string value: "export_archive"
                     text: qsTr("Export archive…")
-                    enabled: root.archiveEnabled
+                    enabled: root.archive.actionsEnabled
                     onTriggered: root.exportRequested(false)
                 }
                 KeyedMenuItem {
                     objectName: "exportAllItem"
                     property string value: "export_archive_all"
                     text: qsTr("Export all fandoms…")
-                    enabled: root.archiveEnabled
+                    enabled: root.archive.actionsEnabled
                     onTriggered: root.exportRequested(true)
                 }
                 KolMenuSeparator {}

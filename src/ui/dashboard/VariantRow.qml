@@ -100,7 +100,7 @@ CardSlice {
                     anchors.fill: parent
                     visible: root.hasPinAction
                     busy: root.anyInFlight
-                    tapAction: function() { root.pinTapped() }
+                    onClicked: root.pinTapped()
                 }
             }
         }

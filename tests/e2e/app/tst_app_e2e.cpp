@@ -443,7 +443,8 @@ private slots:
         QVERIFY(daemonPid > 0);
         QCOMPARE(::kill(daemonPid, SIGKILL), 0);
         QVERIFY(waitUntil([&] { return run.kubo()->status() == KuboService::KuboStatus::Idle; }));
-        QCOMPARE(run.kubo()->lastExitCodeValue(), QVariant(-SIGKILL));
+        QVERIFY(run.kubo()->hasExitCode());
+        QCOMPARE(run.kubo()->lastExitCodeValue(), -SIGKILL);
         QVERIFY(waitUntil([&] { return !dashboard->pinRun()->pinAllEnabled(); }));
 
         // Another program takes the API port before the user starts the daemon again: the start

@@ -10,7 +10,7 @@
 
 #include <list>
 
-#include "archive/archive_client.h"
+#include "ipfs/node_api.h"
 #include "archive/car_export.h"
 #include "archive/car_file.h"
 #include "ipfs/cid.h"
@@ -90,7 +90,7 @@ private slots:
         for (const Pin &row : rows)
             QVERIFY2(row.status == PinStatus::pinned, qPrintable(row.errorMessage.value_or("")));
 
-        ArchiveClient node(api);
+        NodeApi node(api);
         const RepoStat before = wait(node.repoStat(true));
         QVERIFY2(before.size > 700000, qPrintable(QString::number(before.size)));
 
@@ -104,14 +104,14 @@ private slots:
         }
         QCOMPARE(QDir(out.path()).entryList({"*.car"}, QDir::Files).size(), paths.size());
 
-        QVERIFY_THROWS_EXCEPTION(UnsupportedCallError, wait(node.verifyPins()));
+        QVERIFY_THROWS_EXCEPTION(UnsupportedCallError, wait(node.pinVerify()));
         QVERIFY(wait(node.isPinned(rows.first().cid)));
 
         // The small unpinned asset is what a gc may remove.
         const Pin dropped = rows.first();
         postAndWait(QUrl(api.toString() + "/api/v0/pin/rm?arg=" + dropped.cid));
         QVERIFY(!wait(node.isPinned(dropped.cid)));
-        const int removed = wait(node.collectGarbage());
+        const int removed = wait(node.repoGc());
         QVERIFY2(removed >= 1, qPrintable(QString::number(removed)));
         const RepoStat after = wait(node.repoStat(true));
         QVERIFY2(after.size < before.size, qPrintable(QStringLiteral("%1 -> %2").arg(before.size).arg(after.size)));

@@ -121,13 +121,18 @@ class TestDashboardController : public QObject {
         return controller;
     }
 
-    // Answers every question with `answer`, recording it.
-    ConfirmBroker::ConfirmFunction answering(bool answer)
+    // Answers every question of the controller's broker with `answer`, recording it.
+    QMetaObject::Connection m_answering;
+    void answerWith(DashboardController *c, bool answer)
     {
-        return [this, answer](QString title, QString text, QString cancel, QString ok) -> QCoro::Task<bool> {
-            m_questions.append({title, text, cancel, ok});
-            co_return answer;
-        };
+        disconnect(m_answering);
+        ConfirmBroker *broker = c->confirmBroker();
+        m_answering = connect(broker, &ConfirmBroker::confirmRequested, this,
+                              [this, broker, answer](int id, const QString &title, const QString &text,
+                                                     const QString &cancel, const QString &ok) {
+                                  m_questions.append({title, text, cancel, ok});
+                                  broker->answerConfirm(id, answer);
+                              });
     }
 
     // Feeds every project its lists and waits for the automatic enqueue to have read its rows.
@@ -264,7 +269,7 @@ private slots:
         QFETCH(int, pending);
         QFETCH(bool, asked);
         auto c = makeController(2);
-        c->confirmBroker()->setConfirmFunction(answering(false));
+        answerWith(c.get(), false);
         const Assets assets = variantAssets(*m_peers, "q", 3, {}, QStringLiteral("delay=100"));
         // Rows of the collection's other fandom count too.
         const Assets other = variantAssets(*m_peers, "o", pending - 3, {}, QStringLiteral("delay=100"));
@@ -419,7 +424,7 @@ private slots:
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(tree->index(0).data(CollectionTreeModel::ExpandedRole).toBool(), true);
 
-        c->confirmBroker()->setConfirmFunction(answering(true));
+        answerWith(c.get(), true);
         wait(c->resetIpfsTask());
         QCOMPARE(resets.count(), 0);
         QCOMPARE(tree->rowCount(), rows + 1);
@@ -438,7 +443,7 @@ private slots:
         const Assets assets = variantAssets(*m_peers, "fail", 1);
         m_feeds[0]->setDeliverOnSubscribe(false);
         c->start();
-        QSignalSpy changed(c.get(), &DashboardController::changed);
+        QSignalSpy changed(c.get(), &DashboardController::viewChanged);
         QCOMPARE(c->view(), DashboardController::View::Loading);
         m_feeds[0]->failSets(QStringLiteral("PERMISSION_DENIED: Missing or insufficient permissions."));
         QCOMPARE(c->view(), DashboardController::View::Failed);
@@ -541,6 +546,37 @@ private slots:
         QCOMPARE(c->pinRun()->total(), 0);
     }
 
+    // Every row a Pin All pins reaches the dashboard through pinsUpdated, the last frame's too,
+    // each ending pinned; the rows it read first come through pinsReloaded, and the rows it
+    // held as pinning are let go by its end.
+    void pinAllHandsBackEveryRow()
+    {
+        const int assets = 30;
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "back", assets)}, assets);
+        PinRunController *run = c->pinRun();
+        QSignalSpy reloaded(run, &PinRunController::pinsReloaded);
+        QSignalSpy frames(run, &PinRunController::pinsUpdated);
+        QSignalSpy single(run, &PinRunController::pinUpdated);
+        QSignalSpy inFlight(run, &PinRunController::inFlightChanged);
+        wait(c->pinAllTask());
+
+        QCOMPARE(reloaded.count(), 1);
+        QCOMPARE(reloaded.at(0).at(0).value<QList<Pin>>().size(), assets);
+        QHash<QString, PinStatus> last;
+        for (const QList<QVariant> &frame : std::as_const(frames)) {
+            for (const Pin &pin : frame.at(0).value<QList<Pin>>())
+                last.insert(pin.pinKey(), pin.status);
+        }
+        QCOMPARE(last.size(), assets);
+        for (auto it = last.cbegin(); it != last.cend(); ++it)
+            QVERIFY2(it.value() == PinStatus::pinned, qPrintable(it.key()));
+        QCOMPARE(single.count(), 0);  // the per-row path is the selective pins'
+        QVERIFY(inFlight.count() >= 2);
+        QVERIFY(run->inFlightKeys().isEmpty());
+        QCOMPARE(countStatus(c->pins(), PinStatus::pinned), assets);
+    }
+
     // Pin All pins the signed-in collection's rows; a row another account left pending stays
     // as it is and is never reported to this one.
     void pinAllLeavesOtherAccountsRows()
@@ -607,7 +643,7 @@ private slots:
         QCOMPARE(countStatus(table(), PinStatus::pinned), 4);  // all but the unpinned one
 
         // Reset during a run: every row is pending and none is shown as pinning.
-        c->confirmBroker()->setConfirmFunction(answering(true));
+        answerWith(c.get(), true);
         auto again = c->pinRun()->pinPinsTask(c->pins());
         QVERIFY(!c->pinRun()->inFlightKeys().isEmpty());
         wait(c->resetIpfsTask());
@@ -861,7 +897,7 @@ private slots:
         auto c = makeController(1);
         LOAD(*c, {variantAssets(*m_peers, "r", 2)}, 2);
         wait(c->pinAllTask());
-        c->confirmBroker()->setConfirmFunction(answering(answer));
+        answerWith(c.get(), answer);
         wait(c->resetIpfsTask());
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(m_questions[0].title, QStringLiteral("Reset IPFS?"));

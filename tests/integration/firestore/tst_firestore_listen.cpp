@@ -7,6 +7,8 @@
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/firestore_query.h"
 #include "firebase/firestore/firestore_value.h"
+#include "firebase/firestore/network_return.h"
+#include "support/tcp_proxy.h"
 #include "support/test_support.h"
 
 using namespace kolvex;
@@ -79,12 +81,13 @@ private slots:
     void printsOfOneOwnerOnly();
     void twoProjectsAtOnce();
     void emptyProjectGivesEmptyList();
-    void wrongTypeKeepsLastGoodList_data();
-    void wrongTypeKeepsLastGoodList();
+    void aMalformedDocumentIsSkipped_data();
+    void aMalformedDocumentIsSkipped();
     void valueKindsBecomeTheValueTree();
     void refusedQueryEndsWithError();
     void idTokenIsSentWhenProvided();
     void destroyingQueriesDoesNotWait();
+    void theNetworkReturningEndsTheBackoff();
 
 private:
     QString newProject(const QString &prefix)
@@ -230,7 +233,7 @@ void FirestoreListenTest::emptyProjectGivesEmptyList()
     QVERIFY(sets->latest().has_value());
 }
 
-void FirestoreListenTest::wrongTypeKeepsLastGoodList_data()
+void FirestoreListenTest::aMalformedDocumentIsSkipped_data()
 {
     namespace v1 = google::firestore::v1;
     QTest::addColumn<ordered_json>("bad");
@@ -256,7 +259,9 @@ void FirestoreListenTest::wrongTypeKeepsLastGoodList_data()
                                               << "\"contentBack\" is a geo point, expected a map";
 }
 
-void FirestoreListenTest::wrongTypeKeepsLastGoodList()
+// A document with a value of the wrong type is left out and said once; the others keep
+// updating around it, and once fixed it is back.
+void FirestoreListenTest::aMalformedDocumentIsSkipped()
 {
     QFETCH(ordered_json, bad);
     QFETCH(QString, where);
@@ -266,24 +271,29 @@ void FirestoreListenTest::wrongTypeKeepsLastGoodList()
     CollectionService service(project, &firestore);
     auto stream = service.setsStream();
     Recorder<SetsStream, SetDocument> rec(stream.get());
+    QList<QStringList> skipped;
+    connect(stream.get(), &SetsStream::skippedChanged, this, [&](const QStringList &m) { skipped.append(m); });
     QVERIFY(waitUntil([&] { return rec.values.size() == 1; }, 20000));
-    const QList<SetDocument> good = rec.values[0];
 
-    // A value of the wrong type fails the whole snapshot, not just that document.
     m_admin->setDocument(project, QStringLiteral("sets/s2"), bad);
-    QVERIFY(waitUntil([&] { return rec.errors.size() == 1; }, 20000));
-    QVERIFY2(rec.errors[0].startsWith(QStringLiteral("set s2: ")) && rec.errors[0].contains(where),
-             qPrintable(rec.errors[0]));
-    QCOMPARE(rec.values.size(), 1);
-    QCOMPARE(*stream->latest(), good);
+    QVERIFY(waitUntil([&] { return skipped.size() == 1; }, 20000));
+    QCOMPARE(skipped[0].size(), 1);
+    QVERIFY2(skipped[0][0].startsWith(QStringLiteral("set s2: ")) && skipped[0][0].contains(where),
+             qPrintable(skipped[0][0]));
+    QCOMPARE(ids(rec.values.last()), QStringList{"s1"});
 
-    // The next snapshot is converted afresh.
+    // Later changes still arrive; the bad document, still there, is not reported again.
+    m_admin->setDocument(project, QStringLiteral("sets/s3"), setData("Third"));
+    QVERIFY(waitUntil([&] { return ids(rec.values.last()) == QStringList({"s1", "s3"}); }, 20000));
+    QCOMPARE(skipped.size(), 1);
+    QCOMPARE(stream->skipped(), skipped[0]);
+
     m_admin->setDocument(project, QStringLiteral("sets/s2"), setData("Fixed"));
-    QVERIFY(waitUntil([&] { return rec.values.size() == 2; }, 20000));
-    QCOMPARE(ids(rec.values[1]), (QStringList{"s1", "s2"}));
-    QCOMPARE(rec.values[1][1].title, QStringLiteral("Fixed"));
-    QCOMPARE(*stream->latest(), rec.values[1]);
-    QCOMPARE(rec.errors.size(), 1);
+    QVERIFY(waitUntil([&] { return ids(rec.values.last()) == QStringList({"s1", "s2", "s3"}); }, 20000));
+    QCOMPARE(rec.values.last()[1].title, QStringLiteral("Fixed"));
+    QCOMPARE(skipped.size(), 2);
+    QVERIFY(skipped[1].isEmpty());
+    QVERIFY(rec.errors.isEmpty());
 }
 
 void FirestoreListenTest::valueKindsBecomeTheValueTree()
@@ -428,6 +438,37 @@ void FirestoreListenTest::destroyingQueriesDoesNotWait()
     QCOMPARE(ids(afterRec.values[0]), (QStringList{"s1", "s2"}));
     QCOMPARE(rec.values.size(), 1);
     QCOMPARE(late, 0);
+}
+
+// A stream waiting out a long back-off reconnects at once when the system reports the network
+// back, and resumes where it was (the server kept its data meanwhile).
+void FirestoreListenTest::theNetworkReturningEndsTheBackoff()
+{
+    const QString project = newProject(QStringLiteral("netback"));
+    m_admin->setDocument(project, QStringLiteral("sets/s1"), setData("One"));
+    TcpProxy proxy(m_host);
+    QVERIFY(proxy.listening());
+    FirestoreSettings settings;
+    settings.host = proxy.address();
+    settings.ssl = false;
+    Firestore firestore(project, settings);
+    ListenOptions options;
+    options.initialBackoffMs = 30000;  // 15 to 45 s: far beyond the waits below
+    options.maxBackoffMs = 30000;
+    SetsStream stream(firestore.listen(QuerySpec{QStringLiteral("sets"), std::nullopt}, options));
+    Recorder<SetsStream, SetDocument> rec(&stream);
+    QList<bool> offline;
+    connect(&stream, &SetsStream::offlineChanged, this, [&](bool o) { offline.append(o); });
+    QVERIFY(waitUntil([&] { return rec.values.size() == 1; }, 20000));
+
+    proxy.cut();
+    QVERIFY(waitUntil([&] { return offline == QList<bool>{true}; }, 20000));
+    m_admin->setDocument(project, QStringLiteral("sets/s2"), setData("Two"));
+    proxy.restore();
+    NetworkReturn::instance()->announce();
+    QVERIFY(waitUntil([&] { return ids(rec.values.last()) == QStringList({"s1", "s2"}); }, 10000));
+    QCOMPARE(offline, (QList<bool>{true, false}));
+    QVERIFY(rec.errors.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(FirestoreListenTest)

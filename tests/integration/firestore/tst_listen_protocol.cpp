@@ -136,6 +136,7 @@ private slots:
     void headersAndResumeAfterDrop();
     void existenceFilterMismatchListensAfresh();
     void unauthenticatedRetriesOnceWithAFreshToken();
+    void aTokenThatCannotBeRenewedIsWaitedFor();
     void permanentErrorsEndTheQuery_data();
     void permanentErrorsEndTheQuery();
 
@@ -286,6 +287,34 @@ void ListenProtocolTest::unauthenticatedRetriesOnceWithAFreshToken()
     QCOMPARE(m_errors[0], QStringLiteral("[cloud_firestore/unauthenticated] token expired"));
     QVERIFY(!query->isActive());
     QCOMPARE(m_service->connections().size(), std::size_t(4));
+}
+
+// No token now (the renewal got no answer): the query neither listens without one (which the
+// rules would refuse for good) nor ends; it is offline and asks again after its back-off.
+void ListenProtocolTest::aTokenThatCannotBeRenewedIsWaitedFor()
+{
+    m_service->add([](Stream *stream) {
+        send(stream, {target(v1::TargetChange::ADD), target(v1::TargetChange::CURRENT), global("r1")});
+        return ScriptedListenService::holdOpen(stream);
+    });
+    Firestore firestore(QStringLiteral("p4"), settings());
+    int asked = 0;
+    firestore.setIdTokenProvider([&asked]() -> QCoro::Task<std::optional<QString>> {
+        if (++asked < 3)
+            throw std::runtime_error("[firebase/network-request-failed] no answer");
+        co_return QStringLiteral("token-%1").arg(asked);
+    });
+    auto query = listen(firestore);
+    QVERIFY(query->isOffline());  // the first token was asked for (and missing) at once
+    QList<bool> offline;
+    connect(query.get(), &FirestoreQuery::offlineChanged, this, [&](bool o) { offline.append(o); });
+    QVERIFY(waitUntil([&] { return m_values.size() == 1; }, 15000));
+    QCOMPARE(asked, 3);
+    QCOMPARE(m_service->connections().size(), std::size_t(1));  // never without a token
+    QCOMPARE(m_service->connections()[0].header("authorization"), std::string("Bearer token-3"));
+    QCOMPARE(offline, QList<bool>{false});
+    QVERIFY(!query->isOffline());
+    QVERIFY(m_errors.isEmpty());
 }
 
 void ListenProtocolTest::permanentErrorsEndTheQuery_data()

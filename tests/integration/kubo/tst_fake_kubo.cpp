@@ -11,7 +11,6 @@
 #include "unixfs_cid.h"
 
 #include "ipfs/kubo_config.h"
-#include "ipfs/kubo_rpc.h"
 #include "net/http.h"
 #include "pinning/pin_http_client.h"
 #include "support/test_support.h"
@@ -127,10 +126,19 @@ class TestFakeKubo : public QObject {
         return std::move(peer.process);
     }
 
+    // The double is driven here at the wire level, with its own URLs.
+    QUrl apiUrl(const QString &endpoint, const QUrlQuery &query = {}) const
+    {
+        QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v0/%2").arg(m_api).arg(endpoint));
+        if (!query.isEmpty())
+            url.setQuery(query);
+        return url;
+    }
+
     net::Response post(const QString &endpoint, const QUrlQuery &query = {}, const QByteArray &fileName = {},
                        const QByteArray &content = {})
     {
-        const QUrl url = kuboApiUrl("127.0.0.1", m_api, endpoint, query);
+        const QUrl url = apiUrl(endpoint, query);
         net::Request request = net::Request::post(url, "application/octet-stream", {}).withLimits(kLimits);
         if (!fileName.isNull()) {
             const MultipartFile part = multipartFileBody(QString::fromUtf8(fileName), content);
@@ -328,7 +336,7 @@ private slots:
         QCOMPARE(post("add", {}, "a.png", "abc").status, 500);
         QNetworkAccessManager nam;
         nam.setProxy(QNetworkProxy::NoProxy);
-        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(kuboApiUrl("127.0.0.1", m_api, "version"))));
+        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(apiUrl("version"))));
         waitUntil([&] { return reply->isFinished(); }, 10000);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 405);
         // SIGTERM ends the daemon cleanly.

@@ -474,7 +474,8 @@ private slots:
         QCOMPARE(s.errorMessage(),
                  QString("daemon exited before becoming ready (code 1)\nfake-kubo: stderr line 1\nfake-kubo: stderr line 2"));
         QCOMPARE(s.lastExitCode(), std::optional<int>(1));
-        QCOMPARE(s.lastExitCodeValue(), QVariant(1));
+        QCOMPARE(s.lastExitCodeValue(), 1);
+        QVERIFY(s.hasExitCode());
         // The log view shows what the daemon printed, then how it ended.
         const QStringList log = s.daemonLog().lines();
         QVERIFY2(log.size() >= 4, qPrintable(log.join(u'\n')));

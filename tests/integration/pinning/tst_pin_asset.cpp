@@ -294,10 +294,10 @@ private slots:
         QVERIFY(!bAfter->pinnedAt && !bAfter->errorMessage);
         QCOMPARE(bAfter->cid, b.cid);
 
-        // With a CID the daemon drops the pin; the call does not wait for that.
+        // With a CID the daemon drops the pin before the row changes.
         wait(service.unpinAsset(a));
         QCOMPARE(wait(service.repository.getOne(a.nftId, a.assetUrl))->status, PinStatus::pending);
-        QVERIFY(waitUntil([&] { return !kubo.pins().contains(a.cid); }, 10000));
+        QVERIFY(!kubo.pins().contains(a.cid));
         QVERIFY(kubo.pins().contains(b.cid));
         int removals = 0;
         for (const auto &r : kubo.requests()) {
@@ -308,10 +308,21 @@ private slots:
         }
         QCOMPARE(removals, 1);
 
-        // A failed removal is never seen: the daemon is gone, the row still becomes pending.
+        // The daemon cannot drop the pin: the caller hears of it, the row stays pinned and says
+        // why, and unpinning it again finishes the job. Nothing stays pinned behind a pending row.
+        const Pin c = pinOne(service, cdn.url(QStringLiteral("/a/3.png")), QString());
         PinService offline(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freePort())));
-        wait(offline.unpinAsset(b));
-        QCOMPARE(wait(service.repository.getOne(b.nftId, b.assetUrl))->status, PinStatus::pending);
+        QVERIFY_THROWS_EXCEPTION(AppError, wait(offline.unpinAsset(c)));
+        const auto refused = wait(service.repository.getOne(c.nftId, c.assetUrl));
+        QCOMPARE(refused->status, PinStatus::pinned);
+        QVERIFY2(refused->errorMessage && refused->errorMessage->startsWith(u"Unpin failed: HttpException [connection error]"),
+                 qPrintable(refused->errorMessage.value_or(QStringLiteral("(none)"))));
+        QVERIFY(kubo.pins().contains(c.cid));
+        wait(service.unpinAsset(*refused));
+        const auto retried = wait(service.repository.getOne(c.nftId, c.assetUrl));
+        QCOMPARE(retried->status, PinStatus::pending);
+        QVERIFY(!retried->errorMessage);
+        QVERIFY(!kubo.pins().contains(c.cid));
     }
 };
 

@@ -11,7 +11,10 @@
 #include "store/database.h"
 #include "store/pin_repository.h"
 #include "store/sqlite_statement.h"
+#include "small_disk.h"
 #include "test_support.h"
+#include "util/disk_full.h"
+#include "util/log_book.h"
 #include "util/logging.h"
 
 using namespace kolvex;
@@ -331,6 +334,50 @@ private slots:
         QCOMPARE(all[1].cid, QStringLiteral("bafkNEW"));
         QCOMPARE(wait(repo.countByStatus(PinStatus::pending)), 3);
         QCOMPARE(wait(repo.countByStatus(PinStatus::pinned)), 0);
+    }
+
+    // A real file system with no room left: a write fails with the text the user reads (the
+    // place named), the rows keep their last state (nothing marked pinned, no half batch), and
+    // once there is room again the same writes go through.
+    void aFullDiskKeepsTheLastStateAndSaysWhere()
+    {
+        SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString path = disk.filePath("kolvex_ipfs.db");
+        auto db = wait(Database::open(path));
+        PinRepository repo(*db);
+        wait(repo.upsert(pendingPin("item:a", "https://cdn/a.png", "bafyA")));
+        QVERIFY(disk.fill());
+
+        const QString expected = QStringLiteral("The disk is full: cannot save the pin state in %1").arg(path);
+        QList<Pin> batch;
+        for (int i = 0; i < 400; ++i)
+            batch.append(pendingPin(QStringLiteral("item:%1").arg(i), QStringLiteral("https://cdn/%1-with-a-longer-name-to-fill-pages.png").arg(i), "bafyB"));
+        const auto attempt = [&](QCoro::Task<> task) -> QString {
+            try {
+                wait(std::move(task));
+            } catch (const DiskFullError &e) {
+                return e.message();
+            } catch (const std::exception &e) {
+                return QStringLiteral("another error: ") + QString::fromUtf8(e.what());
+            }
+            return QStringLiteral("no error");
+        };
+        QCOMPARE(attempt(repo.writePending(batch)), expected);
+        QCOMPARE(attempt(repo.updateCidAndMarkPinned("item:a", "https://cdn/a.png", "bafkA")), expected);
+        QVERIFY2(appLog().text().contains("[Store] " + expected), qPrintable(appLog().text().right(500)));
+
+        const QList<Pin> kept = wait(repo.getAll());
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().status, PinStatus::pending);
+        QCOMPARE(kept.first().cid, QStringLiteral("bafyA"));
+
+        QVERIFY(disk.free());
+        wait(repo.writePending(batch));
+        wait(repo.updateCidAndMarkPinned("item:a", "https://cdn/a.png", "bafkA"));
+        QCOMPARE(wait(repo.countByStatus(PinStatus::pinned)), 1);
+        QCOMPARE(wait(repo.countByStatus(PinStatus::pending)), 400);
     }
 
     // Calls posted back to back run on the worker in arrival order, and their callers resume

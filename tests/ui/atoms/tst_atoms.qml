@@ -28,6 +28,11 @@ Item {
         KolGhostButton { text: "Refresh collection"; glyph: "refresh" }
     }
 
+    SignalSpy {
+        id: clicks
+        signalName: "clicked"
+    }
+
     Component {
         id: statusComponent
         KolStatusIcon { size: 24 }
@@ -112,32 +117,33 @@ Item {
         when: windowShown
 
         function test_busyPinIgnoresTaps() {
-            var taps = 0
-            var button = createTemporaryObject(pinComponent, root,
-                                               { busy: true, tapAction: function() { taps++ } })
+            var button = createTemporaryObject(pinComponent, root, { busy: true })
             verify(button)
+            clicks.clear()
+            clicks.target = button
             waitForRendering(button)
             verify(!button.enabled)
             verify(sameColor(button.glyphColor, KolTokens.inkFaint))
             mouseClick(button)
-            compare(taps, 0)
+            compare(clicks.count, 0)
 
             button.busy = false
             verify(button.enabled)
             verify(sameColor(button.glyphColor, KolTokens.inkMuted))
             mouseClick(button)
-            compare(taps, 1)
+            compare(clicks.count, 1)
         }
 
         function test_unpinAlwaysTaps() {
-            var taps = 0
-            var button = createTemporaryObject(unpinComponent, root, { tapAction: function() { taps++ } })
+            var button = createTemporaryObject(unpinComponent, root)
+            clicks.clear()
+            clicks.target = button
             waitForRendering(button)
             verify(button.enabled)
             verify(sameColor(button.glyphColor, KolTokens.danger))
             mouseClick(button)
             mouseClick(button)
-            compare(taps, 2)
+            compare(clicks.count, 2)
         }
     }
 
@@ -145,23 +151,22 @@ Item {
         name: "KolGhostButton"
         when: windowShown
 
-        function test_withoutActionIsDisabled() {
-            var button = createTemporaryObject(ghostComponent, root, { minHeight: 40 })
+        function test_disabledIgnoresClicks() {
+            var button = createTemporaryObject(ghostComponent, root, { minHeight: 40, enabled: false })
+            clicks.clear()
+            clicks.target = button
             waitForRendering(button)
-            verify(!button.enabled)
             verify(button.height >= 40)
-            mouseClick(button)  // must not throw or do anything
-
-            var presses = 0
-            button.pressAction = function() { presses++ }
-            verify(button.enabled)
             mouseClick(button)
-            compare(presses, 1)
+            compare(clicks.count, 0)
 
-            button.pressAction = null
-            verify(!button.enabled)
+            button.enabled = true
             mouseClick(button)
-            compare(presses, 1)
+            compare(clicks.count, 1)
+
+            button.enabled = false
+            mouseClick(button)
+            compare(clicks.count, 1)
         }
     }
 

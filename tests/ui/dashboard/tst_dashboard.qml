@@ -3,9 +3,11 @@ import QtQuick.Controls.Basic
 import QtTest
 import Kolvex.Ui
 import Kolvex.Dashboard
+import Kolvex.Fixture
 
 // The dashboard's parts driven with plain values and small stand-ins for the KuboService and
-// the tree model.
+// the tree model; the toolbar's controllers are real ones (Fixture.controller), their runs shown
+// by taking turns of the operation gate.
 Item {
     id: scene
     width: 1000
@@ -15,7 +17,8 @@ Item {
     component FakeKubo: QtObject {
         property int status: 0
         property string errorMessage: ""
-        property var lastExitCode: undefined
+        property int lastExitCode: 0
+        property bool hasExitCode: false
         property int peerCount: 0
         property string version: ""
         property string apiAddress: "127.0.0.1:5001"
@@ -52,7 +55,8 @@ Item {
     component KuboMainArea: MainArea {
         property QtObject kubo: null
         daemonStatus: kubo ? kubo.status : KuboService.Idle
-        lastExitCode: kubo ? kubo.lastExitCode : undefined
+        lastExitCode: kubo ? kubo.lastExitCode : 0
+        hasExitCode: kubo ? kubo.hasExitCode : false
         apiAddress: kubo ? kubo.apiAddress : ""
         onRetryDaemonRequested: kubo.startDaemon()
     }
@@ -60,7 +64,18 @@ Item {
     Component { id: kuboComponent; FakeKubo {} }
     Component { id: desktopComponent; FakeDesktop {} }
     Component { id: panelComponent; KuboPanel { width: 232 } }
-    Component { id: mainAreaComponent; KuboMainArea { width: 736; height: 600 } }
+    readonly property DashboardController controller: Fixture.controller
+    readonly property OperationGate gate: controller.operationGate
+    Component {
+        id: mainAreaComponent
+        KuboMainArea {
+            width: 736
+            height: 600
+            pinRun: scene.controller.pinRun
+            archive: scene.controller.archive
+            hero: scene.controller.hero
+        }
+    }
     Component { id: bannerComponent; ErrorBanner { width: 600 } }
     Component { id: daemonBannerComponent; DaemonErrorBanner { width: 600; address: "127.0.0.1:5001" } }
     Component { id: confirmComponent; ConfirmDialog {} }
@@ -167,6 +182,14 @@ Item {
         name: "Toolbar"
         when: windowShown
 
+        function initTestCase() {
+            verify(scene.controller, Fixture.failure)
+        }
+        // Whatever a test started ends with it.
+        function cleanup() {
+            scene.gate.end(scene.gate.current)
+        }
+
         function test_pinAllOnlyWhileReady_data() {
             return [
                 { tag: "idle", status: 0, enabled: false },
@@ -178,7 +201,7 @@ Item {
 
         function test_pinAllOnlyWhileReady(data) {
             const kubo = createTemporaryObject(kuboComponent, scene, { status: data.status })
-            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo, title: "Fandom" })
+            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo })
             const pinAll = findNamed(area, "pinAllButton")
             verify(pinAll.visible)
             compare(pinAll.enabled, data.enabled)
@@ -191,18 +214,18 @@ Item {
 
         function test_cancelLabel() {
             const kubo = createTemporaryObject(kuboComponent, scene, { status: 2 })
-            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo, pinningAll: true })
+            verify(scene.gate.begin(OperationGate.PinAll))
+            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo })
             const cancel = findNamed(area, "cancelButton")
             verify(cancel.visible)
             verify(!findNamed(area, "pinAllButton").visible)
             compare(cancel.text, "Cancel")
-            area.pinDone = 1
-            area.pinTotal = 40
+            scene.gate.setProgress(1, 40)
             compare(cancel.text, "Cancel (1/40)")
-            const spy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "cancelRequested" })
+            verify(!scene.controller.pinRun.cancelRequested)
             mouseClick(cancel)
-            compare(spy.count, 1)
-            area.pinningAll = false
+            verify(scene.controller.pinRun.cancelRequested)
+            scene.gate.end(OperationGate.PinAll)
             verify(!cancel.visible)
             verify(findNamed(area, "pinAllButton").visible)
         }
@@ -368,45 +391,53 @@ Item {
             menuObject.close()
         }
 
-        // Verify, Free space and Export are offered only when the controller says so; while one
-        // runs, its progress takes Pin All's place and Cancel goes to it.
+        // Verify, Free space and Export are offered only when the controller says so (not while
+        // Pin All runs); while one runs, its progress takes Pin All's place and Cancel goes to it.
         function test_archiveActions() {
             const kubo = createTemporaryObject(kuboComponent, scene, { status: 2 })
             const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo })
             const menuObject = findMenu(findNamed(area, "moreButton"))
             const names = ["verifyItem", "freeSpaceItem", "exportItem", "exportAllItem"]
             const texts = ["Verify pins", "Free space…", "Export archive…", "Export all fandoms…"]
+            verify(scene.gate.begin(OperationGate.PinAll))
             for (let i = 0; i < names.length; ++i) {
                 const item = menuItem(menuObject, names[i])
                 verify(item)
                 compare(item.text, texts[i])
                 verify(!item.enabled)
             }
-            area.archiveEnabled = true
-            const verifySpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "verifyRequested" })
-            const freeSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "freeSpaceRequested" })
-            const exportSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "exportRequested" })
-            for (const name of names) {
+            scene.gate.end(OperationGate.PinAll)
+            for (const name of names)
                 verify(menuItem(menuObject, name).enabled)
-                menuItem(menuObject, name).triggered()
-            }
-            compare(verifySpy.count, 1)
-            compare(freeSpy.count, 1)
+
+            // Export asks the screen for a folder; Free space asks first; Verify runs.
+            const exportSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "exportRequested" })
+            menuItem(menuObject, "exportItem").triggered()
+            menuItem(menuObject, "exportAllItem").triggered()
             compare(exportSpy.count, 2)
             compare(exportSpy.signalArguments[0][0], false)
             compare(exportSpy.signalArguments[1][0], true)
+            const questions = createTemporaryObject(spyComponent, scene,
+                                                    { target: scene.controller.confirmBroker, signalName: "confirmRequested" })
+            menuItem(menuObject, "freeSpaceItem").triggered()
+            compare(questions.count, 1)
+            compare(questions.signalArguments[0][1], "Free space?")
+            scene.controller.confirmBroker.answerConfirm(questions.signalArguments[0][0], false)
+            menuItem(menuObject, "verifyItem").triggered()
+            compare(scene.controller.archive.activity, "verify")
+            verify(!menuItem(menuObject, "exportItem").enabled)
+            tryCompare(scene.controller.archive, "running", false)
+            compare(scene.controller.toaster.message, "All 0 pinned assets verified.")
 
-            area.archiveRunning = true
-            area.archiveDone = 2
-            area.archiveTotal = 5
+            verify(scene.gate.begin(OperationGate.Verify))
+            scene.gate.setProgress(2, 5)
             const cancel = findNamed(area, "cancelButton")
             verify(cancel.visible)
             verify(!findNamed(area, "pinAllButton").visible)
             compare(cancel.text, "Cancel (2/5)")
-            const cancelSpy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "cancelRequested" })
             mouseClick(cancel)
-            compare(cancelSpy.count, 1)
-            area.archiveRunning = false
+            verify(scene.controller.archive.cancelRequested)
+            scene.gate.end(OperationGate.Verify)
             verify(findNamed(area, "pinAllButton").visible)
         }
 
@@ -425,6 +456,10 @@ Item {
     TestCase {
         name: "Banners"
         when: windowShown
+
+        function cleanup() {
+            scene.gate.end(scene.gate.current)
+        }
 
         function test_failedPinsTitle_data() {
             return [
@@ -453,8 +488,7 @@ Item {
         function test_retryAllWhileDaemonDown() {
             // "Retry all" stays available when the daemon is not ready
             const kubo = createTemporaryObject(kuboComponent, scene, { status: 1 })
-            const area = createTemporaryObject(mainAreaComponent, scene,
-                                               { kubo: kubo, failedBannerShown: true, failedCount: 2 })
+            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo, failedBannerShown: true })
             const spy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "pinAllRequested" })
             const banner = findNamed(area, "failedPinsBanner")
             verify(banner.visible)
@@ -467,28 +501,28 @@ Item {
         function test_retryAllOffWhilePinAllRuns() {
             // Pin All under way is the retry; a second run would race it
             const kubo = createTemporaryObject(kuboComponent, scene, { status: 2 })
-            const area = createTemporaryObject(mainAreaComponent, scene,
-                                               { kubo: kubo, failedBannerShown: true, failedCount: 2, pinningAll: true })
+            verify(scene.gate.begin(OperationGate.PinAll))
+            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo, failedBannerShown: true })
             const spy = createTemporaryObject(spyComponent, scene, { target: area, signalName: "pinAllRequested" })
             const retry = findNamed(findNamed(area, "failedPinsBanner"), "retryAllButton")
             verify(!retry.enabled)
             mouseClick(retry)
             compare(spy.count, 0)
-            area.pinningAll = false
+            scene.gate.end(OperationGate.PinAll)
             verify(retry.enabled)
         }
 
         function test_exitCode_data() {
             return [
-                { tag: "none", code: undefined, text: "—" },
-                { tag: "null", code: null, text: "—" },
-                { tag: "one", code: 1, text: "1" },
-                { tag: "zero", code: 0, text: "0" },
+                { tag: "none", has: false, code: 0, text: "—" },
+                { tag: "one", has: true, code: 1, text: "1" },
+                { tag: "zero", has: true, code: 0, text: "0" },
+                { tag: "killed", has: true, code: -9, text: "-9" },
             ]
         }
 
         function test_exitCode(data) {
-            const banner = createTemporaryObject(daemonBannerComponent, scene, { lastExitCode: data.code })
+            const banner = createTemporaryObject(daemonBannerComponent, scene, { lastExitCode: data.code, hasExitCode: data.has })
             compare(findNamed(findNamed(banner, "exitCodeDiag"), "diagValue").text, data.text)
             compare(findNamed(findNamed(banner, "processDiag"), "diagValue").text, "kubo")
             compare(findNamed(banner, "bannerTitle").text, "IPFS daemon couldn't start")
@@ -546,7 +580,7 @@ Item {
         }
 
         function test_retryConnectionStartsDaemon() {
-            const kubo = createTemporaryObject(kuboComponent, scene, { status: 3, lastExitCode: 1 })
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 3, lastExitCode: 1, hasExitCode: true })
             const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo })
             const banner = findNamed(area, "daemonErrorBanner")
             verify(banner.visible)

@@ -1,3 +1,6 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -37,6 +40,14 @@ class TestCarFile : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    // The archives another implementation wrote, and why none were when there are none.
+    struct Written {
+        QString file;
+        bool sound = false;
+        QString what;
+    };
+    QList<Written> m_independent;
+    QString m_noIndependent;
 
     QString write(const QString &name, const QByteArray &bytes)
     {
@@ -48,6 +59,58 @@ class TestCarFile : public QObject {
     }
 
 private slots:
+    // CAR files from npm ipfs-car and @ipld/car, made now by tools/make-test-cars.mjs.
+    void initTestCase()
+    {
+        const QString tools = qEnvironmentVariable("KOLVEX_SOURCE_DIR") + QStringLiteral("/tools");
+        if (!QFile::exists(tools + QStringLiteral("/node_modules/ipfs-car/bin.js"))) {
+            m_noIndependent = QStringLiteral("npm ipfs-car is not installed in tools/ (scripts/install-deps.sh)");
+            return;
+        }
+        QProcess node;
+        node.start(QStringLiteral("node"), {tools + QStringLiteral("/make-test-cars.mjs"), m_dir.filePath("independent")});
+        if (!node.waitForFinished(120000) || node.exitStatus() != QProcess::NormalExit || node.exitCode() != 0) {
+            m_noIndependent = QStringLiteral("make-test-cars.mjs failed: ") + QString::fromUtf8(node.readAllStandardError());
+            return;
+        }
+        for (const QByteArray &line : node.readAllStandardOutput().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (!o.isEmpty())
+                m_independent.append({o.value("file").toString(), o.value("sound").toBool(), o.value("what").toString()});
+        }
+        if (m_independent.isEmpty())
+            m_noIndependent = QStringLiteral("make-test-cars.mjs wrote no archive");
+    }
+
+    // Blocks in any order are a sound archive; what the order cannot hide is a block missing.
+    void archivesOfAnotherWriter_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("sound");
+        for (const Written &w : std::as_const(m_independent))
+            QTest::newRow(qPrintable(w.what)) << w.file << w.sound;
+        if (m_independent.isEmpty())
+            QTest::newRow("no independent writer") << QString() << false;  // says why below
+    }
+
+    void archivesOfAnotherWriter()
+    {
+        if (!m_noIndependent.isEmpty()) {
+            if (qEnvironmentVariable("CI") == u"true")
+                QFAIL(qPrintable(m_noIndependent));
+            QSKIP(qPrintable(m_noIndependent));
+        }
+        QFETCH(QString, file);
+        QFETCH(bool, sound);
+        QString text;
+        QTextStream out(&text);
+        QCOMPARE(verifyCarFile(file, out), sound ? 0 : 1);
+        if (sound)
+            QVERIFY2(text.startsWith("ok: ") && text.contains("every hash matches"), qPrintable(text));
+        else
+            QVERIFY2(text.contains(" is missing"), qPrintable(text));
+    }
+
     void fileNamesComeFromTheCidAlone_data()
     {
         QTest::addColumn<QString>("cid");

@@ -1,5 +1,5 @@
 // Document maps → collection records, by the typing rules: absent = missing or null; a present
-// value of the wrong type fails the conversion (and with it the whole snapshot).
+// value of the wrong type fails the conversion of its document.
 #include <QtTest>
 
 #include "collection/collection_service.h"
@@ -70,7 +70,7 @@ private slots:
     void setDocument();
     void wrongTypes_data();
     void wrongTypes();
-    void snapshotFailsWhole();
+    void snapshotFailsWholeOrSkips();
 };
 
 void RecordConversionsTest::ownedPrint_data()
@@ -255,7 +255,7 @@ void RecordConversionsTest::wrongTypes()
     QVERIFY_THROWS_EXCEPTION(DocumentFormatError, OwnedPrint::fromSnapshot(doc("p", parse(R"({"itemId":1})"))));
 }
 
-void RecordConversionsTest::snapshotFailsWhole()
+void RecordConversionsTest::snapshotFailsWholeOrSkips()
 {
     const QuerySnapshot good{doc("a", parse(R"({"title":"A"})")), doc("b", ordered_json::object())};
     const QList<SetDocument> sets = setsFromSnapshot(good);
@@ -266,6 +266,17 @@ void RecordConversionsTest::snapshotFailsWhole()
     QVERIFY_THROWS_EXCEPTION(DocumentFormatError, setsFromSnapshot(bad));
     const QuerySnapshot prints{doc("p1", parse(R"({"itemId":"i"})")), doc("p2", parse(R"({"variantId":[]})"))};
     QVERIFY_THROWS_EXCEPTION(DocumentFormatError, printsFromSnapshot(prints));
+
+    // What a live stream does: the bad document is left out with its message, the rest kept.
+    QStringList skipped;
+    const QList<SetDocument> kept = setsFromSnapshot(bad, &skipped);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].title, QStringLiteral("A"));
+    QCOMPARE(skipped.size(), 1);
+    QVERIFY2(skipped[0].startsWith(QStringLiteral("set b: ")), qPrintable(skipped[0]));
+    skipped.clear();
+    QCOMPARE(printsFromSnapshot(prints, &skipped).size(), 1);
+    QCOMPARE(skipped.size(), 1);
     for (const ordered_json &value : {timestamp(), reference(), bytes(), geoPoint()}) {
         const QuerySnapshot tagged{doc("p1", parse(R"({"itemId":"i"})")), doc("p2", ordered_json{{"variantId", value}})};
         QVERIFY_THROWS_EXCEPTION(DocumentFormatError, printsFromSnapshot(tagged));

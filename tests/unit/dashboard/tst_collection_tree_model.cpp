@@ -151,12 +151,9 @@ private slots:
         f.expanded = {"s:sb", "i1", "v:v2"};
         CollectionTreeModel model;
         model.resetSource(f.source());
-        QList<QList<Pin>> pinned;
-        QList<Pin> unpinned;
-        QStringList toggled;
-        model.onPinPins = [&](QList<Pin> pins) { pinned.append(pins); };
-        model.onUnpinPin = [&](Pin pin) { unpinned.append(pin); };
-        model.onToggle = [&](QString key) { toggled.append(key); };
+        QSignalSpy pins(&model, &CollectionTreeModel::pinRequested);
+        QSignalSpy unpins(&model, &CollectionTreeModel::unpinRequested);
+        QSignalSpy toggles(&model, &CollectionTreeModel::toggleRequested);
         model.pinRow(1);  // set: gold, silver (front and holo are pinned)
         model.pinRow(6);  // asset in error: retry of that row alone
         model.pinRow(5);  // pinned asset: nothing
@@ -164,6 +161,15 @@ private slots:
         model.unpinRow(6);  // not pinned: nothing
         model.toggleRow(2);
         model.toggleRow(5);  // assets do not toggle
+        QList<QList<Pin>> pinned;
+        for (const QList<QVariant> &args : std::as_const(pins))
+            pinned.append(args.at(0).value<QList<Pin>>());
+        QList<Pin> unpinned;
+        for (const QList<QVariant> &args : std::as_const(unpins))
+            unpinned.append(args.at(0).value<Pin>());
+        QStringList toggled;
+        for (const QList<QVariant> &args : std::as_const(toggles))
+            toggled.append(args.at(0).toString());
         QCOMPARE(pinned.size(), 2);
         QCOMPARE(pinned[0].size(), 2);
         QCOMPARE(pinned[0][0].assetUrl, QStringLiteral("http://cdn/v1/gold.png"));

@@ -300,8 +300,17 @@ QCoro::Task<> FirebaseAuth::signInWithCustomToken(QString token)
     co_await remember(session);
 }
 
+void FirebaseAuth::setRenewalFailing(bool failing)
+{
+    if (m_renewalFailing == failing)
+        return;
+    m_renewalFailing = failing;
+    emit renewalFailingChanged();
+}
+
 QCoro::Task<> FirebaseAuth::signOut()
 {
+    setRenewalFailing(false);
     const bool wasSignedIn = m_session.has_value();
     setSession(std::nullopt);
     if (wasSignedIn)
@@ -333,20 +342,30 @@ QCoro::Task<std::optional<QString>> FirebaseAuth::getIdToken(bool forceRefresh)
         co_return std::nullopt;
     if (failure) {
         bool refusal = false;
+        QString code = QStringLiteral("internal-error");
         try {
             std::rethrow_exception(failure);
         } catch (const FirebaseAuthException &e) {
             refusal = e.isRefusal();
+            code = e.code();
         } catch (...) {
         }
         if (refusal && generation == m_generation) {
             qCInfo(lcAuth).noquote() << QStringLiteral("Token refresh refused: signed out");
             co_await signOut();
+        } else if (generation == m_generation) {
+            // Only the code: the service's text of a failed request names its address and key.
+            qCWarning(lcAuth).noquote()
+                << QStringLiteral("Token refresh failed (%1): still signed in, tried again later").arg(code);
+            setRenewalFailing(true);
         }
         std::rethrow_exception(failure);
     }
     if (generation != m_generation || !m_session)
         co_return m_session ? std::optional<QString>(m_session->idToken) : std::nullopt;
+    if (m_renewalFailing)
+        qCInfo(lcAuth).noquote() << QStringLiteral("Token refresh works again");
+    setRenewalFailing(false);
     const bool rotated = refreshed->refreshToken != oldRefreshToken;
     m_session->idToken = refreshed->idToken;
     m_session->refreshToken = refreshed->refreshToken;

@@ -69,6 +69,8 @@ public:
     static FirebaseAuth *instanceFor(FirebaseApp *app);
 
     bool authStateKnown() const { return m_known; }
+    // The last refresh of the ID token failed without a refusal (the service unreachable).
+    bool renewalFailing() const { return m_renewalFailing; }
     std::optional<FirebaseUser> currentUser() const;
 
     // The state stream: fn gets the current state first (once known), then every change, until
@@ -81,6 +83,8 @@ public:
 
     // A fresh ID token of the signed-in user (refreshed near its expiry or when forced), or none
     // while nobody is signed in. A refresh the service refuses signs the user out and raises.
+    // One that gets no answer (or a server fault) raises and keeps the user signed in, with
+    // renewalFailing() true until a refresh succeeds: the callers retry.
     QCoro::Task<std::optional<QString>> getIdToken(bool forceRefresh = false);
     IdTokenProvider idTokenProvider();
 
@@ -94,6 +98,7 @@ signals:
     // The user or the known-flag changed; read currentUser()/authStateKnown().
     void authStateChanged();
     void authStateKnownChanged();
+    void renewalFailingChanged();
 
 private:
     struct Session {
@@ -112,6 +117,7 @@ private:
     QCoro::Task<> remember(Session session);
     void setSession(std::optional<Session> session);
     void setKnown();
+    void setRenewalFailing(bool failing);
 
     FirebaseOptions m_options;
     QString m_appName;
@@ -122,6 +128,7 @@ private:
     std::optional<Session> m_session;
     quint64 m_generation = 0;  // bumped on every sign-in/sign-out; late results of older ones are dropped
     bool m_known = false;
+    bool m_renewalFailing = false;
 };
 
 }  // namespace kolvex

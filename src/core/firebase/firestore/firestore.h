@@ -30,7 +30,8 @@ struct QuerySpec {
 struct ListenOptions {
     int initialBackoffMs = 1000;
     double backoffFactor = 1.5;
-    int maxBackoffMs = 60000;
+    // Low, so a returning server is noticed within seconds (a wait is at most 1.5 times this).
+    int maxBackoffMs = 4000;
 };
 
 // Where and how a Firestore instance connects.

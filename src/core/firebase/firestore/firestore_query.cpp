@@ -5,8 +5,10 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include "firebase/firebase_app.h"
 #include "firebase/firestore/firestore_value.h"
 #include "firebase/firestore/listen_call.h"
+#include "firebase/firestore/network_return.h"
 #include "util/logging.h"
 
 namespace kolvex {
@@ -62,8 +64,31 @@ FirestoreQuery::FirestoreQuery(Firestore *firestore, QuerySpec spec, ListenOptio
     : QObject(parent), m_firestore(firestore), m_spec(std::move(spec)), m_options(options)
 {
     m_reconnectTimer.setSingleShot(true);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &FirestoreQuery::connectStream);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
+        // The channel waits out its own back-off before it tries the address again; the
+        // query's retry is the moment to try, so a server back by now is found at once.
+        grpc::experimental::ChannelResetConnectionBackoff(m_firestore->channel().get());
+        connectStream();
+    });
+    connect(NetworkReturn::instance(), &NetworkReturn::returned, this, &FirestoreQuery::onNetworkReturned);
     connectStream();
+}
+
+void FirestoreQuery::onNetworkReturned()
+{
+    if (m_finished || !m_reconnectTimer.isActive())
+        return;
+    m_backoffMs = 0;
+    m_reconnectTimer.start(0);
+}
+
+void FirestoreQuery::setOffline(bool offline)
+{
+    if (m_offline == offline)
+        return;
+    m_offline = offline;
+    qCInfo(lcFirestore).noquote() << QStringLiteral("%1: %2").arg(label(), offline ? QStringLiteral("offline") : QStringLiteral("back online"));
+    emit offlineChanged(offline);
 }
 
 FirestoreQuery::~FirestoreQuery()
@@ -118,14 +143,24 @@ QCoro::Task<> FirestoreQuery::connectWithToken(quint64 generation, IdTokenProvid
 {
     QPointer<FirestoreQuery> self(this);
     std::optional<QString> token;
+    QString failure;
     try {
         token = co_await provider();
+    } catch (const FirebaseException &e) {
+        // Only its code: the text of a failed request names the service's address and key.
+        failure = e.code();
     } catch (const std::exception &e) {
-        qCInfo(lcFirestore).noquote()
-            << QStringLiteral("no ID token (%1); listening without one").arg(QString::fromUtf8(e.what()));
+        failure = QString::fromUtf8(e.what());
     }
     if (!self || m_finished || generation != m_generation)
         co_return;
+    if (!failure.isEmpty()) {
+        // The sign-in could not be renewed now (no answer, a server fault; a refusal signs out
+        // and gives no token instead): listening without it would be refused for good, so the
+        // query waits and tries again, the list shown staying as it is.
+        scheduleReconnect(QStringLiteral("no ID token: %1").arg(failure));
+        co_return;
+    }
     startCall(generation, token);
 }
 
@@ -184,6 +219,7 @@ void FirestoreQuery::onResponse(quint64 generation, const v1::ListenResponse &re
     }
     // The stream works: the next drop starts the backoff afresh.
     m_backoffMs = 0;
+    setOffline(false);
     if (response.has_target_change() && response.target_change().target_change_type() == v1::TargetChange::CURRENT)
         m_authRetried = false;
 
@@ -241,6 +277,7 @@ void FirestoreQuery::scheduleReconnect(const QString &reason)
         << QStringLiteral("%1: stream ended (%2), reconnecting in %3 ms").arg(label(), reason, QString::number(delay));
     m_backoffMs = std::min(m_options.maxBackoffMs, static_cast<int>(m_backoffMs * m_options.backoffFactor));
     m_reconnectTimer.start(delay);
+    setOffline(true);
 }
 
 void FirestoreQuery::finish(const QString &error)

@@ -25,7 +25,9 @@ class ListenCall;
 // order) at every consistent point where it differs from the last one, starting with the
 // first result. A dropped stream is reopened with backoff and the last resume token; a
 // refusal (permission, bad argument, authentication that fails again after a fresh token)
-// ends the query with errorOccurred and nothing follows. Lives on the thread that made it;
+// ends the query with errorOccurred and nothing follows. While a dropped stream is not back
+// the query is offline (offlineChanged); the back-off is capped (ListenOptions) and starts
+// afresh when the system reports the network back (NetworkReturn). Lives on the thread that made it;
 // destroying it (or cancel()) ends the stream without waiting.
 class FirestoreQuery : public QObject {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
 
     const QuerySpec &spec() const { return m_spec; }
     bool isActive() const { return !m_finished; }
+    // The stream dropped and has not answered again since.
+    bool isOffline() const { return m_offline; }
     // Stops the query; no signal follows.
     void cancel();
 
@@ -44,6 +48,7 @@ public:
 signals:
     void valueChanged(const kolvex::QuerySnapshot &documents);
     void errorOccurred(const QString &message);
+    void offlineChanged(bool offline);
 
 private:
     static constexpr std::int32_t kTargetId = 2;
@@ -56,6 +61,8 @@ private:
     void onDone(quint64 generation, const grpc::Status &status);
     void scheduleReconnect(const QString &reason);
     void finish(const QString &error);
+    void setOffline(bool offline);
+    void onNetworkReturned();
     void stopCall();
     QString label() const;
 
@@ -68,6 +75,7 @@ private:
     bool m_finished = false;
     bool m_authRetried = false;
     int m_backoffMs = 0;
+    bool m_offline = false;
     QTimer m_reconnectTimer;
 };
 

@@ -1,4 +1,4 @@
-#include "archive/archive_controller.h"
+#include "dashboard/archive_controller.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,9 @@
 #include "archive/car_export.h"
 #include "archive/car_file.h"
 #include "config/project_registry.h"
-#include "dashboard/dashboard_controller.h"
+#include "dashboard/confirm_broker.h"
+#include "dashboard/groups_cache.h"
+#include "dashboard/toaster.h"
 #include "ipfs/cid.h"
 #include "ipfs/kubo_service.h"
 #include "net/http_error.h"
@@ -68,13 +70,24 @@ QString sizeText(qint64 bytes)
     return QLocale().formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeSIFormat);
 }
 
-ArchiveController::ArchiveController(DashboardController *dashboard, PinService *pinService, KuboService *kubo)
-    : QObject(dashboard), m_dashboard(dashboard), m_pinService(pinService), m_kubo(kubo)
+ArchiveController::ArchiveController(const GroupsCache &rows, PinService *pinService, KuboService *kubo,
+                                     OperationGate *gate, Toaster *toaster, ConfirmBroker *confirm, QObject *parent)
+    : QObject(parent),
+      m_rows(rows),
+      m_pinService(pinService),
+      m_kubo(kubo),
+      m_gate(gate),
+      m_toaster(toaster),
+      m_confirm(confirm)
 {
-    // Whether the actions are offered follows the dashboard's state (pins, daemon).
-    connect(m_dashboard, &DashboardController::changed, this, &ArchiveController::changed);
-    connect(m_dashboard->pinRun(), &PinRunController::stateChanged, this, &ArchiveController::changed);
-    connect(m_dashboard->pinRun(), &PinRunController::inFlightChanged, this, &ArchiveController::changed);
+    // Whether the actions are offered follows the gate and the daemon.
+    connect(m_gate, &OperationGate::changed, this, &ArchiveController::changed);
+    connect(m_gate, &OperationGate::progressChanged, this, [this] {
+        if (running())
+            emit changed();
+    });
+    if (m_kubo)
+        connect(m_kubo, &KuboService::changed, this, &ArchiveController::changed);
 }
 
 ArchiveController::~ArchiveController()
@@ -82,50 +95,85 @@ ArchiveController::~ArchiveController()
     *m_alive = false;
 }
 
+bool ArchiveController::running() const
+{
+    switch (m_gate->current()) {
+    case OperationGate::Operation::Verify:
+    case OperationGate::Operation::Export:
+    case OperationGate::Operation::FreeSpace:
+        return true;
+    case OperationGate::Operation::None:
+    case OperationGate::Operation::PinAll:
+        break;
+    }
+    return false;
+}
+
+QString ArchiveController::activity() const
+{
+    switch (m_gate->current()) {
+    case OperationGate::Operation::Verify:
+        return QStringLiteral("verify");
+    case OperationGate::Operation::Export:
+        return QStringLiteral("export");
+    case OperationGate::Operation::FreeSpace:
+        return QStringLiteral("gc");
+    case OperationGate::Operation::None:
+    case OperationGate::Operation::PinAll:
+        break;
+    }
+    return {};
+}
+
+int ArchiveController::done() const
+{
+    return running() ? m_gate->done() : 0;
+}
+
+int ArchiveController::total() const
+{
+    return running() ? m_gate->total() : 0;
+}
+
 QString ArchiveController::cancelButtonText() const
 {
-    if (m_total < 1)
+    if (total() < 1)
         return tr("Cancel");
-    return tr("Cancel (%1/%2)").arg(m_done).arg(m_total);
+    return tr("Cancel (%1/%2)").arg(done()).arg(total());
 }
 
 bool ArchiveController::actionsEnabled() const
 {
-    return !running() && m_dashboard->daemonReady() && !m_dashboard->pinRun()->pinningAll() &&
-           m_dashboard->pinRun()->inFlightKeys().isEmpty();
+    return m_kubo && m_kubo->status() == KuboService::KuboStatus::Ready &&
+           m_gate->mayBegin(OperationGate::Operation::Verify);
 }
 
-ArchiveClient ArchiveController::client() const
+NodeApi &ArchiveController::node() const
 {
-    return ArchiveClient(m_pinService->daemonApiUrl());
+    return m_pinService->node();
 }
 
-bool ArchiveController::begin(const QString &activity, int total)
+bool ArchiveController::begin(OperationGate::Operation operation, int total)
 {
-    if (running() || m_dashboard->pinRun()->pinningAll() || !m_dashboard->pinRun()->inFlightKeys().isEmpty())
+    if (!m_gate->begin(operation))
         return false;
-    m_activity = activity;
-    m_done = 0;
-    m_total = total;
     m_cancelRequested = false;
+    m_gate->setProgress(0, total);
     emit changed();
     return true;
 }
 
 void ArchiveController::progress(int done, const QString &toast)
 {
-    m_done = done;
-    m_dashboard->toaster()->show(toast, false);
-    emit changed();
+    m_gate->setProgress(done, m_gate->total());
+    m_toaster->show(toast, false);
 }
 
 void ArchiveController::end()
 {
-    m_activity.clear();
-    m_done = 0;
-    m_total = 0;
     m_cancelRequested = false;
-    emit changed();
+    if (running())
+        m_gate->end(m_gate->current());
 }
 
 void ArchiveController::cancel()
@@ -160,13 +208,13 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
         co_return;
     QString title = tr("Free space?");
     QString text = tr("Remove blocks no pinned asset needs? Pinned assets are kept.");
-    auto question = m_dashboard->confirmBroker()->confirm(std::move(title), std::move(text), tr("Cancel"),
+    auto question = m_confirm->confirm(std::move(title), std::move(text), tr("Cancel"),
                                          tr("Free space"));
     const bool yes = co_await std::move(question);
-    if (!yes || !*alive || !begin(QStringLiteral("gc"), 0))
+    if (!yes || !*alive || !begin(OperationGate::Operation::FreeSpace, 0))
         co_return;
     progress(0, tr("Freeing space…"));
-    ArchiveClient node = client();
+    NodeApi &node = this->node();
     try {
         const RepoStat before = co_await node.repoStat(true);
         if (!*alive)
@@ -177,7 +225,7 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
                 self->progress(removed, tr("Freeing space… %n blocks removed.", nullptr, removed));
         };
         std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
-        const int removed = co_await node.collectGarbage(std::move(onRemoved), std::move(stop));
+        const int removed = co_await node.repoGc(std::move(onRemoved), std::move(stop));
         if (!*alive)
             co_return;
         const RepoStat after = co_await node.repoStat(true);
@@ -187,10 +235,10 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
             m_kubo->noteRepoSize(after.size);
         qCInfo(lcArchive).noquote() << QStringLiteral("repo/gc removed %1 blocks, %2 -> %3 bytes")
                                            .arg(removed).arg(before.size).arg(after.size);
-        m_dashboard->toaster()->show(tr("Freed %1.").arg(sizeText(before.size - after.size)), true, true);
+        m_toaster->show(tr("Freed %1.").arg(sizeText(before.size - after.size)), true, true);
     } catch (...) {
         if (*alive)
-            m_dashboard->toaster()->show(m_cancelRequested ? tr("Free space cancelled.")
+            m_toaster->show(m_cancelRequested ? tr("Free space cancelled.")
                                                      : tr("Free space failed: %1").arg(errorText(std::current_exception())),
                                    false, true);
     }
@@ -206,17 +254,17 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
     if (!actionsEnabled())
         co_return;
     QList<Pin> rows;
-    for (const Pin &pin : m_dashboard->pins()) {
+    for (const Pin &pin : m_rows.pins()) {
         if (pin.status == PinStatus::pinned)
             rows.append(pin);
     }
     const int n = int(rows.size());
-    if (!begin(QStringLiteral("verify"), n))
+    if (!begin(OperationGate::Operation::Verify, n))
         co_return;
     progress(0, tr("Verifying %1/%2…").arg(0).arg(n));
     ArchiveController *self = this;
     std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
-    ArchiveClient node = client();
+    NodeApi &node = this->node();
 
     // Row key -> why it is not complete on the node.
     QHash<QString, QString> broken;
@@ -228,7 +276,7 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
                 if (*alive)
                     self->progress(std::min(count, n), tr("Verifying %1/%2…").arg(std::min(count, n)).arg(n));
             };
-            verified = co_await node.verifyPins(std::move(onVerified), stop);
+            verified = co_await node.pinVerify(std::move(onVerified), stop);
         } catch (const UnsupportedCallError &) {
             // A node without pin/verify: whether each CID is pinned is all it can tell.
         }
@@ -278,23 +326,24 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
             }
             if (!*alive)
                 co_return;
-            if (!broken.isEmpty())
-                co_await m_dashboard->refreshPinsTask();
-            if (!*alive)
-                co_return;
+            if (!broken.isEmpty()) {
+                QList<Pin> reloaded = co_await m_pinService->repository.getAll();
+                if (!*alive)
+                    co_return;
+                emit pinsReloaded(reloaded);
+            }
             if (broken.isEmpty())
-                m_dashboard->toaster()->show(tr("All %n pinned assets verified.", nullptr, n), true, true);
+                m_toaster->show(tr("All %n pinned assets verified.", nullptr, n), true, true);
             else
-                m_dashboard->toaster()->show(tr("%1 of %n pinned assets were incomplete and are queued again.", nullptr, n)
-                                           .arg(broken.size()),
+                m_toaster->show(tr("%1 of %n pinned assets were incomplete and are queued again.", nullptr, n).arg(broken.size()),
                                        false, true);
         } else {
-            m_dashboard->toaster()->show(tr("Verify cancelled."), false, true);
+            m_toaster->show(tr("Verify cancelled."), false, true);
         }
     } catch (...) {
         if (*alive) {
             const QString error = errorText(std::current_exception());
-            m_dashboard->toaster()->show(stop() ? tr("Verify cancelled.") : tr("Verify failed: %1").arg(error),
+            m_toaster->show(stop() ? tr("Verify cancelled.") : tr("Verify failed: %1").arg(error),
                                    false, true);
         }
     }
@@ -309,14 +358,14 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     const auto alive = m_alive;
     if (!actionsEnabled())
         co_return;
-    const QString shownProject = m_dashboard->shownProjectId();
-    const QHash<QString, Place> places = placesOf(m_dashboard->fandomGroups());
+    const QString shownProject = m_shownProjectId;
+    const QHash<QString, Place> places = placesOf(m_rows.lastBuiltGroups());
 
     // What goes into the archive: pinned rows of the chosen fandoms whose CID names a file.
     QList<ManifestEntry> wanted;
     QStringList cids;  // one per CAR file, in first-seen order
     QSet<QString> names;
-    for (const Pin &pin : m_dashboard->pins()) {
+    for (const Pin &pin : m_rows.pins()) {
         if (pin.status != PinStatus::pinned)
             continue;
         const auto place = places.constFind(pin.nftId);
@@ -344,19 +393,19 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     // A folder that cannot be written gets nothing at all.
     const QDir dir(folder);
     if (folder.isEmpty() || !QDir().mkpath(dir.absolutePath())) {
-        m_dashboard->toaster()->show(tr("Export failed: cannot create the folder %1.").arg(folder), false, true);
+        m_toaster->show(tr("Export failed: cannot create the folder %1.").arg(folder), false, true);
         co_return;
     }
     {
         QTemporaryFile probe(dir.filePath(QStringLiteral(".kolvex-export-XXXXXX")));
         if (!probe.open()) {
-            m_dashboard->toaster()->show(
+            m_toaster->show(
                 tr("Export failed: cannot write to %1 (%2).").arg(dir.absolutePath(), probe.errorString()),
                 false, true);
             co_return;
         }
     }
-    if (!begin(QStringLiteral("export"), n))
+    if (!begin(OperationGate::Operation::Export, n))
         co_return;
     progress(0, tr("Exporting %1/%2…").arg(0).arg(n));
     ArchiveController *self = this;
@@ -377,7 +426,7 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     QHash<QString, std::pair<qint64, QString>> written;  // file name -> size, SHA-256
     QString stopReason;   // why the export ended early
     QStringList failures; // assets the node could not export
-    ArchiveClient node = client();
+    NodeApi &node = this->node();
     int done = 0;
     for (const QString &cid : std::as_const(cids)) {
         if (stop()) {
@@ -442,19 +491,18 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
             stopReason = tr("cannot write the manifest (%1)").arg(writeError);
     }
 
-    //: How many of the run's archives were written: "3 of 12 archives"
     const QString count = tr("%1 of %n archives", nullptr, n).arg(written.size());
     if (stopReason == u"cancelled")
-        m_dashboard->toaster()->show(tr("Export cancelled; %1 are in the folder.").arg(count), false, true);
+        m_toaster->show(tr("Export cancelled; %1 are in the folder.").arg(count), false, true);
     else if (!stopReason.isEmpty())
-        m_dashboard->toaster()->show(tr("Export stopped: %1; %2 are in the folder.").arg(stopReason, count), false,
+        m_toaster->show(tr("Export stopped: %1; %2 are in the folder.").arg(stopReason, count), false,
                                true);
     else if (!failures.isEmpty())
-        m_dashboard->toaster()->show(tr("Exported %1; %2 failed: %3")
+        m_toaster->show(tr("Exported %1; %2 failed: %3")
                                    .arg(count, QString::number(failures.size()), failures.first()),
                                false, true);
     else
-        m_dashboard->toaster()->show(tr("Exported %n archives to %1.", nullptr, n).arg(dir.absolutePath()),
+        m_toaster->show(tr("Exported %n archives to %1.", nullptr, n).arg(dir.absolutePath()),
                                true, true);
     for (const QString &failure : std::as_const(failures))
         qCInfo(lcArchive).noquote() << QStringLiteral("not exported: %1").arg(failure);

@@ -7,7 +7,7 @@
 #include <QTextStream>
 #include <QtTest>
 
-#include "archive/archive_controller.h"
+#include "dashboard/archive_controller.h"
 #include "archive/car_file.h"
 #include "config/project_registry.h"
 #include "dashboard/dashboard_controller.h"
@@ -15,8 +15,11 @@
 #include "list_feed.h"
 #include "pin_peers.h"
 #include "pinning/pin_service.h"
+#include "small_disk.h"
 #include "store/database.h"
 #include "test_support.h"
+#include "util/log_book.h"
+#include "util/logging.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -161,12 +164,15 @@ class TestArchiveController : public QObject {
 
     void answer(bool yes, QStringList *questions = nullptr)
     {
-        m_stack->controller->confirmBroker()->setConfirmFunction(
-            [yes, questions](QString title, QString text, QString, QString ok) -> QCoro::Task<bool> {
-                if (questions)
-                    *questions << title + " | " + text + " | " + ok;
-                co_return yes;
-            });
+        ConfirmBroker *broker = m_stack->controller->confirmBroker();
+        disconnect(broker, &ConfirmBroker::confirmRequested, nullptr, nullptr);
+        connect(broker, &ConfirmBroker::confirmRequested, this,
+                [broker, yes, questions](int id, const QString &title, const QString &text, const QString &,
+                                         const QString &ok) {
+                    if (questions)
+                        *questions << title + " | " + text + " | " + ok;
+                    broker->answerConfirm(id, yes);
+                });
     }
 
     QStringList carFiles(const QString &folder) const
@@ -198,6 +204,8 @@ class TestArchiveController : public QObject {
     }
 
 private slots:
+    void initTestCase() { installLogHandler(); }
+
     void cleanup()
     {
         QTest::qWait(50);
@@ -234,9 +242,11 @@ private slots:
         QVERIFY(waitUntil([&] { return s.daemon->repoSize() == before - 4096; }));
         QVERIFY(!s.archive()->running());
 
-        // What stays pinned is whole.
+        // What stays pinned is whole: no row changed, none is handed back.
+        QSignalSpy reloaded(s.archive(), &ArchiveController::pinsReloaded);
         wait(s.archive()->verifyPinsTask());
         QCOMPARE(s.toasts.last(), QStringLiteral("All 4 pinned assets verified."));
+        QCOMPARE(reloaded.count(), 0);
     }
 
     void aNodeWithoutTheCallSaysSo()
@@ -295,6 +305,7 @@ private slots:
         int maxDone = 0;
         QObject listening;  // ends the connection with this function: it captures its locals
         connect(s.archive(), &ArchiveController::changed, &listening, [&] { maxDone = std::max(maxDone, s.archive()->done()); });
+        QSignalSpy reloaded(s.archive(), &ArchiveController::pinsReloaded);
         wait(s.archive()->verifyPinsTask());
         QCOMPARE(s.toasts.last(), toast);
         QCOMPARE(maxDone, 5);
@@ -308,6 +319,9 @@ private slots:
             QVERIFY(pin.errorMessage.has_value());
         }
         QCOMPARE(s.row("v3").errorMessage.value_or(""), QStringLiteral("not pinned on this node"));
+        // The rows went back to pending before they were handed to the dashboard, once.
+        QCOMPARE(reloaded.count(), 1);
+        QCOMPARE(reloaded.at(0).at(0).value<QList<Pin>>(), rows);
         if (returned.contains("v1"))
             QVERIFY2(s.row("v1").errorMessage->startsWith("incomplete on this node: block was not found locally"),
                      qPrintable(*s.row("v1").errorMessage));
@@ -424,6 +438,32 @@ private slots:
         QCOMPARE(carFiles(folder).size(), 3);
         QVERIFY(!carFiles(folder).contains(carFileName(s.row("v1").cid)));
         QCOMPARE(manifestEntries(folder).size(), 4);  // v1's row is not listed
+        checkFolder(folder);
+    }
+
+    // A folder on a file system with no room: the user reads that the disk is full and where,
+    // no archive stays under a final or a temporary name, and with room again the export completes.
+    void aFullDiskStopsTheExportAndSaysWhere()
+    {
+        SmallDisk disk(2 * 1024 * 1024);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        STACK();
+        Stack &s = *m_stack;
+        const QString folder = disk.filePath("archive");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(disk.fill());
+        wait(s.archive()->exportArchiveTask(folder, true));
+        const QString full = QStringLiteral("The disk is full: cannot write the archive to %1").arg(folder);
+        QCOMPARE(s.toasts.last(), QStringLiteral("Export stopped: %1; 0 of 4 archives are in the folder.").arg(full));
+        QVERIFY2(appLog().text().contains("[Archive] " + full), qPrintable(appLog().text().right(500)));
+        QVERIFY(carFiles(folder).isEmpty());
+        QVERIFY(QDir(folder).entryList({"*.part", ".*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+
+        QVERIFY(disk.free());
+        wait(s.archive()->exportArchiveTask(folder, true));
+        QCOMPARE(s.toasts.last(), QStringLiteral("Exported 4 archives to %1.").arg(folder));
+        QCOMPARE(carFiles(folder).size(), 4);
         checkFolder(folder);
     }
 

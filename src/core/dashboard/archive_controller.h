@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -8,18 +9,23 @@
 
 #include <memory>
 
-#include "archive/archive_client.h"
+#include "dashboard/operation_gate.h"
+#include "ipfs/node_api.h"
+#include "store/pin.h"
 
 namespace kolvex {
 
-class DashboardController;
+class ConfirmBroker;
+class GroupsCache;
 class KuboService;
 class PinService;
+class Toaster;
 
 // The dashboard's archive actions: free space on the node (repo/gc), verify that every pinned
 // asset is complete on it, and export the pinned assets as one CAR file each with a manifest.
-// One action runs at a time, never while a pin runs; each shows its progress in the toolbar
-// with Cancel, like Pin All, and ends with a toast.
+// Each takes the operation gate's turn, so one runs at a time and never beside Pin All or a
+// selective pin; each shows its progress in the toolbar with Cancel, like Pin All, and ends with
+// a toast.
 class ArchiveController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool running READ running NOTIFY changed)
@@ -31,17 +37,22 @@ class ArchiveController : public QObject {
     Q_PROPERTY(bool actionsEnabled READ actionsEnabled NOTIFY changed)
 
 public:
-    ArchiveController(DashboardController *dashboard, PinService *pinService, KuboService *kubo);
+    // rows: the dashboard's collection and pin rows, read when an action starts.
+    ArchiveController(const GroupsCache &rows, PinService *pinService, KuboService *kubo, OperationGate *gate,
+                      Toaster *toaster, ConfirmBroker *confirm, QObject *parent = nullptr);
     ~ArchiveController() override;
 
-    bool running() const { return !m_activity.isEmpty(); }
-    QString activity() const { return m_activity; }
-    int done() const { return m_done; }
-    int total() const { return m_total; }
+    bool running() const;
+    QString activity() const;
+    int done() const;
+    int total() const;
     bool cancelRequested() const { return m_cancelRequested; }
     QString cancelButtonText() const;
-    // The daemon is ready and nothing pins or runs.
+    // The daemon is ready and the gate would let an action begin.
     bool actionsEnabled() const;
+
+    // The fandom an export without allFandoms takes: the one the dashboard shows.
+    void setShownProjectId(const QString &projectId) { m_shownProjectId = projectId; }
 
     QCoro::Task<> freeSpaceTask();
     QCoro::Task<> verifyPinsTask();
@@ -59,20 +70,23 @@ public slots:
 
 signals:
     void changed();
+    // Verify sent rows back to pending: every row as the table holds it now.
+    void pinsReloaded(const QList<Pin> &rows);
 
 private:
-    bool begin(const QString &activity, int total);
+    bool begin(OperationGate::Operation operation, int total);
     void progress(int done, const QString &toast);
     void end();
-    ArchiveClient client() const;
+    NodeApi &node() const;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    DashboardController *m_dashboard;
+    const GroupsCache &m_rows;
     PinService *m_pinService;
     KuboService *m_kubo;
-    QString m_activity;
-    int m_done = 0;
-    int m_total = 0;
+    OperationGate *m_gate;
+    Toaster *m_toaster;
+    ConfirmBroker *m_confirm;
+    QString m_shownProjectId;
     bool m_cancelRequested = false;
 };
 
