@@ -178,6 +178,17 @@
         </message>
     </context>
     <context>
+        <name>DiskFull</name>
+        <message>
+            <source>The disk is full: cannot write the archive to %1</source>
+            <translation>Der Datenträger ist voll: Das Archiv kann nicht nach %1 geschrieben werden</translation>
+        </message>
+        <message>
+            <source>The disk is full: cannot save the pin state in %1</source>
+            <translation>Der Datenträger ist voll: Der Pin-Zustand kann nicht in %1 gespeichert werden</translation>
+        </message>
+    </context>
+    <context>
         <name>EmptyState</name>
         <message>
             <source>Sign out</source>
@@ -271,6 +282,17 @@
         <message>
             <source>Fandom %1, %2 of %3 pinned</source>
             <translation>Fandom %1, %2 von %3 gepinnt</translation>
+        </message>
+        <message>
+            <source>1 document could not be read and is not shown (%1)</source>
+            <translation>1 Dokument konnte nicht gelesen werden und wird nicht angezeigt (%1)</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n documents could not be read and are not shown (%1)</source>
+            <translation>
+                <numerusform>%n Dokument konnte nicht gelesen werden und wird nicht angezeigt (%1)</numerusform>
+                <numerusform>%n Dokumente konnten nicht gelesen werden und werden nicht angezeigt (%1)</numerusform>
+            </translation>
         </message>
     </context>
     <context>
@@ -494,6 +516,17 @@ Sammlung lebendig.</translation>
         </message>
     </context>
     <context>
+        <name>OfflineBanner</name>
+        <message>
+            <source>Your sign-in cannot be renewed right now; retrying. Your collection stays on screen, and changes appear once it is renewed.</source>
+            <translation>Deine Anmeldung kann gerade nicht erneuert werden; neuer Versuch läuft. Deine Sammlung bleibt sichtbar, Änderungen erscheinen nach der Erneuerung.</translation>
+        </message>
+        <message>
+            <source>The collection is offline. Showing what was loaded; changes appear when the connection returns.</source>
+            <translation>Die Sammlung ist offline. Angezeigt wird, was geladen wurde; Änderungen erscheinen, sobald die Verbindung zurück ist.</translation>
+        </message>
+    </context>
+    <context>
         <name>PinErrorDialog</name>
         <message>
             <source>Pin error</source>
@@ -594,14 +627,6 @@ Sammlung lebendig.</translation>
     </context>
     <context>
         <name>Toolbar</name>
-        <message>
-            <source>Cancel</source>
-            <translation>Abbrechen</translation>
-        </message>
-        <message>
-            <source>Cancel (%1/%2)</source>
-            <translation>Abbrechen (%1/%2)</translation>
-        </message>
         <message>
             <source>Collection</source>
             <translation>Sammlung</translation>
@@ -816,7 +841,6 @@ Sammlung lebendig.</translation>
         </message>
         <message numerus="yes">
             <source>%1 of %n archives</source>
-            <extracomment>How many of the run's archives were written: "3 of 12 archives"</extracomment>
             <translation>
                 <numerusform>%1 von %n Archiv</numerusform>
                 <numerusform>%1 von %n Archiven</numerusform>

@@ -178,6 +178,17 @@
         </message>
     </context>
     <context>
+        <name>DiskFull</name>
+        <message>
+            <source>The disk is full: cannot write the archive to %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The disk is full: cannot save the pin state in %1</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
         <name>EmptyState</name>
         <message>
             <source>Sign out</source>
@@ -271,6 +282,17 @@
         <message>
             <source>Fandom %1, %2 of %3 pinned</source>
             <translation type="unfinished" />
+        </message>
+        <message>
+            <source>1 document could not be read and is not shown (%1)</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>%n documents could not be read and are not shown (%1)</source>
+            <translation>
+                <numerusform>%n documents could not be read and are not shown (%1)</numerusform>
+                <numerusform>%n documents could not be read and are not shown (%1)</numerusform>
+            </translation>
         </message>
     </context>
     <context>
@@ -493,6 +515,17 @@ collection alive.</source>
         </message>
     </context>
     <context>
+        <name>OfflineBanner</name>
+        <message>
+            <source>Your sign-in cannot be renewed right now; retrying. Your collection stays on screen, and changes appear once it is renewed.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The collection is offline. Showing what was loaded; changes appear when the connection returns.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
         <name>PinErrorDialog</name>
         <message>
             <source>Pin error</source>
@@ -593,14 +626,6 @@ collection alive.</source>
     </context>
     <context>
         <name>Toolbar</name>
-        <message>
-            <source>Cancel</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <source>Cancel (%1/%2)</source>
-            <translation type="unfinished" />
-        </message>
         <message>
             <source>Collection</source>
             <translation type="unfinished" />
@@ -815,7 +840,6 @@ collection alive.</source>
         </message>
         <message numerus="yes">
             <source>%1 of %n archives</source>
-            <extracomment>How many of the run's archives were written: "3 of 12 archives"</extracomment>
             <translation>
                 <numerusform>%1 of %n archive</numerusform>
                 <numerusform>%1 of %n archives</numerusform>
