@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libgl-dev libsqlite3-dev nlohmann-json3-dev libssl-dev
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   qtkeychain-qt6-dev fonts-jetbrains-mono
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   nginx-light openssl
   appstream desktop-file-utils lintian libglib2.0-bin
 )

@@ -81,7 +81,7 @@ void DesktopIntegration::setKeepInTray(bool on)
 {
     m_lastError.clear();
     if (on && !m_trayAvailable) {
-        m_lastError = QStringLiteral("No system tray is available on this desktop.");
+        m_lastError = tr("No system tray is available on this desktop.");
     } else if (on && !m_tray) {
         createTray();
         DesktopSettings().setKeepInTray(true);
@@ -99,10 +99,10 @@ void DesktopIntegration::setKeepInTray(bool on)
 void DesktopIntegration::createTray()
 {
     m_trayMenu = std::make_unique<QMenu>();
-    QAction *show = m_trayMenu->addAction(QStringLiteral("Show"));
+    QAction *show = m_trayMenu->addAction(tr("Show"));
     show->setObjectName(QStringLiteral("trayShow"));
     connect(show, &QAction::triggered, this, &DesktopIntegration::showWindow);
-    QAction *quit = m_trayMenu->addAction(QStringLiteral("Quit"));
+    QAction *quit = m_trayMenu->addAction(tr("Quit"));
     quit->setObjectName(QStringLiteral("trayQuit"));
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 

@@ -17,6 +17,7 @@
 #include "screen_log.h"
 #include "startup/kolvex_ipfs_app.h"
 #include "startup/single_instance.h"
+#include "translations.h"
 #include "util/logging.h"
 #include "util/quit_on_signals.h"
 
@@ -48,6 +49,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("io.kolvex.KolvexIpfs"));
     QApplication::setWindowIcon(kolvex::appIcon());
     kolvex::initAppVersion();
+    // The system locale's catalogs (or the pseudo-locale), before any text is made or QML loaded.
+    kolvex::ui::installTranslators();
 
     kolvex::SingleInstance instance(kolvex::appDir());
     switch (instance.claim(app.arguments())) {

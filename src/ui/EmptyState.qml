@@ -34,7 +34,7 @@ Rectangle {
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
             glyph: "logout"
-            text: "Sign out"
+            text: qsTr("Sign out")
             onClicked: root.signOut()
         }
 
@@ -73,11 +73,11 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
-                text: "Your collection is empty."
+                text: qsTr("Your collection is empty.")
                 horizontalAlignment: Text.AlignHCenter
                 color: KolTokens.ink
                 font.family: KolTokens.textFont
-                font.pixelSize: 28
+                font.pixelSize: KolTokens.px(28)
                 font.weight: Font.Bold
             }
 
@@ -85,12 +85,12 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: Math.min(520, content.width)
                 Layout.topMargin: 10
-                text: "Once you own some kolvex, they'll show up here for you to pin to your local IPFS daemon. Time to start collecting!"
+                text: qsTr("Once you own some kolvex, they'll show up here for you to pin to your local IPFS daemon. Time to start collecting!")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.textFont
-                font.pixelSize: 15
+                font.pixelSize: KolTokens.px(15)
                 lineHeight: 1.3
             }
 
@@ -102,14 +102,14 @@ Rectangle {
                 KolButton {
                     objectName: "browseButton"
                     glyph: "openExternal"
-                    text: "Browse Kolvex"
+                    text: qsTr("Browse Kolvex")
                     onClicked: Qt.openUrlExternally(root.webAppUrl)
                 }
 
                 KolGhostButton {
                     objectName: "refreshButton"
                     glyph: "refresh"
-                    text: "Refresh collection"
+                    text: qsTr("Refresh collection")
                     minHeight: 40
                     onClicked: root.refresh()
                 }
@@ -125,24 +125,24 @@ Rectangle {
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
                     icon: "shield"
-                    title: "Permanent storage"
-                    body: "Pin your assets locally so they stay readable even if a gateway disappears."
+                    title: qsTr("Permanent storage")
+                    body: qsTr("Pin your assets locally so they stay readable even if a gateway disappears.")
                 }
                 HelpCard {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
                     icon: "cloud"
-                    title: "Sync across devices"
-                    body: "Connect more peers in Preferences to replicate your collection automatically."
+                    title: qsTr("Sync across devices")
+                    body: qsTr("Connect more peers in Preferences to replicate your collection automatically.")
                 }
                 HelpCard {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
                     icon: "bolt"
-                    title: "Earn rewards"
-                    body: "Hosting other collectors' assets earns Kolvex Coins. Opt in from Settings."
+                    title: qsTr("Earn rewards")
+                    body: qsTr("Hosting other collectors' assets earns Kolvex Coins. Opt in from Settings.")
                 }
             }
 
@@ -152,31 +152,43 @@ Rectangle {
                 Layout.topMargin: 24
 
                 Text {
-                    text: "Signed in as "
+                    text: qsTr("Signed in as ")
                     color: KolTokens.inkMuted
                     font.family: KolTokens.textFont
-                    font.pixelSize: 13
+                    font.pixelSize: KolTokens.px(13)
                 }
                 Text {
                     objectName: "userLabelText"
                     text: root.userLabel
                     color: KolTokens.inkSecondary
                     font.family: KolTokens.textFont
-                    font.pixelSize: 13
+                    font.pixelSize: KolTokens.px(13)
                     font.weight: Font.DemiBold
                 }
                 Text {
                     text: " · "
                     color: KolTokens.inkMuted
                     font.family: KolTokens.textFont
-                    font.pixelSize: 13
+                    font.pixelSize: KolTokens.px(13)
                 }
                 Text {
                     objectName: "switchAccountLink"
-                    text: "Switch account"
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Link
+                    Accessible.name: text
+                    Accessible.onPressAction: root.signOut()
+                    Keys.onReturnPressed: root.signOut()
+                    Keys.onEnterPressed: root.signOut()
+                    Keys.onSpacePressed: root.signOut()
+
+                    KolFocusRing {
+                        control: parent
+                        baseRadius: 2
+                    }
+                    text: qsTr("Switch account")
                     color: KolTokens.brand
                     font.family: KolTokens.textFont
-                    font.pixelSize: 13
+                    font.pixelSize: KolTokens.px(13)
                     font.weight: Font.Medium
 
                     MouseArea {

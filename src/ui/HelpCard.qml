@@ -9,6 +9,10 @@ Rectangle {
     property string title: ""
     property string body: ""
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: title
+    Accessible.description: body
+
     implicitWidth: 220
     implicitHeight: row.implicitHeight + 32
     radius: KolTokens.radiusLg

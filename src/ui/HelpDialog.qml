@@ -9,11 +9,11 @@ Popup {
     id: dialog
 
     readonly property string helpText: [
-        "Kolvex IPFS is a desktop app that lets you pin the images from your Kolvex digital collectible collection to your own IPFS node, so your assets are stored and served directly from your computer rather than depending solely on Kolvex servers. ",
-        "After signing in, the app loads your Kolvex collection, organized by fandom, and works with a local Kubo IPFS daemon to download and pin all the images for all your Kolvex collectibles.",
-        "You can pin your entire collection at once with Pin All, or drill into individual sets and items to pin selectively. Pin All can take several minutes.",
-        "Each Kolvex collectible has multiple images (typically 2-5) for the front, back, and other bits. These image assets are shared across all copies of an item. For example, print #1, #50, #100 of the same item all point to the same image files. Therefore, together with other collectors running this application, you are helping to create a decentralized storage network for the entire Kolvex community!",
-        "NOTE: When your application is running, your computer is acting as an IPFS node that other people who are running this application may connect to and download images from."
+        qsTr("Kolvex IPFS is a desktop app that lets you pin the images from your Kolvex digital collectible collection to your own IPFS node, so your assets are stored and served directly from your computer rather than depending solely on Kolvex servers. "),
+        qsTr("After signing in, the app loads your Kolvex collection, organized by fandom, and works with a local Kubo IPFS daemon to download and pin all the images for all your Kolvex collectibles."),
+        qsTr("You can pin your entire collection at once with Pin All, or drill into individual sets and items to pin selectively. Pin All can take several minutes."),
+        qsTr("Each Kolvex collectible has multiple images (typically 2-5) for the front, back, and other bits. These image assets are shared across all copies of an item. For example, print #1, #50, #100 of the same item all point to the same image files. Therefore, together with other collectors running this application, you are helping to create a decentralized storage network for the entire Kolvex community!"),
+        qsTr("NOTE: When your application is running, your computer is acting as an IPFS node that other people who are running this application may connect to and download images from.")
     ].join("\n\n")
 
     parent: T.Overlay.overlay
@@ -48,7 +48,7 @@ Popup {
 
             Text {
                 Layout.fillWidth: true
-                text: "Help"
+                text: qsTr("Help")
                 color: KolTokens.ink
                 font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.textTitle
@@ -58,6 +58,11 @@ Popup {
             AbstractButton {
                 id: closeButton
                 objectName: "closeButton"
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Close")
+                focusPolicy: Qt.StrongFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 implicitWidth: 32
                 implicitHeight: 32
                 hoverEnabled: true
@@ -118,7 +123,7 @@ Popup {
 
             KolButton {
                 objectName: "gotItButton"
-                text: "Got it"
+                text: qsTr("Got it")
                 onClicked: dialog.close()
             }
         }

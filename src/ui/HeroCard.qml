@@ -50,7 +50,7 @@ Item {
                 }
 
                 Text {
-                    text: "What's new in v1.0"
+                    text: qsTr("What's new in v1.0")
                     color: "white"
                     font.family: KolTokens.textFont
                     font.pixelSize: KolTokens.textSmall
@@ -62,7 +62,7 @@ Item {
         Text {
             objectName: "heroHeadline"
             width: parent.width
-            text: "Keep your\ncollection alive."
+            text: qsTr("Keep your\ncollection alive.")
             color: "white"
             wrapMode: Text.Wrap
             font.family: KolTokens.textFont
@@ -73,7 +73,7 @@ Item {
 
         Text {
             width: Math.min(parent.width, 380)
-            text: "Kolvex IPFS pins every asset from your digital collectibles to your local IPFS node."
+            text: qsTr("Kolvex IPFS pins every asset from your digital collectibles to your local IPFS node.")
             color: "white"
             wrapMode: Text.Wrap
             font.family: KolTokens.textFont

@@ -17,7 +17,7 @@ Row {
 
     KolPill {
         anchors.verticalCenter: parent.verticalCenter
-        label: "IPFS"
+        label: qsTr("IPFS")
         background: KolTokens.brandTint
         foreground: KolTokens.brand
     }

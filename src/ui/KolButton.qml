@@ -2,9 +2,16 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // The filled (primary) button: brand fill, white label, an optional leading glyph. While `busy`
-// it shows a small spinner in place of its content.
+// it shows a small spinner in place of its content. Enter activates it as Space does.
 Button {
     id: control
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.description: busy ? qsTr("Busy") : ""
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+    Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
 
     property string glyph: ""
     property bool busy: false
@@ -57,5 +64,10 @@ Button {
         radius: KolTokens.radiusMd
         color: control.down ? KolTokens.brandDeep : control.hovered ? KolTokens.brandDark : KolTokens.brand
         opacity: control.enabled || control.busy ? 1 : 0.45
+
+        KolFocusRing {
+            control: control
+            baseRadius: parent.radius
+        }
     }
 }

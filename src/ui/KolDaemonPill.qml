@@ -9,6 +9,9 @@ Rectangle {
     property color background: KolTokens.surfaceSunken
     property color foreground: KolTokens.inkMuted
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label
+
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 6
     radius: height / 2
@@ -32,7 +35,7 @@ Rectangle {
             text: root.label
             color: root.foreground
             font.family: KolTokens.textFont
-            font.pixelSize: 11
+            font.pixelSize: KolTokens.px(11)
             font.weight: Font.Bold
             font.letterSpacing: 0.4
         }

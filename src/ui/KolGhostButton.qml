@@ -6,6 +6,13 @@ import QtQuick.Controls.Basic
 Button {
     id: control
 
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    focusPolicy: Qt.StrongFocus
+    // Qt's button takes Space only; Enter activates it too.
+    Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+    Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+
     property string glyph: ""
     property real minHeight: 36
 
@@ -48,6 +55,11 @@ Button {
         radius: KolTokens.radiusMd
         color: control.down ? KolTokens.surfaceMuted : control.hovered ? KolTokens.canvas : KolTokens.surface
         border.width: 1
-        border.color: KolTokens.border
+        border.color: KolTokens.borderStrong
+
+        KolFocusRing {
+            control: control
+            baseRadius: parent.radius
+        }
     }
 }

@@ -1,4 +1,6 @@
 import QtQuick
+// The module's own C++ types (KolAccess) are seen by an explicit import only: the implicit one is the folder.
+import Kolvex.Ui
 import QtQuick.Controls
 
 // One row of a KolMenu: padded text in the body style, a tinted hover, and a themed check box
@@ -6,7 +8,15 @@ import QtQuick.Controls
 MenuItem {
     id: control
 
-    implicitHeight: 34
+    Accessible.role: checkable ? Accessible.CheckBox : Accessible.MenuItem
+    Accessible.name: text
+    Accessible.checkable: checkable
+    Accessible.checked: checked
+    // Qt's menu item takes Space only; Enter picks it too.
+    Keys.onReturnPressed: (event) => { if (enabled) { if (checkable) toggle(); triggered() } event.accepted = enabled }
+    Keys.onEnterPressed: (event) => { if (enabled) { if (checkable) toggle(); triggered() } event.accepted = enabled }
+
+    implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 12
     rightPadding: 12
     spacing: 10
@@ -49,5 +59,8 @@ MenuItem {
         implicitWidth: 200
         radius: KolTokens.radiusSm
         color: control.highlighted && control.enabled ? KolTokens.brandWash : "transparent"
+        // The row the arrows reached: the wash alone is too faint to tell it apart.
+        border.width: control.highlighted && control.enabled && KolAccess.keyboardFocus ? 2 : 0
+        border.color: KolTokens.brand
     }
 }

@@ -8,6 +8,9 @@ Rectangle {
     property color background: KolTokens.surfaceSunken
     property color foreground: KolTokens.inkSecondary
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label
+
     implicitWidth: text.implicitWidth + 16
     implicitHeight: text.implicitHeight + 6
     radius: height / 2
@@ -19,7 +22,7 @@ Rectangle {
         text: root.label
         color: root.foreground
         font.family: KolTokens.textFont
-        font.pixelSize: 11
+        font.pixelSize: KolTokens.px(11)
         font.weight: Font.DemiBold
     }
 }

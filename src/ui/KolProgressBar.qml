@@ -14,6 +14,10 @@ Item {
     readonly property real clampedValue: isNaN(value) ? 0 : Math.max(0, Math.min(1, value))
     readonly property color barColor: clampedValue >= 1 ? doneColor : fillColor
 
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: qsTr("Progress")
+    Accessible.description: qsTr("%1 %").arg(Math.round(clampedValue * 100))
+
     implicitWidth: 120
     implicitHeight: thickness
 

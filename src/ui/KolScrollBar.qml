@@ -1,4 +1,6 @@
 import QtQuick
+// The module's own C++ types (KolAccess) are seen by an explicit import only: the implicit one is the folder.
+import Kolvex.Ui
 import QtQuick.Controls
 
 // A slim rounded scroll handle that widens and darkens under the pointer; no track, so it
@@ -17,7 +19,7 @@ ScrollBar {
         opacity: control.policy === ScrollBar.AlwaysOn || (control.active && control.size < 1.0) ? 1 : 0
 
         Behavior on opacity {
-            NumberAnimation { duration: 150 }
+            NumberAnimation { duration: KolAccess.reducedMotion ? 0 : 150 }
         }
     }
 }

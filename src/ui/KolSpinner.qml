@@ -1,4 +1,6 @@
 import QtQuick
+// The module's own C++ types (KolAccess) are seen by an explicit import only: the implicit one is the folder.
+import Kolvex.Ui
 import QtQuick.Shapes
 
 // An indeterminate circular spinner: a three-quarter ring turning on its own.
@@ -8,7 +10,8 @@ Item {
     property color color: KolTokens.info
     property real size: 16
     property real weight: Math.max(1.5, size / 8)
-    property bool running: visible
+    // Stands still (a still ring says "busy" as well) when the person asked for less motion.
+    property bool running: visible && !KolAccess.reducedMotion
     property bool counted: false
 
     implicitWidth: size

@@ -7,6 +7,9 @@ Item {
     property string kind: "queued"
     property real size: 18
 
+    // A screen reader reads the row's state from the row's name; the icon adds nothing.
+    Accessible.ignored: true
+
     readonly property color background: kind === "pinned" ? KolTokens.successBg
                                       : kind === "error" ? KolTokens.dangerBg
                                       : kind === "queued" ? KolTokens.surfaceMuted

@@ -1,18 +1,24 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// The themed text field: white fill, hairline outline in `border`, `brand` when focused and
-// `danger` when `error` is set; hint text in inkFaint.
+// The themed text field: white fill, outline in `borderStrong`, `brand` and 2 px when focused and
+// `danger` when `error` is set; hint text in inkMuted. Its accessible name is its visible label
+// (`label`), else its hint.
 TextField {
     id: control
 
     property bool error: false
+    property string label: ""
 
-    implicitHeight: 42
+    Accessible.role: Accessible.EditableText
+    Accessible.name: label.length > 0 ? label : placeholderText
+    Accessible.passwordEdit: echoMode === TextInput.Password || echoMode === TextInput.PasswordEchoOnEdit
+
+    implicitHeight: Math.max(42, contentHeight + 16)
     leftPadding: 12
     rightPadding: 12
     color: KolTokens.ink
-    placeholderTextColor: KolTokens.inkFaint
+    placeholderTextColor: KolTokens.inkMuted
     selectionColor: KolTokens.brandTint
     selectedTextColor: KolTokens.ink
     font.family: KolTokens.textFont
@@ -23,9 +29,9 @@ TextField {
         implicitWidth: 240
         radius: KolTokens.radiusMd
         color: KolTokens.surface
-        border.width: control.activeFocus ? 1.5 : 1
+        border.width: control.activeFocus ? 2 : 1
         border.color: control.error ? KolTokens.danger
                     : control.activeFocus ? KolTokens.brand
-                    : KolTokens.border
+                    : KolTokens.borderStrong
     }
 }

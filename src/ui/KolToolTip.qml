@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 
 // A hover hint in the app's ink: dark rounded label with light small text. Place it as a child
-// of the control it explains and bind `shown` to the control's hover.
+// of the control it explains and bind `shown` to the control's hover or keyboard focus
+// (`hovered || visualFocus`): a keyboard user reads it too.
 ToolTip {
     id: control
 

@@ -15,7 +15,7 @@ Popup {
     readonly property string daemonText: daemonLog ? daemonLog.text : ""
     readonly property string appText: appLog ? appLog.text : ""
     // What "Copy" puts on the clipboard.
-    readonly property string reportText: "IPFS daemon\n" + (daemonText.length > 0 ? daemonText : "(no output)")
+    readonly property string reportText: qsTr("IPFS daemon") + "\n" + (daemonText.length > 0 ? daemonText : qsTr("(no output)"))
                                          + "\n\nKolvex IPFS\n" + (appText.length > 0 ? appText : "(no lines)") + "\n"
 
     function copyAll() {
@@ -111,7 +111,7 @@ Popup {
 
             Text {
                 Layout.fillWidth: true
-                text: "Logs"
+                text: qsTr("Logs")
                 color: KolTokens.ink
                 font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.textTitle
@@ -121,6 +121,11 @@ Popup {
             AbstractButton {
                 id: closeButton
                 objectName: "closeButton"
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Close")
+                focusPolicy: Qt.StrongFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 implicitWidth: 32
                 implicitHeight: 32
                 hoverEnabled: true
@@ -148,9 +153,9 @@ Popup {
             Layout.preferredHeight: 3
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            title: "IPFS daemon"
+            title: qsTr("IPFS daemon")
             text: dialog.daemonText
-            emptyText: "No output from the daemon in this run."
+            emptyText: qsTr("No output from the daemon in this run.")
         }
 
         LogPane {
@@ -160,9 +165,9 @@ Popup {
             Layout.preferredHeight: 2
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            title: "Kolvex IPFS"
+            title: qsTr("Kolvex IPFS")
             text: dialog.appText
-            emptyText: "No log lines yet."
+            emptyText: qsTr("No log lines yet.")
         }
 
         RowLayout {
@@ -174,7 +179,7 @@ Popup {
 
             Text {
                 Layout.fillWidth: true
-                text: "The most recent lines of this run, newest last. Sign-in tokens are never logged."
+                text: qsTr("The most recent lines of this run, newest last. Sign-in tokens are never logged.")
                 wrapMode: Text.Wrap
                 color: KolTokens.inkMuted
                 font.family: KolTokens.textFont
@@ -184,7 +189,7 @@ Popup {
                 id: copiedNote
                 objectName: "copiedNote"
                 visible: false
-                text: "Copied"
+                text: qsTr("Copied")
                 color: KolTokens.success
                 font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.textSmall
@@ -192,7 +197,7 @@ Popup {
             }
             KolButton {
                 objectName: "copyLogsButton"
-                text: "Copy"
+                text: qsTr("Copy")
                 onClicked: dialog.copyAll()
             }
         }

@@ -59,7 +59,7 @@ Rectangle {
 
             Text {
                 Layout.fillWidth: true
-                text: "Welcome back."
+                text: qsTr("Welcome back.")
                 color: KolTokens.ink
                 font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.textDisplay
@@ -69,19 +69,19 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                text: "Sign in to pin your collection to your local IPFS node."
+                text: qsTr("Sign in to pin your collection to your local IPFS node.")
                 color: KolTokens.inkSecondary
                 wrapMode: Text.Wrap
                 font.family: KolTokens.textFont
-                font.pixelSize: 15
+                font.pixelSize: KolTokens.px(15)
             }
 
             Text {
                 Layout.topMargin: root.compact ? 18 : 28
-                text: "EMAIL"
+                text: qsTr("EMAIL")
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.textFont
-                font.pixelSize: 11
+                font.pixelSize: KolTokens.px(11)
                 font.weight: Font.DemiBold
                 font.letterSpacing: 0.8
             }
@@ -91,17 +91,18 @@ Rectangle {
                 objectName: "emailField"
                 Layout.fillWidth: true
                 Layout.topMargin: 6
-                placeholderText: "collector@example.com"
+                placeholderText: qsTr("collector@example.com")
+                label: qsTr("Email")
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 onAccepted: root.submit()
             }
 
             Text {
                 Layout.topMargin: root.compact ? 10 : 16
-                text: "PASSWORD"
+                text: qsTr("PASSWORD")
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.textFont
-                font.pixelSize: 11
+                font.pixelSize: KolTokens.px(11)
                 font.weight: Font.DemiBold
                 font.letterSpacing: 0.8
             }
@@ -113,6 +114,7 @@ Rectangle {
                 Layout.topMargin: 6
                 rightPadding: 44
                 placeholderText: "••••••••"
+                label: qsTr("Password")
                 echoMode: root.obscurePassword ? TextInput.Password : TextInput.Normal
                 passwordCharacter: "•"
                 inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
@@ -126,8 +128,12 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 32
                     height: 32
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.StrongFocus
                     hoverEnabled: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: root.obscurePassword ? qsTr("Show password") : qsTr("Hide password")
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     onClicked: root.controller.togglePasswordVisibility()
 
                     contentItem: Item {
@@ -138,12 +144,21 @@ Rectangle {
                             color: eyeButton.hovered ? KolTokens.inkSecondary : KolTokens.inkMuted
                         }
                     }
-                    background: Item {}
+                    background: Item {
+                        KolFocusRing {
+                            control: eyeButton
+                            baseRadius: KolTokens.radiusSm
+                            gap: 0
+                        }
+                    }
                 }
             }
 
             Rectangle {
                 objectName: "messageBox"
+                // Spoken when it appears: the error of the last attempt.
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: root.message
                 Layout.fillWidth: true
                 Layout.topMargin: root.compact ? 10 : 16
                 visible: root.message.length > 0
@@ -163,7 +178,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                     verticalAlignment: Text.AlignVCenter
                     font.family: KolTokens.textFont
-                    font.pixelSize: 13
+                    font.pixelSize: KolTokens.px(13)
                     font.weight: Font.Medium
                 }
             }
@@ -173,7 +188,7 @@ Rectangle {
                 objectName: "signInButton"
                 Layout.fillWidth: true
                 Layout.topMargin: root.compact ? 14 : 20
-                text: "Sign in"
+                text: qsTr("Sign in")
                 busy: root.busy
                 enabled: !root.busy
                 minHeight: 44
@@ -187,7 +202,7 @@ Rectangle {
 
                 Rectangle { Layout.fillWidth: true; height: 1; color: KolTokens.border }
                 Text {
-                    text: "or"
+                    text: qsTr("or")
                     color: KolTokens.inkMuted
                     font.family: KolTokens.textFont
                     font.pixelSize: KolTokens.textSmall
@@ -200,7 +215,7 @@ Rectangle {
                 objectName: "googleButton"
                 Layout.fillWidth: true
                 Layout.topMargin: root.compact ? 10 : 16
-                text: "Continue with Google"
+                text: qsTr("Continue with Google")
                 minHeight: 44
                 enabled: !root.busy
                 onClicked: root.signInWithGoogle()
@@ -214,7 +229,7 @@ Rectangle {
 
                 Text {
                     objectName: "footerText"
-                    text: root.appVersion + " · " + root.platformName + " · "
+                    text: qsTr("%1 · %2 · ").arg(root.appVersion).arg(root.platformName)
                     color: KolTokens.inkMuted
                     font.family: KolTokens.textFont
                     font.pixelSize: KolTokens.textSmall
@@ -222,7 +237,18 @@ Rectangle {
 
                 Text {
                     objectName: "privacyLink"
-                    text: "Privacy"
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Link
+                    Accessible.name: text
+                    Keys.onReturnPressed: Qt.openUrlExternally(root.privacyUrl)
+                    Keys.onEnterPressed: Qt.openUrlExternally(root.privacyUrl)
+                    Keys.onSpacePressed: Qt.openUrlExternally(root.privacyUrl)
+
+                    KolFocusRing {
+                        control: parent
+                        baseRadius: 2
+                    }
+                    text: qsTr("Privacy")
                     color: KolTokens.brand
                     font.family: KolTokens.textFont
                     font.pixelSize: KolTokens.textSmall

@@ -5,6 +5,12 @@ import QtQuick.Controls.Basic
 AbstractButton {
     id: control
 
+    Accessible.role: Accessible.Button
+    Accessible.name: text.length > 0 ? text : qsTr("Pin")
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+    Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+
     property bool busy: false
 
     readonly property color glyphColor: busy ? KolTokens.inkFaint : KolTokens.inkMuted
@@ -25,6 +31,12 @@ AbstractButton {
 
     background: Rectangle {
         radius: KolTokens.radiusSm
+
+        KolFocusRing {
+            control: control
+            baseRadius: parent.radius
+            gap: 1
+        }
         color: control.hovered && control.enabled ? KolTokens.surfaceMuted : "transparent"
     }
 }

@@ -5,6 +5,12 @@ import QtQuick.Controls.Basic
 AbstractButton {
     id: control
 
+    Accessible.role: Accessible.Button
+    Accessible.name: text.length > 0 ? text : qsTr("Unpin")
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+    Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+
     readonly property color glyphColor: KolTokens.danger
 
     implicitWidth: 28
@@ -22,6 +28,12 @@ AbstractButton {
 
     background: Rectangle {
         radius: KolTokens.radiusSm
+
+        KolFocusRing {
+            control: control
+            baseRadius: parent.radius
+            gap: 1
+        }
         color: control.hovered ? KolTokens.dangerBg : "transparent"
     }
 }

@@ -12,13 +12,16 @@ ApplicationWindow {
     readonly property string errorReport: startup.errorReport
     property QtObject desktop: null
 
-    title: "Kolvex IPFS"
+    title: qsTr("Kolvex IPFS")
     width: 1180
     height: 780
     minimumWidth: 780
     minimumHeight: 560
     visible: true
     color: errorReport.length > 0 ? "black" : KolTokens.canvas
+    // A right-to-left language (its catalog sets the application's direction) mirrors the layouts.
+    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.childrenInherit: true
 
     // Kept in the tray: closing hides the window, and the app (and its daemon) goes on.
     onClosing: close => {

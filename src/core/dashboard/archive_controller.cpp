@@ -63,16 +63,11 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString &erro
     return true;
 }
 
-QString plural(int n, const char *one, const char *many)
-{
-    return n == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(n);
-}
-
 }  // namespace
 
 QString sizeText(qint64 bytes)
 {
-    return QLocale::c().formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeSIFormat);
+    return QLocale().formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeSIFormat);
 }
 
 ArchiveController::ArchiveController(const GroupsCache &rows, PinService *pinService, KuboService *kubo,
@@ -143,8 +138,8 @@ int ArchiveController::total() const
 QString ArchiveController::cancelButtonText() const
 {
     if (total() < 1)
-        return QStringLiteral("Cancel");
-    return QStringLiteral("Cancel (%1/%2)").arg(done()).arg(total());
+        return tr("Cancel");
+    return tr("Cancel (%1/%2)").arg(done()).arg(total());
 }
 
 bool ArchiveController::actionsEnabled() const
@@ -211,14 +206,14 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
     const auto alive = m_alive;
     if (!actionsEnabled())
         co_return;
-    QString title = QStringLiteral("Free space?");
-    QString text = QStringLiteral("Remove blocks no pinned asset needs? Pinned assets are kept.");
-    auto question = m_confirm->confirm(std::move(title), std::move(text), QStringLiteral("Cancel"),
-                                         QStringLiteral("Free space"));
+    QString title = tr("Free space?");
+    QString text = tr("Remove blocks no pinned asset needs? Pinned assets are kept.");
+    auto question = m_confirm->confirm(std::move(title), std::move(text), tr("Cancel"),
+                                         tr("Free space"));
     const bool yes = co_await std::move(question);
     if (!yes || !*alive || !begin(OperationGate::Operation::FreeSpace, 0))
         co_return;
-    progress(0, QStringLiteral("Freeing space…"));
+    progress(0, tr("Freeing space…"));
     NodeApi &node = this->node();
     try {
         const RepoStat before = co_await node.repoStat(true);
@@ -227,8 +222,7 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
         ArchiveController *self = this;
         std::function<void(int)> onRemoved = [alive, self](int removed) {
             if (*alive)
-                self->progress(removed, QStringLiteral("Freeing space… %1 removed.")
-                                            .arg(plural(removed, "1 block", "%1 blocks")));
+                self->progress(removed, tr("Freeing space… %n blocks removed.", nullptr, removed));
         };
         std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
         const int removed = co_await node.repoGc(std::move(onRemoved), std::move(stop));
@@ -241,12 +235,11 @@ QCoro::Task<> ArchiveController::freeSpaceTask()
             m_kubo->noteRepoSize(after.size);
         qCInfo(lcArchive).noquote() << QStringLiteral("repo/gc removed %1 blocks, %2 -> %3 bytes")
                                            .arg(removed).arg(before.size).arg(after.size);
-        m_toaster->show(QStringLiteral("Freed %1.").arg(sizeText(before.size - after.size)), true, true);
+        m_toaster->show(tr("Freed %1.").arg(sizeText(before.size - after.size)), true, true);
     } catch (...) {
         if (*alive)
-            m_toaster->show(m_cancelRequested ? QStringLiteral("Free space cancelled.")
-                                                     : QStringLiteral("Free space failed: ") +
-                                                           errorText(std::current_exception()),
+            m_toaster->show(m_cancelRequested ? tr("Free space cancelled.")
+                                                     : tr("Free space failed: %1").arg(errorText(std::current_exception())),
                                    false, true);
     }
     if (*alive)
@@ -268,7 +261,7 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
     const int n = int(rows.size());
     if (!begin(OperationGate::Operation::Verify, n))
         co_return;
-    progress(0, QStringLiteral("Verifying 0/%1…").arg(n));
+    progress(0, tr("Verifying %1/%2…").arg(0).arg(n));
     ArchiveController *self = this;
     std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
     NodeApi &node = this->node();
@@ -281,7 +274,7 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
         try {
             std::function<void(int)> onVerified = [alive, self, n](int count) {
                 if (*alive)
-                    self->progress(std::min(count, n), QStringLiteral("Verifying %1/%2…").arg(std::min(count, n)).arg(n));
+                    self->progress(std::min(count, n), tr("Verifying %1/%2…").arg(std::min(count, n)).arg(n));
             };
             verified = co_await node.pinVerify(std::move(onVerified), stop);
         } catch (const UnsupportedCallError &) {
@@ -290,7 +283,7 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
         if (!*alive)
             co_return;
         if (verified) {
-            progress(n, QStringLiteral("Verifying %1/%2…").arg(n).arg(n));
+            progress(n, tr("Verifying %1/%2…").arg(n).arg(n));
             for (const Pin &row : std::as_const(rows)) {
                 const auto it = verified->constFind(cidKey(row.cid));
                 if (it == verified->constEnd())
@@ -315,7 +308,7 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
                 if (!known.value(key))
                     broken.insert(row.pinKey(), QStringLiteral("not pinned on this node"));
                 ++done;
-                progress(done, QStringLiteral("Verifying %1/%2…").arg(done).arg(n));
+                progress(done, tr("Verifying %1/%2…").arg(done).arg(n));
             }
             finished = !stop();
         }
@@ -340,19 +333,17 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
                 emit pinsReloaded(reloaded);
             }
             if (broken.isEmpty())
-                m_toaster->show(QStringLiteral("All %1 pinned assets verified.").arg(n), true, true);
+                m_toaster->show(tr("All %n pinned assets verified.", nullptr, n), true, true);
             else
-                m_toaster->show(QStringLiteral("%1 of %2 pinned assets were incomplete and are queued again.")
-                                           .arg(broken.size())
-                                           .arg(n),
+                m_toaster->show(tr("%1 of %n pinned assets were incomplete and are queued again.", nullptr, n).arg(broken.size()),
                                        false, true);
         } else {
-            m_toaster->show(QStringLiteral("Verify cancelled."), false, true);
+            m_toaster->show(tr("Verify cancelled."), false, true);
         }
     } catch (...) {
         if (*alive) {
             const QString error = errorText(std::current_exception());
-            m_toaster->show(stop() ? QStringLiteral("Verify cancelled.") : QStringLiteral("Verify failed: ") + error,
+            m_toaster->show(stop() ? tr("Verify cancelled.") : tr("Verify failed: %1").arg(error),
                                    false, true);
         }
     }
@@ -402,21 +393,21 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     // A folder that cannot be written gets nothing at all.
     const QDir dir(folder);
     if (folder.isEmpty() || !QDir().mkpath(dir.absolutePath())) {
-        m_toaster->show(QStringLiteral("Export failed: cannot create the folder %1.").arg(folder), false, true);
+        m_toaster->show(tr("Export failed: cannot create the folder %1.").arg(folder), false, true);
         co_return;
     }
     {
         QTemporaryFile probe(dir.filePath(QStringLiteral(".kolvex-export-XXXXXX")));
         if (!probe.open()) {
             m_toaster->show(
-                QStringLiteral("Export failed: cannot write to %1 (%2).").arg(dir.absolutePath(), probe.errorString()),
+                tr("Export failed: cannot write to %1 (%2).").arg(dir.absolutePath(), probe.errorString()),
                 false, true);
             co_return;
         }
     }
     if (!begin(OperationGate::Operation::Export, n))
         co_return;
-    progress(0, QStringLiteral("Exporting 0/%1…").arg(n));
+    progress(0, tr("Exporting %1/%2…").arg(0).arg(n));
     ArchiveController *self = this;
     std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
 
@@ -449,7 +440,7 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
             if (!digest.isEmpty() && digest == recorded.value(name)) {
                 written.insert(name, {QFileInfo(target).size(), digest});
                 ++done;
-                progress(done, QStringLiteral("Exporting %1/%2…").arg(done).arg(n));
+                progress(done, tr("Exporting %1/%2…").arg(done).arg(n));
                 continue;
             }
         }
@@ -459,7 +450,7 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
         } catch (const UnsupportedCallError &e) {
             stopReason = e.message();
         } catch (const HttpError &) {
-            stopReason = stop() ? QStringLiteral("cancelled") : QStringLiteral("the IPFS node stopped answering");
+            stopReason = stop() ? QStringLiteral("cancelled") : tr("the IPFS node stopped answering");
         } catch (...) {
             stopReason = errorText(std::current_exception());
         }
@@ -473,7 +464,7 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
         }
         written.insert(name, {exported.size, exported.sha256});
         ++done;
-        progress(done, QStringLiteral("Exporting %1/%2…").arg(done).arg(n));
+        progress(done, tr("Exporting %1/%2…").arg(done).arg(n));
     }
 
     // The manifest lists what is in the folder now: this export's finished files, and the
@@ -497,22 +488,21 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     if (!writeAtomically(dir.filePath(QLatin1String(kManifestJson)), manifestJson(entries), writeError) ||
         !writeAtomically(dir.filePath(QLatin1String(kManifestCsv)), manifestCsv(entries), writeError)) {
         if (stopReason.isEmpty())
-            stopReason = QStringLiteral("cannot write the manifest (%1)").arg(writeError);
+            stopReason = tr("cannot write the manifest (%1)").arg(writeError);
     }
 
-    const QString count = QStringLiteral("%1 of %2 archives").arg(written.size()).arg(n);
+    const QString count = tr("%1 of %n archives", nullptr, n).arg(written.size());
     if (stopReason == u"cancelled")
-        m_toaster->show(QStringLiteral("Export cancelled; %1 are in the folder.").arg(count), false, true);
+        m_toaster->show(tr("Export cancelled; %1 are in the folder.").arg(count), false, true);
     else if (!stopReason.isEmpty())
-        m_toaster->show(QStringLiteral("Export stopped: %1; %2 are in the folder.").arg(stopReason, count), false,
+        m_toaster->show(tr("Export stopped: %1; %2 are in the folder.").arg(stopReason, count), false,
                                true);
     else if (!failures.isEmpty())
-        m_toaster->show(QStringLiteral("Exported %1; %2 failed: %3")
+        m_toaster->show(tr("Exported %1; %2 failed: %3")
                                    .arg(count, QString::number(failures.size()), failures.first()),
                                false, true);
     else
-        m_toaster->show(QStringLiteral("Exported %1 to %2.").arg(plural(n, "1 archive", "%1 archives"),
-                                                                         dir.absolutePath()),
+        m_toaster->show(tr("Exported %n archives to %1.", nullptr, n).arg(dir.absolutePath()),
                                true, true);
     for (const QString &failure : std::as_const(failures))
         qCInfo(lcArchive).noquote() << QStringLiteral("not exported: %1").arg(failure);

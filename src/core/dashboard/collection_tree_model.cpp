@@ -275,7 +275,7 @@ QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
         case StatusForegroundRole:
             return assetLook(pin.status, inFlight).color;
         case ErrorMessageRole:
-            return pin.errorMessage.value_or(QStringLiteral("No error details recorded."));
+            return pin.errorMessage.value_or(tr("No error details recorded."));
         case GatewayUrlRole:
             return pin.cid.isEmpty() ? QString() : m_gatewayUrl + QStringLiteral("/ipfs/") + pin.cid;
         case InFlightRole:
@@ -316,11 +316,11 @@ QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
         return set.itemGroups.at(row.item).variantGroups.at(row.variant).variant.title;
     case SubtitleRole:
         if (row.kind == Kind::Set)
-            return QStringLiteral("%1 assets").arg(stats.totalCount);
+            return tr("%n assets", nullptr, stats.totalCount);
         if (row.kind == Kind::Item)
-            return QStringLiteral("%1 variants · %2 assets")
-                .arg(set.itemGroups.at(row.item).variantGroups.size())
-                .arg(stats.totalCount);
+            //: An item's subtitle: "3 variants · 12 assets"
+            return tr("%1 · %2").arg(tr("%n variants", nullptr, int(set.itemGroups.at(row.item).variantGroups.size())),
+                                     tr("%n assets", nullptr, stats.totalCount));
         return QString();
     case TotalCountRole:
         return stats.totalCount;
@@ -334,15 +334,15 @@ QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
     case StatusLabelRole:
         return stats.statusLabel();
     case StatusBackgroundRole:
-        return statusColors(stats.statusLabel()).background;
+        return statusColors(stats.status()).background;
     case StatusForegroundRole:
-        return statusColors(stats.statusLabel()).foreground;
+        return statusColors(stats.status()).foreground;
     case StatusKindRole:
-        return statusKindForLabel(stats.statusLabel());
+        return statusKind(stats.status());
     case ProgressRole:
         return stats.progress();
     case CounterTextRole:
-        return row.kind == Kind::Set ? stats.counterText() + QStringLiteral(" pinned") : stats.counterText();
+        return row.kind == Kind::Set ? tr("%1 pinned").arg(stats.counterText()) : stats.counterText();
     case InitialsRole:
         return row.kind == Kind::Item ? itemInitials(set.itemGroups.at(row.item).item.title) : QString();
     case ImageUrlRole:

@@ -491,12 +491,11 @@ QCoro::Task<> DashboardController::resetIpfsTask()
 {
     const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
-    QString title = QStringLiteral("Reset IPFS?");
-    QString text = QStringLiteral(
-        "This clears the local database that tracks which images have been pinned. Your IPFS node will not be "
-        "affected.");
-    QString cancelLabel = QStringLiteral("Cancel");
-    QString okLabel = QStringLiteral("Reset");
+    QString title = tr("Reset IPFS?");
+    QString text = tr("This clears the local database that tracks which images have been pinned. Your IPFS node will "
+                      "not be affected.");
+    QString cancelLabel = tr("Cancel");
+    QString okLabel = tr("Reset");
     auto question = m_confirmBroker->confirm(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
     const bool yes = co_await std::move(question);
     if (!yes)

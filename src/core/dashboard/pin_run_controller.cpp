@@ -17,7 +17,6 @@ namespace kolvex {
 
 namespace {
 
-const QString kPinAllTitle = QStringLiteral("Pin All Images?");
 const int kPinAllQuestionAbove = 500;
 // One frame at 60 Hz: the most often the screens show a run's progress.
 constexpr int kProgressFrameMs = 16;
@@ -26,8 +25,9 @@ constexpr int kProgressFrameMs = 16;
 
 QString pinFailedText(const QString &failure)
 {
-    return QStringLiteral("Pin failed: ")
-           + (failure.trimmed().isEmpty() ? QStringLiteral("No error details recorded.") : failure);
+    //: %1 is the daemon's or the download's error text
+    return PinRunController::tr("Pin failed: %1")
+        .arg(failure.trimmed().isEmpty() ? PinRunController::tr("No error details recorded.") : failure);
 }
 
 PinRunController::PinRunController(PinService *pinService, KuboService *kubo, OperationGate *gate, Toaster *toaster,
@@ -65,8 +65,9 @@ bool PinRunController::pinAllEnabled() const
 QString PinRunController::cancelButtonText() const
 {
     if (total() < 1)
-        return QStringLiteral("Cancel");
-    return QStringLiteral("Cancel (%1/%2)").arg(done()).arg(total());
+        return tr("Cancel");
+    //: The cancel button of a running Pin All: done/total
+    return tr("Cancel (%1/%2)").arg(done()).arg(total());
 }
 
 // m_inFlight follows m_holds key by key: a release costs O(1) here, not a rebuild of the set.
@@ -158,7 +159,7 @@ void PinRunController::flushProgress()
     emit pinsUpdated(pins);
     releaseAll(released);
     setProgress(m_queuedDone, m_queuedTotal);
-    m_toaster->show(QStringLiteral("Pinning %1/%2…").arg(m_queuedDone).arg(m_queuedTotal), false);
+    m_toaster->show(tr("Pinning %1/%2…").arg(m_queuedDone).arg(m_queuedTotal), false);
 }
 
 void PinRunController::cancelPinAll()
@@ -201,9 +202,7 @@ QCoro::Task<> PinRunController::reconcileTask()
     co_await reloadRows();
     if (!alive)
         co_return;
-    m_toaster->show(returned == 1 ? QStringLiteral("1 asset was no longer pinned on this node and is queued again.")
-                                  : QStringLiteral("%1 assets were no longer pinned on this node and are queued again.")
-                                        .arg(returned),
+    m_toaster->show(tr("%n assets were no longer pinned on this node and are queued again.", nullptr, int(returned)),
                     false, true);
 }
 
@@ -219,7 +218,7 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
         co_return;
     m_cancelRequested = false;
     m_gate->begin(OperationGate::Operation::PinAll);
-    m_toaster->show(QStringLiteral("Preparing pins…"), false);
+    m_toaster->show(tr("Preparing pins…"), false);
     QSet<QString> own;  // the keys this run still holds
     // Rows a selective pin is taking already are its to finish: not downloaded twice.
     collectionKeys -= m_inFlight;
@@ -240,17 +239,17 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
         const qint64 count = own.size();
         bool go = true;
         if (count > kPinAllQuestionAbove && alive) {
-            QString text = QStringLiteral("Would you like to pin all %1 images associated with your collectibles? "
-                                          "This could take several minutes.")
+            QString text = tr("Would you like to pin all %L1 images associated with your collectibles? "
+                              "This could take several minutes.")
                                .arg(count);
-            auto question = m_confirm->confirm(kPinAllTitle, std::move(text), QStringLiteral("Cancel"),
-                                               QStringLiteral("Yes, Pin All"));
+            auto question = m_confirm->confirm(tr("Pin All Images?"), std::move(text), tr("Cancel"),
+                                               tr("Yes, Pin All"));
             go = co_await std::move(question);
             if (!go)
                 own.clear();  // never held
             if (!go && alive) {
                 m_gate->end(OperationGate::Operation::PinAll);
-                m_toaster->show(QStringLiteral("Pinning cancelled."), false, true);
+                m_toaster->show(tr("Pinning cancelled."), false, true);
             }
         }
         if (go && alive) {
@@ -276,7 +275,7 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             if (alive) {
                 flushProgress();
                 if (m_cancelRequested)
-                    m_toaster->show(QStringLiteral("Pinning cancelled."), false, true);
+                    m_toaster->show(tr("Pinning cancelled."), false, true);
                 else
                     showBatchEndToast(failure);
             }
@@ -319,7 +318,7 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
     }
     ++m_selectiveRuns;
     hold(own);
-    m_toaster->show(QStringLiteral("Pinning…"), false);
+    m_toaster->show(tr("Pinning…"), false);
 
     try {
         std::optional<QString> failure;
@@ -366,7 +365,7 @@ void PinRunController::showBatchEndToast(const std::optional<QString> &failure)
     if (failure)
         m_toaster->show(pinFailedText(*failure), false, true);
     else
-        m_toaster->show(QStringLiteral("Pinned successfully."), true, true);
+        m_toaster->show(tr("Pinned successfully."), true, true);
 }
 
 void PinRunController::unpinPin(Pin pin)
@@ -379,7 +378,7 @@ QCoro::Task<> PinRunController::unpinPinTask(Pin pin)
     const LifetimeGuard::Token alive = m_alive;
     PinService *service = m_pinService;
     flushProgress();  // a queued event of this row must not land after the unpin
-    m_toaster->show(QStringLiteral("Unpinning…"), false);
+    m_toaster->show(tr("Unpinning…"), false);
     // An unpinned row is pending again, not pinning.
     if (m_holds.remove(pin.pinKey())) {
         m_inFlight.remove(pin.pinKey());
@@ -392,11 +391,11 @@ QCoro::Task<> PinRunController::unpinPinTask(Pin pin)
             co_return;
         co_await reloadRows();
         if (alive)
-            m_toaster->show(QStringLiteral("Unpinned."), true, true);
+            m_toaster->show(tr("Unpinned."), true, true);
     } catch (...) {
         const QString error = errorText(std::current_exception());
         if (alive)
-            m_toaster->show(QStringLiteral("Unpin failed: ") + error, false, true);
+            m_toaster->show(tr("Unpin failed: %1").arg(error), false, true);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "dashboard/pin_stats.h"
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QUrl>
 
 namespace kolvex {
@@ -11,19 +13,36 @@ QColor argb(quint32 value)
 }
 }  // namespace
 
-QString PinStats::statusLabel() const
+GroupStatus PinStats::status() const
 {
     if (totalCount == 0)
-        return QStringLiteral("Queued");
+        return GroupStatus::queued;
     if (errorCount > 0)
-        return QStringLiteral("Errors");
+        return GroupStatus::errors;
     if (pinnedCount == totalCount)
-        return QStringLiteral("Pinned");
+        return GroupStatus::pinned;
     if (anyInFlight())
-        return QStringLiteral("Pinning");
+        return GroupStatus::pinning;
     if (pinnedCount > 0)
-        return QStringLiteral("Partial");
-    return QStringLiteral("Queued");
+        return GroupStatus::partial;
+    return GroupStatus::queued;
+}
+
+QString PinStats::statusLabel() const
+{
+    return groupStatusLabel(status());
+}
+
+QString groupStatusLabel(GroupStatus status)
+{
+    switch (status) {
+    case GroupStatus::errors: return QCoreApplication::translate("PinStatus", "Errors");
+    case GroupStatus::pinned: return QCoreApplication::translate("PinStatus", "Pinned");
+    case GroupStatus::pinning: return QCoreApplication::translate("PinStatus", "Pinning");
+    case GroupStatus::partial: return QCoreApplication::translate("PinStatus", "Partial");
+    case GroupStatus::queued: break;
+    }
+    return QCoreApplication::translate("PinStatus", "Queued");
 }
 
 double PinStats::progress() const
@@ -58,25 +77,27 @@ PinStats statsForPins(const QList<Pin> &pins, const QSet<QString> &inFlightKeys)
     return stats;
 }
 
-StatusColors statusColors(const QString &statusLabel)
+StatusColors statusColors(GroupStatus status)
 {
-    if (statusLabel == u"Pinned")
-        return {argb(0xFFE5F5EC), argb(0xFF0E8C5A)};
-    if (statusLabel == u"Errors")
-        return {argb(0xFFFBE6E6), argb(0xFFC72A2A)};
-    if (statusLabel == u"Pinning" || statusLabel == u"Partial")
-        return {argb(0xFFE1ECF9), argb(0xFF1E68C4)};
-    return {argb(0xFFECE9E4), argb(0xFF8F8AA0)};
+    switch (status) {
+    case GroupStatus::pinned: return {argb(0xFFE5F5EC), argb(0xFF0C784D)};
+    case GroupStatus::errors: return {argb(0xFFFBE6E6), argb(0xFFC72A2A)};
+    case GroupStatus::pinning:
+    case GroupStatus::partial: return {argb(0xFFE1ECF9), argb(0xFF1E68C4)};
+    case GroupStatus::queued: break;
+    }
+    return {argb(0xFFECE9E4), argb(0xFF6B6778)};
 }
 
-QString statusKindForLabel(const QString &statusLabel)
+QString statusKind(GroupStatus status)
 {
-    if (statusLabel == u"Pinned")
-        return QStringLiteral("pinned");
-    if (statusLabel == u"Pinning")
-        return QStringLiteral("pinning");
-    if (statusLabel == u"Errors")
-        return QStringLiteral("error");
+    switch (status) {
+    case GroupStatus::pinned: return QStringLiteral("pinned");
+    case GroupStatus::pinning: return QStringLiteral("pinning");
+    case GroupStatus::errors: return QStringLiteral("error");
+    case GroupStatus::partial:
+    case GroupStatus::queued: break;
+    }
     return QStringLiteral("queued");
 }
 
@@ -84,15 +105,15 @@ AssetLook assetLook(PinStatus status, bool inFlight)
 {
     switch (status) {
     case PinStatus::error:
-        return {QStringLiteral("error"), QStringLiteral("error"), argb(0xFFC72A2A)};
+        return {QStringLiteral("error"), QCoreApplication::translate("PinStatus", "error"), argb(0xFFC72A2A)};
     case PinStatus::pinned:
-        return {QStringLiteral("pinned"), QStringLiteral("pinned"), argb(0xFF0E8C5A)};
+        return {QStringLiteral("pinned"), QCoreApplication::translate("PinStatus", "pinned"), argb(0xFF0C784D)};
     case PinStatus::pending:
         break;
     }
     if (inFlight)
-        return {QStringLiteral("pinning"), QStringLiteral("pinning…"), argb(0xFF1E68C4)};
-    return {QStringLiteral("queued"), QStringLiteral("queued"), argb(0xFF8F8AA0)};
+        return {QStringLiteral("pinning"), QCoreApplication::translate("PinStatus", "pinning…"), argb(0xFF1E68C4)};
+    return {QStringLiteral("queued"), QCoreApplication::translate("PinStatus", "queued"), argb(0xFF6B6778)};
 }
 
 QString itemInitials(const QString &title)
@@ -143,18 +164,19 @@ QString truncatedCid(const QString &cid)
 QString percentText(qint64 pinned, qint64 total)
 {
     if (total <= 0 || pinned <= 0)
-        return QStringLiteral("0.0");
+        return QLocale().toString(0.0, 'f', 1);
     // Tenths of a percent, rounded half away from zero, in integers so 6.25 stays a tie; but
     // never 100.0 while a row is not pinned (1999 of 2000 reads 99.9, not 100.0).
     qint64 tenths = (2000 * pinned + total) / (2 * total);
     if (tenths == 1000 && pinned < total)
         tenths = 999;
-    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+    return QLocale().toString(double(tenths) / 10.0, 'f', 1);
 }
 
 QString percentReplicatedText(qint64 pinned, qint64 total)
 {
-    return percentText(pinned, total) + QStringLiteral("% replicated");
+    //: The share of the collection's assets pinned on this computer; %1 is "42.9"
+    return QCoreApplication::translate("PinStats", "%1% replicated").arg(percentText(pinned, total));
 }
 
 }  // namespace kolvex

@@ -9,6 +9,9 @@
 
 namespace kolvex {
 
+// The state of one group of asset rows, as its status chip shows it.
+enum class GroupStatus { queued, errors, pinned, pinning, partial };
+
 // Figures of one group of asset rows. inFlightPending counts the pending rows whose pin key is in
 // flight, so the figures can be adjusted row by row when one row or one key changes.
 struct PinStats {
@@ -18,7 +21,8 @@ struct PinStats {
     int inFlightPending = 0;
 
     bool anyInFlight() const { return inFlightPending > 0; }
-    // "Queued", "Errors", "Pinned", "Pinning" or "Partial".
+    GroupStatus status() const;
+    // "Queued", "Errors", "Pinned", "Pinning" or "Partial", translated.
     QString statusLabel() const;
     // pinned / total, 0 for an empty group.
     double progress() const;
@@ -37,14 +41,15 @@ PinStats statsForPins(const QList<Pin> &pins, const QSet<QString> &inFlightKeys)
 // Adds (sign 1) or removes (sign -1) one row's share of the figures.
 void addPinToStats(PinStats &stats, const Pin &pin, bool inFlight, int sign = 1);
 
-StatusColors statusColors(const QString &statusLabel);
-// KolStatusIcon kind of a group label: "pinned", "pinning", "error" or "queued".
-QString statusKindForLabel(const QString &statusLabel);
+QString groupStatusLabel(GroupStatus status);
+StatusColors statusColors(GroupStatus status);
+// KolStatusIcon kind of a group: "pinned", "pinning", "error" or "queued".
+QString statusKind(GroupStatus status);
 
 // The look of one asset row.
 struct AssetLook {
     QString kind;   // "error", "pinned", "pinning", "queued"
-    QString label;  // "error", "pinned", "pinning…", "queued"
+    QString label;  // "error", "pinned", "pinning…", "queued", translated
     QColor color;
 };
 AssetLook assetLook(PinStatus status, bool inFlight);

@@ -1,26 +1,30 @@
 #include "desktop/tray_tooltip.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 namespace kolvex {
 
 QString trayToolTip(const TrayState &state)
 {
     QString daemon;
-    if (state.daemonStatus == QLatin1String("ready")) {
-        daemon = state.peerCount == 1 ? QStringLiteral("IPFS daemon ready · 1 peer")
-                                      : QStringLiteral("IPFS daemon ready · %1 peers").arg(state.peerCount);
-    } else if (state.daemonStatus == QLatin1String("starting")) {
-        daemon = QStringLiteral("IPFS daemon starting…");
-    } else if (state.daemonStatus == QLatin1String("error")) {
-        daemon = QStringLiteral("IPFS daemon unreachable");
-    } else {
-        daemon = QStringLiteral("IPFS daemon idle");
-    }
-    QString text = QStringLiteral("Kolvex IPFS\n") + daemon;
+    if (state.daemonStatus == QLatin1String("ready"))
+        daemon = QCoreApplication::translate("TrayToolTip", "IPFS daemon ready · %n peers", nullptr, state.peerCount);
+    else if (state.daemonStatus == QLatin1String("starting"))
+        daemon = QCoreApplication::translate("TrayToolTip", "IPFS daemon starting…");
+    else if (state.daemonStatus == QLatin1String("error"))
+        daemon = QCoreApplication::translate("TrayToolTip", "IPFS daemon unreachable");
+    else
+        daemon = QCoreApplication::translate("TrayToolTip", "IPFS daemon idle");
+    // One line each: the app's name (not translated), the daemon, a running Pin All.
+    QStringList lines{QStringLiteral("Kolvex IPFS"), daemon};
     if (state.pinningAll) {
-        text += state.pinTotal > 0 ? QStringLiteral("\nPinning %1 of %2").arg(state.pinDone).arg(state.pinTotal)
-                                   : QStringLiteral("\nPinning…");
+        lines.append(state.pinTotal > 0 ? QCoreApplication::translate("TrayToolTip", "Pinning %1 of %2")
+                                              .arg(state.pinDone)
+                                              .arg(state.pinTotal)
+                                        : QCoreApplication::translate("TrayToolTip", "Pinning…"));
     }
-    return text;
+    return lines.join(u'\n');
 }
 
 }  // namespace kolvex

@@ -654,7 +654,8 @@ QString KuboService::repoSizeText() const
 {
     if (m_repoSize < 0)
         return {};
-    return QLocale::c().formattedDataSize(m_repoSize, 1, QLocale::DataSizeSIFormat) + QStringLiteral(" used");
+    //: The daemon's repository size: "12.3 MB used"
+    return tr("%1 used").arg(QLocale().formattedDataSize(m_repoSize, 1, QLocale::DataSizeSIFormat));
 }
 
 void KuboService::noteRepoSize(qint64 bytes)

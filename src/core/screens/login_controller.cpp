@@ -29,9 +29,9 @@ QString LoginController::message() const
 std::optional<QString> LoginController::validate(const QString &email, const QString &password)
 {
     if (!email.trimmed().contains(QLatin1Char('@')))
-        return invalidEmailMessage;
+        return invalidEmailMessage();
     if (password.size() < 6)
-        return shortPasswordMessage;
+        return shortPasswordMessage();
     return std::nullopt;
 }
 
@@ -89,7 +89,7 @@ QCoro::Task<> LoginController::runLogin(QString email, QString password)
         failure = e.message();
     } catch (...) {
         qCInfo(lcLogin).noquote() << QStringLiteral("sign-in failed: %1").arg(errorText(std::current_exception()));
-        failure = signInFailedMessage;
+        failure = signInFailedMessage();
     }
     if (!self)
         co_return;
@@ -111,7 +111,7 @@ QCoro::Task<> LoginController::runGoogle()
     } catch (...) {
         qCInfo(lcLogin).noquote()
             << QStringLiteral("Google sign-in failed: %1").arg(errorText(std::current_exception()));
-        failure = googleFailedMessage;
+        failure = googleFailedMessage();
     }
     if (!self)
         co_return;

@@ -22,10 +22,11 @@ class LoginController : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 
 public:
-    static inline const QString invalidEmailMessage = QStringLiteral("Please enter a valid email address.");
-    static inline const QString shortPasswordMessage = QStringLiteral("Password must be at least 6 characters.");
-    static inline const QString signInFailedMessage = QStringLiteral("Sign in failed. Please try again.");
-    static inline const QString googleFailedMessage = QStringLiteral("Google sign-in failed. Please try again.");
+    // Translated when asked for: the catalog of the current language is installed by then.
+    static QString invalidEmailMessage() { return tr("Please enter a valid email address."); }
+    static QString shortPasswordMessage() { return tr("Password must be at least 6 characters."); }
+    static QString signInFailedMessage() { return tr("Sign in failed. Please try again."); }
+    static QString googleFailedMessage() { return tr("Google sign-in failed. Please try again."); }
 
     // Owns its sign-in operations (e.g. an AuthSignInActions over the authentication service).
     explicit LoginController(std::unique_ptr<SignInActions> actions, QObject *parent = nullptr);

@@ -27,6 +27,9 @@ CardSlice {
     signal pinTapped()
     signal unpinTapped()
 
+    Accessible.role: Accessible.TreeItem
+    Accessible.name: qsTr("Asset %1, %2").arg(fileName).arg(statusLabel)
+
     function copyCid() {
         root.copyRequested(root.cid)
         root.copied = true
@@ -77,12 +80,17 @@ CardSlice {
                 maximumLineCount: 1
                 color: KolTokens.ink
                 font.family: KolTokens.monoFont
-                font.pixelSize: 12
+                font.pixelSize: KolTokens.px(12)
             }
 
             AbstractButton {
                 id: cidControl
                 objectName: "cidControl"
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Copy CID")
+                focusPolicy: Qt.StrongFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 visible: root.cid.length > 0
                 implicitWidth: cidRow.implicitWidth + 8
                 implicitHeight: 24
@@ -100,7 +108,7 @@ CardSlice {
                             text: root.copied ? "copied!" : root.truncatedCid
                             color: root.copied ? KolTokens.success : KolTokens.inkMuted
                             font.family: KolTokens.monoFont
-                            font.pixelSize: 11
+                            font.pixelSize: KolTokens.px(11)
                         }
                         DashGlyph {
                             objectName: "cidGlyph"
@@ -120,6 +128,11 @@ CardSlice {
             AbstractButton {
                 id: gatewayButton
                 objectName: "gatewayButton"
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Open in gateway")
+                focusPolicy: Qt.StrongFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 visible: root.cid.length > 0 && root.pinStatus === "pinned"
                 implicitWidth: 22
                 implicitHeight: 22
@@ -146,7 +159,7 @@ CardSlice {
                 text: root.statusLabel
                 color: root.statusColor
                 font.family: KolTokens.textFont
-                font.pixelSize: 12
+                font.pixelSize: KolTokens.px(12)
                 font.weight: Font.Medium
                 font.underline: root.pinStatus === "error"
 
@@ -176,5 +189,11 @@ CardSlice {
                 }
             }
         }
+    }
+
+    KolFocusRing {
+        control: parent
+        baseRadius: 0
+        gap: -2
     }
 }

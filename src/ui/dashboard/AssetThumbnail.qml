@@ -50,6 +50,20 @@ Rectangle {
         color: KolTokens.inkMuted
     }
 
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Open in gateway")
+    Accessible.onPressAction: tapped()
+    Keys.onReturnPressed: tapped()
+    Keys.onEnterPressed: tapped()
+    Keys.onSpacePressed: tapped()
+
+    KolFocusRing {
+        control: parent
+        baseRadius: KolTokens.radiusSm
+        gap: 1
+    }
+
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor

@@ -11,6 +11,6 @@ DashGlyph {
     rotation: expanded ? 90 : 0
 
     Behavior on rotation {
-        NumberAnimation { duration: 120; easing.type: Easing.OutCubic }
+        NumberAnimation { duration: KolAccess.reducedMotion ? 0 : 120; easing.type: Easing.OutCubic }
     }
 }

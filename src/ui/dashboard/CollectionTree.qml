@@ -40,6 +40,25 @@ ListView {
             Qt.openUrlExternally(url)  // a URL that cannot be opened is ignored
     }
 
+    // One Tab stop for the whole tree: Up and Down move through the rows (the row with focus
+    // scrolls into view), Home and End jump, Left and Right collapse and expand (the rows take
+    // those), Enter and Space toggle.
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    highlightFollowsCurrentItem: false
+    Accessible.role: Accessible.Tree
+    Accessible.name: qsTr("Collection tree")
+    onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Home && count > 0) {
+            currentIndex = 0
+            event.accepted = true
+        } else if (event.key === Qt.Key_End && count > 0) {
+            currentIndex = count - 1
+            event.accepted = true
+        }
+    }
+
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: true
@@ -67,6 +86,7 @@ ListView {
             SetHeaderRow {
                 required property int index
                 required property var model
+                focus: ListView.isCurrentItem
                 x: tree.sideMargin
                 width: tree.width - 2 * tree.sideMargin
                 closesPrevious: index > 0
@@ -87,6 +107,7 @@ ListView {
             ItemRow {
                 required property int index
                 required property var model
+                focus: ListView.isCurrentItem
                 x: tree.sideMargin
                 width: tree.width - 2 * tree.sideMargin
                 title: model.title
@@ -111,6 +132,7 @@ ListView {
             VariantRow {
                 required property int index
                 required property var model
+                focus: ListView.isCurrentItem
                 x: tree.sideMargin
                 width: tree.width - 2 * tree.sideMargin
                 title: model.title
@@ -131,6 +153,7 @@ ListView {
             AssetRow {
                 required property int index
                 required property var model
+                focus: ListView.isCurrentItem
                 x: tree.sideMargin
                 width: tree.width - 2 * tree.sideMargin
                 fileName: model.fileName

@@ -12,8 +12,8 @@ Popup {
     property int requestId: -1
     property string title: ""
     property string text: ""
-    property string cancelLabel: "Cancel"
-    property string okLabel: "OK"
+    property string cancelLabel: qsTr("Cancel")
+    property string okLabel: qsTr("OK")
     property bool _answered: false
 
     signal answered(int requestId, bool yes)
@@ -60,6 +60,9 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 12
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.title
+        Accessible.description: dialog.text
 
         Text {
             objectName: "confirmTitle"
@@ -93,6 +96,9 @@ Popup {
             }
             KolButton {
                 objectName: "confirmOk"
+                // The default answer: focus lands here when the dialog opens, so Enter takes it
+                // and Escape cancels; focus goes back where it was when the dialog closes.
+                focus: true
                 text: dialog.okLabel
                 minHeight: 38
                 onClicked: dialog.answer(true)

@@ -62,12 +62,14 @@ Rectangle {
 
             Text {
                 objectName: "bannerTitle"
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
                 Layout.fillWidth: true
-                text: "IPFS daemon couldn't start"
+                text: qsTr("IPFS daemon couldn't start")
                 wrapMode: Text.Wrap
                 color: KolTokens.danger
                 font.family: KolTokens.textFont
-                font.pixelSize: 15
+                font.pixelSize: KolTokens.px(15)
                 font.weight: Font.Bold
             }
 
@@ -77,42 +79,49 @@ Rectangle {
                 objectName: "bannerSentence"
 
                 readonly property string address: root.address
-                readonly property string rest: "is already in use by another process. Pin All is disabled until the daemon is reachable."
-                readonly property string text: "Port " + address + " " + rest
+                // One translatable sentence; its %1 is drawn as the address chip.
+                readonly property string template: qsTr("Port %1 is already in use by another process. Pin All is disabled until the daemon is reachable.")
+                readonly property string text: template.arg(address)
 
                 Layout.fillWidth: true
                 visible: root.portTaken
                 spacing: wordMetrics.advanceWidth(" ")
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
 
                 FontMetrics {
                     id: wordMetrics
                     font.family: KolTokens.textFont
-                    font.pixelSize: 13
+                    font.pixelSize: KolTokens.px(13)
                 }
 
-                Text {
-                    height: chip.height
-                    verticalAlignment: Text.AlignVCenter
-                    text: "Port"
-                    color: root.bodyColor
-                    font: wordMetrics.font
-                }
-                CodeChip {
-                    id: chip
-                    objectName: "addressChip"
-                    text: sentence.address
-                    textColor: root.bodyColor
-                    border.color: "#FFF2C9C9"
-                }
                 Repeater {
-                    model: sentence.rest.split(" ")
-                    Text {
+                    model: sentence.template.split(" ")
+                    Item {
                         required property string modelData
-                        height: chip.height
-                        verticalAlignment: Text.AlignVCenter
-                        text: modelData
-                        color: root.bodyColor
-                        font: wordMetrics.font
+                        readonly property bool isAddress: modelData.indexOf("%1") >= 0
+                        implicitWidth: isAddress ? chip.implicitWidth : word.implicitWidth
+                        implicitHeight: chip.implicitHeight
+                        width: implicitWidth
+                        height: implicitHeight
+
+                        Text {
+                            id: word
+                            visible: !parent.isAddress
+                            height: parent.height
+                            verticalAlignment: Text.AlignVCenter
+                            text: parent.modelData
+                            color: root.bodyColor
+                            font: wordMetrics.font
+                        }
+                        CodeChip {
+                            id: chip
+                            objectName: parent.isAddress ? "addressChip" : ""
+                            visible: parent.isAddress
+                            text: sentence.address
+                            textColor: root.bodyColor
+                            border.color: "#FFF2C9C9"
+                        }
                     }
                 }
             }
@@ -121,7 +130,7 @@ Rectangle {
                 objectName: "bannerDisabledSentence"
                 Layout.fillWidth: true
                 visible: !root.portTaken
-                text: "Pin All is disabled until the daemon is reachable."
+                text: qsTr("Pin All is disabled until the daemon is reachable.")
                 wrapMode: Text.Wrap
                 color: root.bodyColor
                 font: wordMetrics.font
@@ -137,7 +146,7 @@ Rectangle {
                 elide: Text.ElideRight
                 color: root.bodyColor
                 font.family: KolTokens.monoFont
-                font.pixelSize: 12
+                font.pixelSize: KolTokens.px(12)
             }
 
             Rectangle {
@@ -151,12 +160,12 @@ Rectangle {
                 spacing: 28
                 DiagItem {
                     objectName: "processDiag"
-                    label: "Process"
+                    label: qsTr("Process")
                     value: "kubo"
                 }
                 DiagItem {
                     objectName: "exitCodeDiag"
-                    label: "Exit code"
+                    label: qsTr("Exit code")
                     value: root.exitCodeText
                 }
             }
@@ -173,19 +182,31 @@ Rectangle {
                 objectName: "retryConnectionButton"
                 Layout.fillWidth: true
                 glyph: "refresh"
-                text: "Retry connection"
+                text: qsTr("Retry connection")
                 leftPadding: 6
                 rightPadding: 6
-                font.pixelSize: 12
+                font.pixelSize: KolTokens.px(12)
                 onClicked: root.retryRequested()
             }
             Text {
                 objectName: "viewLogs"
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Link
+                Accessible.name: qsTr("View logs")
+                Accessible.onPressAction: root.viewLogsRequested()
+                Keys.onReturnPressed: root.viewLogsRequested()
+                Keys.onEnterPressed: root.viewLogsRequested()
+                Keys.onSpacePressed: root.viewLogsRequested()
+
+                KolFocusRing {
+                    control: parent
+                    baseRadius: 2
+                }
                 Layout.alignment: Qt.AlignHCenter
-                text: "View logs →"
+                text: qsTr("View logs →")
                 color: root.bodyColor
                 font.family: KolTokens.textFont
-                font.pixelSize: 12
+                font.pixelSize: KolTokens.px(12)
                 font.weight: Font.Medium
                 font.underline: logsHover.hovered
 

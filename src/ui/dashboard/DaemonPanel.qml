@@ -20,10 +20,10 @@ Rectangle {
     signal startRequested()
     signal restartRequested()
 
-    readonly property string pillLabel: status === KuboService.Starting ? "STARTING"
-                                      : status === KuboService.Ready ? "READY"
-                                      : status === KuboService.Error ? "ERROR"
-                                      : "IDLE"
+    readonly property string pillLabel: status === KuboService.Starting ? qsTr("STARTING")
+                                      : status === KuboService.Ready ? qsTr("READY")
+                                      : status === KuboService.Error ? qsTr("ERROR")
+                                      : qsTr("IDLE")
     readonly property color pillBackground: status === KuboService.Starting ? KolTokens.warningBg
                                           : status === KuboService.Ready ? KolTokens.successBg
                                           : status === KuboService.Error ? KolTokens.dangerBg
@@ -32,20 +32,20 @@ Rectangle {
                                           : status === KuboService.Ready ? KolTokens.success
                                           : status === KuboService.Error ? KolTokens.danger
                                           : KolTokens.inkMuted
-    readonly property string headline: status === KuboService.Starting ? "Starting daemon…"
-                                     : status === KuboService.Ready ? "Daemon ready"
-                                     : status === KuboService.Error ? "Daemon unreachable"
-                                     : "Daemon idle"
-    readonly property string subLine: status === KuboService.Starting ? "Spawning Kubo subprocess and binding ports…"
-                                    : status === KuboService.Ready ? address + (version.length > 0 ? " · Kubo v" + version : "")
-                                    : status === KuboService.Error ? (errorText.length > 0 ? errorText : "Could not bind to " + address)
+    readonly property string headline: status === KuboService.Starting ? qsTr("Starting daemon…")
+                                     : status === KuboService.Ready ? qsTr("Daemon ready")
+                                     : status === KuboService.Error ? qsTr("Daemon unreachable")
+                                     : qsTr("Daemon idle")
+    readonly property string subLine: status === KuboService.Starting ? qsTr("Spawning Kubo subprocess and binding ports…")
+                                    : status === KuboService.Ready ? (version.length > 0 ? qsTr("%1 · Kubo v%2").arg(address).arg(version) : address)
+                                    : status === KuboService.Error ? (errorText.length > 0 ? errorText : qsTr("Could not bind to %1").arg(address))
                                     // idle after the daemon stopped answering keeps why
                                     : errorText.length > 0 ? errorText
-                                    : "Click Start to launch the IPFS daemon."
-    readonly property string buttonText: status === KuboService.Starting ? "Starting…"
-                                       : status === KuboService.Ready ? "Restart"
-                                       : status === KuboService.Error ? "Retry"
-                                       : "Start daemon"
+                                    : qsTr("Click Start to launch the IPFS daemon.")
+    readonly property string buttonText: status === KuboService.Starting ? qsTr("Starting…")
+                                       : status === KuboService.Ready ? qsTr("Restart")
+                                       : status === KuboService.Error ? qsTr("Retry")
+                                       : qsTr("Start daemon")
     readonly property bool buttonFilled: status === KuboService.Idle || status === KuboService.Error
     readonly property bool buttonEnabled: status !== KuboService.Starting
 
@@ -79,11 +79,11 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: "IPFS DAEMON"
+                text: qsTr("IPFS DAEMON")
                 elide: Text.ElideRight
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.textFont
-                font.pixelSize: 10
+                font.pixelSize: KolTokens.px(10)
                 font.weight: Font.Bold
                 font.letterSpacing: 0.6
             }
@@ -103,7 +103,7 @@ Rectangle {
             elide: Text.ElideRight
             color: KolTokens.ink
             font.family: KolTokens.textFont
-            font.pixelSize: 14
+            font.pixelSize: KolTokens.px(14)
             font.weight: Font.DemiBold
         }
 
@@ -116,7 +116,7 @@ Rectangle {
             elide: Text.ElideRight
             color: root.status === KuboService.Error ? KolTokens.danger : KolTokens.inkMuted
             font.family: KolTokens.textFont
-            font.pixelSize: 12
+            font.pixelSize: KolTokens.px(12)
         }
 
         ColumnLayout {
@@ -138,21 +138,21 @@ Rectangle {
                     objectName: "peersStat"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    label: "Peers"
+                    label: qsTr("Peers")
                     value: String(root.peerCount)
                 }
                 DaemonStat {
                     objectName: "inStat"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    label: "In"
+                    label: qsTr("In")
                     value: "—"
                 }
                 DaemonStat {
                     objectName: "outStat"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    label: "Out"
+                    label: qsTr("Out")
                     value: "—"
                 }
             }
@@ -164,7 +164,7 @@ Rectangle {
                 elide: Text.ElideRight
                 color: KolTokens.inkMuted
                 font.family: KolTokens.monoFont
-                font.pixelSize: 12
+                font.pixelSize: KolTokens.px(12)
             }
         }
 

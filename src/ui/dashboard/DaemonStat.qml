@@ -12,7 +12,7 @@ Column {
         text: parent.label
         color: KolTokens.inkMuted
         font.family: KolTokens.textFont
-        font.pixelSize: 10
+        font.pixelSize: KolTokens.px(10)
         font.weight: Font.DemiBold
     }
     Text {
@@ -20,7 +20,7 @@ Column {
         text: parent.value
         color: KolTokens.ink
         font.family: KolTokens.monoFont
-        font.pixelSize: 13
+        font.pixelSize: KolTokens.px(13)
         font.weight: Font.DemiBold
     }
 }

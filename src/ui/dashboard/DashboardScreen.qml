@@ -162,7 +162,7 @@ Item {
         id: exportDialog
         objectName: "exportDialog"
         property bool allFandoms: false
-        title: allFandoms ? "Export the archive of every fandom" : "Export the archive of " + root.controller.hero.fandomName
+        title: allFandoms ? qsTr("Export the archive of every fandom") : qsTr("Export the archive of %1").arg(root.controller.hero.fandomName)
         onAccepted: root.archive.exportArchive(selectedFolder, allFandoms)
     }
 

@@ -14,7 +14,7 @@ Column {
         color: "#FF7C2222"
         opacity: 0.75
         font.family: KolTokens.textFont
-        font.pixelSize: 10
+        font.pixelSize: KolTokens.px(10)
         font.weight: Font.Bold
         font.letterSpacing: 0.5
     }
@@ -23,7 +23,7 @@ Column {
         text: parent.value
         color: "#FF7C2222"
         font.family: KolTokens.monoFont
-        font.pixelSize: 13
+        font.pixelSize: KolTokens.px(13)
         font.weight: Font.DemiBold
     }
 }

@@ -64,21 +64,23 @@ Rectangle {
             spacing: 4
             Text {
                 objectName: "bannerTitle"
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: root.title
                 elide: Text.ElideRight
                 color: KolTokens.danger
                 font.family: KolTokens.textFont
-                font.pixelSize: 15
+                font.pixelSize: KolTokens.px(15)
                 font.weight: Font.Bold
             }
             Text {
                 Layout.fillWidth: true
-                text: "There was an error pinning one or more assets. Try restarting the IPFS Daemon and trying again."
+                text: qsTr("There was an error pinning one or more assets. Try restarting the IPFS Daemon and trying again.")
                 wrapMode: Text.Wrap
                 color: "#FF7C2222"
                 font.family: KolTokens.textFont
-                font.pixelSize: 13
+                font.pixelSize: KolTokens.px(13)
             }
         }
 
@@ -89,14 +91,14 @@ Rectangle {
                 objectName: "retryAllButton"
                 Layout.fillWidth: true
                 glyph: "refresh"
-                text: "Retry all"
+                text: qsTr("Retry all")
                 enabled: root.retryEnabled
                 onClicked: root.retryAll()
             }
             ErrorButton {
                 objectName: "dismissButton"
                 Layout.fillWidth: true
-                text: "Dismiss"
+                text: qsTr("Dismiss")
                 onClicked: root.dismiss()
             }
         }

@@ -12,7 +12,7 @@ Button {
     leftPadding: 10
     rightPadding: 10
     font.family: KolTokens.textFont
-    font.pixelSize: 12
+    font.pixelSize: KolTokens.px(12)
     font.weight: Font.DemiBold
     opacity: enabled ? 1 : 0.5
 

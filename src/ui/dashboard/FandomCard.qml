@@ -15,11 +15,21 @@ Rectangle {
     property bool selected: false
     property string skipped: ""
 
-    readonly property string countsText: setCount + " sets · " + itemCount + " items"
+    //: A fandom card's counts: "3 sets · 12 items"
+    readonly property string countsText: qsTr("%1 · %2").arg(qsTr("%n sets", "", setCount)).arg(qsTr("%n items", "", itemCount))
     readonly property string pinnedText: pinned + "/" + total
     readonly property color textColor: selected ? "white" : KolTokens.ink
 
     signal tapped()
+
+    Accessible.role: Accessible.PageTab
+    Accessible.name: qsTr("Fandom %1, %2 of %3 pinned").arg(name).arg(pinned).arg(total)
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: tapped()
+    Keys.onReturnPressed: tapped()
+    Keys.onEnterPressed: tapped()
+    Keys.onSpacePressed: tapped()
 
     implicitHeight: column.implicitHeight + 22
     radius: KolTokens.radiusLg
@@ -73,7 +83,7 @@ Rectangle {
                     elide: Text.ElideRight
                     color: root.textColor
                     font.family: KolTokens.textFont
-                    font.pixelSize: 14
+                    font.pixelSize: KolTokens.px(14)
                     font.weight: Font.DemiBold
                 }
                 Text {
@@ -83,7 +93,7 @@ Rectangle {
                     elide: Text.ElideRight
                     color: root.selected ? Qt.rgba(1, 1, 1, 0.75) : KolTokens.inkMuted
                     font.family: KolTokens.textFont
-                    font.pixelSize: 11
+                    font.pixelSize: KolTokens.px(11)
                 }
             }
 
@@ -92,7 +102,7 @@ Rectangle {
                 text: root.pinnedText
                 color: root.selected ? "white" : KolTokens.inkSecondary
                 font.family: KolTokens.monoFont
-                font.pixelSize: 12
+                font.pixelSize: KolTokens.px(12)
                 font.weight: Font.DemiBold
             }
         }
@@ -113,5 +123,12 @@ Rectangle {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: root.tapped()
+    }
+
+    KolFocusRing {
+        control: parent
+        baseRadius: parent.radius
+        border.color: parent.selected ? "white" : KolTokens.brand
+        gap: -3
     }
 }

@@ -17,7 +17,7 @@ Column {
         text: root.label
         color: KolTokens.inkMuted
         font.family: KolTokens.textFont
-        font.pixelSize: 10
+        font.pixelSize: KolTokens.px(10)
         font.weight: Font.Bold
         font.letterSpacing: 0.6
     }

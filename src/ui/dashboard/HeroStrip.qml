@@ -62,10 +62,10 @@ Rectangle {
                 width: top.wide ? implicitWidth : top.width
                 spacing: 2
                 Text {
-                    text: "FANDOM"
+                    text: qsTr("FANDOM")
                     color: KolTokens.inkMuted
                     font.family: KolTokens.textFont
-                    font.pixelSize: 10
+                    font.pixelSize: KolTokens.px(10)
                     font.weight: Font.Bold
                     font.letterSpacing: 0.8
                 }
@@ -76,7 +76,7 @@ Rectangle {
                     elide: Text.ElideRight
                     color: KolTokens.ink
                     font.family: KolTokens.textFont
-                    font.pixelSize: 26
+                    font.pixelSize: KolTokens.px(26)
                     font.weight: Font.Bold
                 }
             }
@@ -91,7 +91,7 @@ Rectangle {
                 HeroStat { objectName: "variantsStat"; label: "VARIANTS"; value: String(root.variantCount) }
                 HeroStat {
                     objectName: "pinnedStat"
-                    label: "ASSETS PINNED"
+                    label: qsTr("ASSETS PINNED")
                     value: root.pinned + "/" + root.total
                     large: true
                     complete: root.complete
@@ -110,7 +110,7 @@ Rectangle {
             text: root.percentText
             color: KolTokens.inkSecondary
             font.family: KolTokens.textFont
-            font.pixelSize: 12
+            font.pixelSize: KolTokens.px(12)
             font.weight: Font.Medium
         }
     }

@@ -23,6 +23,16 @@ CardSlice {
     signal toggled()
     signal pinTapped()
 
+    Accessible.role: Accessible.TreeItem
+    Accessible.name: qsTr("Item %1, %2, %3").arg(title).arg(statusLabel).arg(expanded ? qsTr("expanded") : qsTr("collapsed"))
+    Accessible.description: expanded ? qsTr("expanded") : qsTr("collapsed")
+    Accessible.onPressAction: toggled()
+    Keys.onReturnPressed: toggled()
+    Keys.onEnterPressed: toggled()
+    Keys.onSpacePressed: toggled()
+    Keys.onRightPressed: (event) => { if (!expanded) toggled(); else event.accepted = false }
+    Keys.onLeftPressed: (event) => { if (expanded) toggled(); else event.accepted = false }
+
     implicitHeight: 58
 
     MouseArea {
@@ -58,7 +68,7 @@ CardSlice {
                 maximumLineCount: 1
                 color: KolTokens.ink
                 font.family: KolTokens.textFont
-                font.pixelSize: 14
+                font.pixelSize: KolTokens.px(14)
                 font.weight: Font.DemiBold
             }
             Text {
@@ -68,7 +78,7 @@ CardSlice {
                 elide: Text.ElideRight
                 color: KolTokens.inkMuted
                 font.family: KolTokens.textFont
-                font.pixelSize: 11
+                font.pixelSize: KolTokens.px(11)
             }
         }
         KolProgressBar {
@@ -81,7 +91,7 @@ CardSlice {
             text: root.counterText
             color: KolTokens.inkSecondary
             font.family: KolTokens.monoFont
-            font.pixelSize: 12
+            font.pixelSize: KolTokens.px(12)
         }
         KolPill {
             objectName: "itemStatus"
@@ -100,5 +110,11 @@ CardSlice {
                 onClicked: root.pinTapped()
             }
         }
+    }
+
+    KolFocusRing {
+        control: parent
+        baseRadius: KolTokens.radiusMd
+        gap: -2
     }
 }

@@ -20,7 +20,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: 20
         glyph: "logout"
-        text: "Sign out"
+        text: qsTr("Sign out")
         onClicked: root.signOut()
     }
 
@@ -45,7 +45,7 @@ Rectangle {
                 objectName: "loadFailedTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: "Couldn't load your collection"
+                text: qsTr("Couldn't load your collection")
                 wrapMode: Text.Wrap
                 color: KolTokens.ink
                 font.family: KolTokens.textFont
@@ -67,7 +67,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 4
                 glyph: "refresh"
-                text: "Try again"
+                text: qsTr("Try again")
                 onClicked: root.retry()
             }
         }

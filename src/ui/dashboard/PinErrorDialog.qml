@@ -40,7 +40,7 @@ Popup {
 
         Text {
             objectName: "pinErrorTitle"
-            text: "Pin error"
+            text: qsTr("Pin error")
             color: KolTokens.danger
             font.family: KolTokens.textFont
             font.pixelSize: KolTokens.textTitle
@@ -59,14 +59,14 @@ Popup {
             selectionColor: KolTokens.brandTint
             selectedTextColor: KolTokens.ink
             font.family: KolTokens.monoFont
-            font.pixelSize: 12
+            font.pixelSize: KolTokens.px(12)
             clip: true
         }
 
         KolButton {
             objectName: "dismissButton"
             Layout.alignment: Qt.AlignRight
-            text: "Dismiss"
+            text: qsTr("Dismiss")
             onClicked: dialog.close()
         }
     }

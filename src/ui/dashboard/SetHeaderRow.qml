@@ -18,6 +18,16 @@ Item {
     signal toggled()
     signal pinTapped()
 
+    Accessible.role: Accessible.TreeItem
+    Accessible.name: qsTr("Set %1, %2, %3").arg(title).arg(counterText).arg(expanded ? qsTr("expanded") : qsTr("collapsed"))
+    Accessible.description: expanded ? qsTr("expanded") : qsTr("collapsed")
+    Accessible.onPressAction: toggled()
+    Keys.onReturnPressed: toggled()
+    Keys.onEnterPressed: toggled()
+    Keys.onSpacePressed: toggled()
+    Keys.onRightPressed: (event) => { if (!expanded) toggled(); else event.accepted = false }
+    Keys.onLeftPressed: (event) => { if (expanded) toggled(); else event.accepted = false }
+
     readonly property real capHeight: closesPrevious ? KolTokens.radiusXl + 2 + 14 : 0
 
     implicitHeight: capHeight + content.implicitHeight + 24
@@ -67,14 +77,14 @@ Item {
                     elide: Text.ElideRight
                     color: KolTokens.ink
                     font.family: KolTokens.textFont
-                    font.pixelSize: 17
+                    font.pixelSize: KolTokens.px(17)
                     font.weight: Font.Bold
                 }
                 Text {
                     text: "2024"
                     color: KolTokens.inkMuted
                     font.family: KolTokens.textFont
-                    font.pixelSize: 11
+                    font.pixelSize: KolTokens.px(11)
                 }
             }
 
@@ -87,7 +97,7 @@ Item {
                     text: root.totalCount + " assets"
                     color: KolTokens.inkSecondary
                     font.family: KolTokens.textFont
-                    font.pixelSize: 12
+                    font.pixelSize: KolTokens.px(12)
                 }
                 KolProgressBar {
                     Layout.fillWidth: true
@@ -100,7 +110,7 @@ Item {
                     text: root.counterText
                     color: KolTokens.inkSecondary
                     font.family: KolTokens.monoFont
-                    font.pixelSize: 12
+                    font.pixelSize: KolTokens.px(12)
                 }
                 PinIconButton {
                     objectName: "setPin"
@@ -120,5 +130,11 @@ Item {
             height: 1
             color: KolTokens.border
         }
+    }
+
+    KolFocusRing {
+        control: parent
+        baseRadius: KolTokens.radiusMd
+        gap: -2
     }
 }

@@ -48,7 +48,7 @@ Rectangle {
             }
             KolPill {
                 anchors.verticalCenter: parent.verticalCenter
-                label: "IPFS"
+                label: qsTr("IPFS")
                 background: KolTokens.brandTint
                 foreground: KolTokens.brand
             }
@@ -57,10 +57,10 @@ Rectangle {
         Text {
             Layout.topMargin: 22
             Layout.bottomMargin: 8
-            text: "YOUR FANDOMS"
+            text: qsTr("YOUR FANDOMS")
             color: KolTokens.inkMuted
             font.family: KolTokens.textFont
-            font.pixelSize: 11
+            font.pixelSize: KolTokens.px(11)
             font.weight: Font.Bold
             font.letterSpacing: 0.8
         }
@@ -76,6 +76,13 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             model: root.fandoms
             ScrollBar.vertical: KolScrollBar {}
+            // One Tab stop: Up and Down move through the fandoms, Enter or Space shows one.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            highlightFollowsCurrentItem: false
+            Accessible.role: Accessible.PageTabList
+            Accessible.name: qsTr("Fandoms")
+            onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
 
             delegate: FandomCard {
                 required property int index
@@ -91,6 +98,7 @@ Rectangle {
 
                 objectName: "fandomCard" + index
                 width: ListView.view.width
+                focus: ListView.isCurrentItem
                 onTapped: root.selectFandom(projectIndex)
             }
         }
@@ -128,20 +136,25 @@ Rectangle {
                 elide: Text.ElideRight
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.textFont
-                font.pixelSize: 13
+                font.pixelSize: KolTokens.px(13)
                 font.weight: Font.Medium
             }
 
             AbstractButton {
                 id: signOutButton
                 objectName: "signOutButton"
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Sign out")
+                focusPolicy: Qt.StrongFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 implicitWidth: 30
                 implicitHeight: 30
                 hoverEnabled: true
                 KolToolTip {
                     objectName: "signOutToolTip"
-                    shown: parent.hovered
-                    text: "Sign out"
+                    shown: parent.hovered || (parent.activeFocus && KolAccess.keyboardFocus)
+                    text: qsTr("Sign out")
                 }
                 onClicked: root.signOut()
                 contentItem: Item {
@@ -166,7 +179,7 @@ Rectangle {
             elide: Text.ElideRight
             color: KolTokens.inkFaint
             font.family: KolTokens.textFont
-            font.pixelSize: 11
+            font.pixelSize: KolTokens.px(11)
         }
     }
 }

@@ -6,11 +6,20 @@ import Kolvex.Ui
 AbstractButton {
     id: control
 
+    // The text is a symbol: say what the button does.
+    property string accessibleName: text
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
     implicitWidth: 36
     implicitHeight: 36
     hoverEnabled: true
     font.family: KolTokens.textFont
-    font.pixelSize: 16
+    font.pixelSize: KolTokens.px(16)
     font.weight: Font.Bold
 
     contentItem: Text {
@@ -25,6 +34,11 @@ AbstractButton {
         radius: KolTokens.radiusMd
         color: control.down ? KolTokens.surfaceMuted : control.hovered ? KolTokens.canvas : KolTokens.surface
         border.width: 1
-        border.color: KolTokens.border
+        border.color: KolTokens.borderStrong
+
+        KolFocusRing {
+            control: control
+            baseRadius: parent.radius
+        }
     }
 }

@@ -35,13 +35,15 @@ Rectangle {
         }
         Text {
             objectName: "toastMessage"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, (root.parent ? root.parent.width : 600) - 120)
             text: root.message
             elide: Text.ElideRight
             color: "white"
             font.family: KolTokens.textFont
-            font.pixelSize: 13
+            font.pixelSize: KolTokens.px(13)
             font.weight: Font.Medium
         }
     }

@@ -112,17 +112,17 @@ Rectangle {
         }
         Text {
             objectName: "breadcrumbRoot"
-            text: "Collection"
+            text: qsTr("Collection")
             color: KolTokens.inkMuted
             font.family: KolTokens.textFont
-            font.pixelSize: 14
+            font.pixelSize: KolTokens.px(14)
             font.weight: Font.Medium
         }
         Text {
             text: "/"
             color: KolTokens.inkFaint
             font.family: KolTokens.textFont
-            font.pixelSize: 14
+            font.pixelSize: KolTokens.px(14)
         }
         Text {
             objectName: "breadcrumbTitle"
@@ -132,7 +132,7 @@ Rectangle {
             elide: Text.ElideRight
             color: KolTokens.ink
             font.family: KolTokens.textFont
-            font.pixelSize: 14
+            font.pixelSize: KolTokens.px(14)
             font.weight: Font.Bold
         }
 
@@ -141,12 +141,12 @@ Rectangle {
             objectName: "searchField"
             Layout.preferredWidth: Math.max(80, Math.min(220, root.width - 560))
             implicitHeight: 36
-            placeholderText: "Search"
+            placeholderText: qsTr("Search")
             placeholderTextColor: KolTokens.inkFaint
             color: KolTokens.ink
             leftPadding: 30
             font.family: KolTokens.textFont
-            font.pixelSize: 13
+            font.pixelSize: KolTokens.px(13)
             selectByMouse: true
             text: root.searchText
             onTextEdited: root.searchEdited(text)
@@ -170,7 +170,7 @@ Rectangle {
             visible: !root.busy
             enabled: root.daemonReady
             glyph: "download"
-            text: "Pin All"
+            text: qsTr("Pin All")
             minHeight: 36
             onClicked: root.pinAllRequested()
         }
@@ -191,6 +191,7 @@ Rectangle {
         SquareButton {
             id: moreButton
             objectName: "moreButton"
+            accessibleName: qsTr("More actions")
             text: "…"
             onClicked: menu.open()
 
@@ -205,49 +206,49 @@ Rectangle {
                 KeyedMenuItem {
                     objectName: "syncItem"
                     property string value: "sync"
-                    text: "Sync"
+                    text: qsTr("Sync")
                     keys: syncKeys.nativeText
                     onTriggered: root.syncRequested()
                 }
                 KeyedMenuItem {
                     objectName: "resetItem"
                     property string value: "reset_ipfs"
-                    text: "Reset IPFS"
+                    text: qsTr("Reset IPFS")
                     onTriggered: root.resetRequested()
                 }
                 KolMenuSeparator {}
                 KeyedMenuItem {
                     objectName: "verifyItem"
                     property string value: "verify_pins"
-                    text: "Verify pins"
+                    text: qsTr("Verify pins")
                     enabled: root.archive.actionsEnabled
                     onTriggered: root.archive.verifyPins()
                 }
                 KeyedMenuItem {
                     objectName: "freeSpaceItem"
                     property string value: "free_space"
-                    text: "Free space…"
+                    text: qsTr("Free space…")
                     enabled: root.archive.actionsEnabled
                     onTriggered: root.archive.freeSpace()
                 }
                 KeyedMenuItem {
                     objectName: "exportItem"
                     property string value: "export_archive"
-                    text: "Export archive…"
+                    text: qsTr("Export archive…")
                     enabled: root.archive.actionsEnabled
                     onTriggered: root.exportRequested(false)
                 }
                 KeyedMenuItem {
                     objectName: "exportAllItem"
                     property string value: "export_archive_all"
-                    text: "Export all fandoms…"
+                    text: qsTr("Export all fandoms…")
                     enabled: root.archive.actionsEnabled
                     onTriggered: root.exportRequested(true)
                 }
                 KolMenuSeparator {}
                 KeyedMenuItem {
                     objectName: "findItem"
-                    text: "Search"
+                    text: qsTr("Search")
                     keys: findKeys.nativeText
                     onTriggered: {
                         search.forceActiveFocus()
@@ -256,7 +257,7 @@ Rectangle {
                 }
                 KeyedMenuItem {
                     objectName: "clearSearchItem"
-                    text: "Clear search"
+                    text: qsTr("Clear search")
                     keys: clearKeys.nativeText
                     enabled: search.text.length > 0
                     onTriggered: root.clearSearch()
@@ -264,7 +265,7 @@ Rectangle {
                 KolMenuSeparator {}
                 KeyedMenuItem {
                     objectName: "launchAtLoginItem"
-                    text: "Launch at login"
+                    text: qsTr("Launch at login")
                     checkable: true
                     enabled: !!root.desktop
                     checked: !!root.desktop && root.desktop.launchAtLogin
@@ -278,8 +279,8 @@ Rectangle {
                 KeyedMenuItem {
                     objectName: "keepInTrayItem"
                     readonly property bool trayAvailable: !!root.desktop && root.desktop.trayAvailable
-                    text: root.desktop && !trayAvailable ? "Keep running in the tray (no system tray)"
-                                                         : "Keep running in the tray"
+                    text: root.desktop && !trayAvailable ? qsTr("Keep running in the tray (no system tray)")
+                                                         : qsTr("Keep running in the tray")
                     checkable: true
                     enabled: trayAvailable
                     checked: !!root.desktop && root.desktop.keepInTray
@@ -289,10 +290,21 @@ Rectangle {
                         checked = Qt.binding(() => !!root.desktop && root.desktop.keepInTray)
                     }
                 }
+                KeyedMenuItem {
+                    objectName: "reduceMotionItem"
+                    // Starts from the desktop's setting; animations end at once and spinners stand still.
+                    text: qsTr("Reduce motion")
+                    checkable: true
+                    checked: KolAccess.reducedMotion
+                    onToggled: {
+                        KolAccess.reducedMotion = checked
+                        checked = Qt.binding(() => KolAccess.reducedMotion)
+                    }
+                }
                 KolMenuSeparator {}
                 KeyedMenuItem {
                     objectName: "quitItem"
-                    text: "Quit"
+                    text: qsTr("Quit")
                     keys: quitKeys.nativeText
                     onTriggered: Qt.quit()
                 }
@@ -301,11 +313,12 @@ Rectangle {
 
         SquareButton {
             objectName: "helpButton"
+            accessibleName: qsTr("Help")
             text: "?"
             KolToolTip {
                 objectName: "helpToolTip"
-                shown: parent.hovered
-                text: "Help"
+                shown: parent.hovered || (parent.activeFocus && KolAccess.keyboardFocus)
+                text: qsTr("Help")
             }
             onClicked: root.helpRequested()
         }

@@ -18,6 +18,16 @@ CardSlice {
     signal toggled()
     signal pinTapped()
 
+    Accessible.role: Accessible.TreeItem
+    Accessible.name: qsTr("Variant %1, %2, %3").arg(title).arg(counterText).arg(expanded ? qsTr("expanded") : qsTr("collapsed"))
+    Accessible.description: expanded ? qsTr("expanded") : qsTr("collapsed")
+    Accessible.onPressAction: toggled()
+    Keys.onReturnPressed: toggled()
+    Keys.onEnterPressed: toggled()
+    Keys.onSpacePressed: toggled()
+    Keys.onRightPressed: (event) => { if (!expanded) toggled(); else event.accepted = false }
+    Keys.onLeftPressed: (event) => { if (expanded) toggled(); else event.accepted = false }
+
     implicitHeight: 48
 
     Rectangle {
@@ -67,7 +77,7 @@ CardSlice {
                 maximumLineCount: 1
                 color: KolTokens.ink
                 font.family: KolTokens.textFont
-                font.pixelSize: 13
+                font.pixelSize: KolTokens.px(13)
                 font.weight: Font.Medium
             }
             KolProgressBar {
@@ -80,7 +90,7 @@ CardSlice {
                 text: root.counterText
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.monoFont
-                font.pixelSize: 12
+                font.pixelSize: KolTokens.px(12)
             }
             Item {
                 implicitWidth: 28
@@ -94,5 +104,11 @@ CardSlice {
                 }
             }
         }
+    }
+
+    KolFocusRing {
+        control: parent
+        baseRadius: KolTokens.radiusMd
+        gap: -2
     }
 }

@@ -111,15 +111,15 @@ Item {
 
         function test_perStatus_data() {
             return [
-                { tag: "idle", status: 0, label: "IDLE", bg: "#ece9e4", fg: "#8f8aa0", headline: "Daemon idle",
+                { tag: "idle", status: 0, label: "IDLE", bg: "#ece9e4", fg: "#6b6778", headline: "Daemon idle",
                   sub: "Click Start to launch the IPFS daemon.", button: "Start daemon", enabled: true,
                   starts: 1, restarts: 0, stats: false },
-                { tag: "starting", status: 1, label: "STARTING", bg: "#fbe9d9", fg: "#b4530e", headline: "Starting daemon…",
+                { tag: "starting", status: 1, label: "STARTING", bg: "#fbe9d9", fg: "#aa4f0d", headline: "Starting daemon…",
                   sub: "Spawning Kubo subprocess and binding ports…", button: "Starting…", enabled: false,
                   starts: 0, restarts: 0, stats: false },
-                { tag: "ready, no version", status: 2, label: "READY", bg: "#e5f5ec", fg: "#0e8c5a", headline: "Daemon ready",
+                { tag: "ready, no version", status: 2, label: "READY", bg: "#e5f5ec", fg: "#0c784d", headline: "Daemon ready",
                   sub: "127.0.0.1:5001", button: "Restart", enabled: true, starts: 0, restarts: 1, stats: true },
-                { tag: "ready, version", status: 2, version: "0.30.0", label: "READY", bg: "#e5f5ec", fg: "#0e8c5a",
+                { tag: "ready, version", status: 2, version: "0.30.0", label: "READY", bg: "#e5f5ec", fg: "#0c784d",
                   headline: "Daemon ready", sub: "127.0.0.1:5001 · Kubo v0.30.0", button: "Restart", enabled: true,
                   starts: 0, restarts: 1, stats: true },
                 { tag: "error, no text", status: 3, label: "ERROR", bg: "#fbe6e6", fg: "#c72a2a", headline: "Daemon unreachable",
@@ -565,10 +565,11 @@ Item {
             compare(chipText.color, Qt.color("#FF7C2222"))
             verify(chip.radius > 0 && chip.border.width > 0)
             // "Port" comes first on the first line, the chip right after it
+            // (each word sits in its own cell; the chip fills the cell of the sentence's %1)
             const first = sentence.children[0]
-            compare(first.text, "Port")
-            compare(chip.y, first.y)
-            verify(chip.x > first.x + first.width)
+            compare(first.modelData, "Port")
+            compare(chip.parent.y, first.y)
+            verify(chip.parent.x > first.x + first.width)
             // the sentence wraps inside the banner's text column
             tryVerify(() => sentence.height > 1.5 * chip.height)
             for (let i = 0; i < sentence.children.length; ++i) {
@@ -692,7 +693,7 @@ Item {
             statusLabel: ""; statusBackground: "white"; statusForeground: "black"; statusKind: "pinned"
             cid: "bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa4s52zy"; truncatedCid: "bafkreig…a4s52zy"
             gatewayUrl: "http://127.0.0.1:8080/ipfs/bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa4s52zy"
-            pinStatus: "pinned"; pinStatusLabel: "pinned"; pinStatusColor: "#0e8c5a"; inFlight: false
+            pinStatus: "pinned"; pinStatusLabel: "pinned"; pinStatusColor: "#0c784d"; inFlight: false
             hasUnpinAction: true; errorMessage: "No error details recorded."
         }
         ListElement {
@@ -790,13 +791,13 @@ Item {
             const clicked = Date.now()
             mouseClick(findNamed(asset, "cidControl"))
             compare(cidText.text, "copied!")
-            compare(String(cidText.color), "#0e8c5a")
+            compare(String(cidText.color), "#0c784d")
             compare(findNamed(asset, "cidGlyph").name, "check")
             // Back to the CID after 1400 ms, not sooner (a slow machine can only make it later).
             tryCompare(cidText, "text", "bafkreig…a4s52zy", 20000)
             // (A coarse timer may fire up to 5% early.)
             verify(Date.now() - clicked >= 1330, "the feedback ended after " + (Date.now() - clicked) + " ms")
-            compare(String(cidText.color), "#8f8aa0")
+            compare(String(cidText.color), "#6b6778")
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "startup/kolvex_ipfs_app.h"
 #include "desktop_integration.h"
 #include "fonts.h"
+#include "translations.h"
 #include "test_support.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
@@ -65,6 +66,8 @@ private slots:
     void initTestCase()
     {
         kolvex::ui::loadFonts();
+        // As the app does: English plural forms ("1 peer") come from the English catalog.
+        kolvex::ui::installTranslators(QLocale(QLocale::English));
         // Offscreen there is no tray host: the real answer, which the "no tray" case relies on.
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     }

@@ -115,9 +115,9 @@ private slots:
         Stack stack(m_peer->baseUrl());
         LoginController controller(std::make_unique<AuthSignInActions>(*stack.service));
         controller.submit(QStringLiteral("   "), QStringLiteral("12345"));
-        QCOMPARE(controller.message(), LoginController::invalidEmailMessage);
+        QCOMPARE(controller.message(), LoginController::invalidEmailMessage());
         controller.submit(QStringLiteral("demo@kolvex.test"), QStringLiteral("12345"));
-        QCOMPARE(controller.message(), LoginController::shortPasswordMessage);
+        QCOMPARE(controller.message(), LoginController::shortPasswordMessage());
         QVERIFY(!controller.busy());
         QVERIFY(peerRequests(*m_peer).empty());
         QVERIFY(!stack.service->signedIn());
@@ -136,7 +136,7 @@ private slots:
             << "kolvex-demo" << QByteArray("{\"status\":500,\"body\":\"{}\"}") << "Unknown error";
         QTest::newRow("token the Auth service refuses")
             << "kolvex-demo" << QByteArray("{\"status\":200,\"body\":\"{\\\"token\\\":\\\"not-a-jwt\\\"}\"}")
-            << LoginController::signInFailedMessage;
+            << LoginController::signInFailedMessage();
     }
 
     void failureMessages()
@@ -164,7 +164,7 @@ private slots:
         LoginController controller(std::make_unique<AuthSignInActions>(*stack.service));
         controller.submit(QStringLiteral("demo@kolvex.test"), QStringLiteral("kolvex-demo"));
         QVERIFY(kolvex::test::waitUntil([&] { return !controller.busy(); }, 15000));
-        QCOMPARE(controller.message(), LoginController::signInFailedMessage);
+        QCOMPARE(controller.message(), LoginController::signInFailedMessage());
     }
 
     void googleCancelReturnsToIdle()
@@ -172,7 +172,7 @@ private slots:
         Stack stack(m_peer->baseUrl());
         LoginController controller(std::make_unique<AuthSignInActions>(*stack.service));
         controller.submit(QStringLiteral("nope"), QString());
-        QCOMPARE(controller.message(), LoginController::invalidEmailMessage);
+        QCOMPARE(controller.message(), LoginController::invalidEmailMessage());
 
         controller.signInWithGoogle();
         QCOMPARE(controller.message(), QString());  // the validation message goes at once

@@ -22,8 +22,8 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");  // "" = valid
 
-        const QString badEmail = LoginController::invalidEmailMessage;
-        const QString shortPassword = LoginController::shortPasswordMessage;
+        const QString badEmail = LoginController::invalidEmailMessage();
+        const QString shortPassword = LoginController::shortPasswordMessage();
         QTest::newRow("valid") << "a@b.c" << "secret" << "";
         QTest::newRow("no at sign") << "collector.example.com" << "secret" << badEmail;
         QTest::newRow("empty email") << "" << "secret" << badEmail;
@@ -90,9 +90,9 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("login refused") << false << 0 << "Invalid email or password";
-        QTest::newRow("login other failure") << false << 1 << LoginController::signInFailedMessage;
+        QTest::newRow("login other failure") << false << 1 << LoginController::signInFailedMessage();
         QTest::newRow("google refused") << true << 0 << "Invalid email or password";
-        QTest::newRow("google other failure") << true << 1 << LoginController::googleFailedMessage;
+        QTest::newRow("google other failure") << true << 1 << LoginController::googleFailedMessage();
     }
 
     void failureMessages()
@@ -137,7 +137,7 @@ private slots:
         LoginController controller(fake);
 
         controller.submit(QStringLiteral("not-an-email"), QString());
-        QCOMPARE(controller.message(), LoginController::invalidEmailMessage);
+        QCOMPARE(controller.message(), LoginController::invalidEmailMessage());
 
         QSignalSpy messageSpy(&controller, &LoginController::messageChanged);
         controller.signInWithGoogle();
@@ -160,7 +160,7 @@ private slots:
 
         // A validation error takes the box; once fixed, the next valid submit clears it.
         controller.submit(QStringLiteral("a@b.c"), QStringLiteral("123"));
-        QCOMPARE(controller.message(), LoginController::shortPasswordMessage);
+        QCOMPARE(controller.message(), LoginController::shortPasswordMessage());
         QVERIFY(!controller.error());
         controller.submit(QStringLiteral("a@b.c"), QStringLiteral("123456"));
         QCOMPARE(controller.message(), QString());

@@ -134,7 +134,7 @@ private slots:
         Scene scene;
         QVERIFY(scene.load(loginBody, 780, 560, &controller));
         controller.submit(QStringLiteral("collector@example.com"), QStringLiteral("12345"));
-        QCOMPARE(controller.message(), LoginController::shortPasswordMessage);
+        QCOMPARE(controller.message(), LoginController::shortPasswordMessage());
         scene.shoot(QStringLiteral("login-small"));
 
         // Everything of the form stays inside the window, down to the footer.
@@ -165,7 +165,7 @@ private slots:
         password->setProperty("text", QStringLiteral("123"));
         scene.click(signIn);
         QVERIFY(messageBox->isVisible());
-        QCOMPARE(messageText->property("text").toString(), LoginController::invalidEmailMessage);
+        QCOMPARE(messageText->property("text").toString(), LoginController::invalidEmailMessage());
         QVERIFY(fake.calls.isEmpty());
         scene.shoot(QStringLiteral("login-validation"));
 

@@ -47,7 +47,7 @@ private slots:
         const PinStats stats = statsForPins(pins, inFlight);
         QCOMPARE(stats.totalCount, statuses.size());
         QCOMPARE(stats.statusLabel(), label);
-        QCOMPARE(statusKindForLabel(stats.statusLabel()), kind);
+        QCOMPARE(statusKind(stats.status()), kind);
         QCOMPARE(stats.counterText(), counter);
         QCOMPARE(stats.progress(), progress);
         QCOMPARE(stats.anyInFlight(), statuses.contains(u'f'));
@@ -69,21 +69,21 @@ private slots:
 
     void statusColors_data()
     {
-        QTest::addColumn<QString>("label");
+        QTest::addColumn<GroupStatus>("status");
         QTest::addColumn<quint32>("background");
         QTest::addColumn<quint32>("foreground");
-        QTest::newRow("Pinned") << "Pinned" << 0xFFE5F5ECu << 0xFF0E8C5Au;
-        QTest::newRow("Errors") << "Errors" << 0xFFFBE6E6u << 0xFFC72A2Au;
-        QTest::newRow("Pinning") << "Pinning" << 0xFFE1ECF9u << 0xFF1E68C4u;
-        QTest::newRow("Partial") << "Partial" << 0xFFE1ECF9u << 0xFF1E68C4u;
-        QTest::newRow("Queued") << "Queued" << 0xFFECE9E4u << 0xFF8F8AA0u;
+        QTest::newRow("Pinned") << GroupStatus::pinned << 0xFFE5F5ECu << 0xFF0C784Du;
+        QTest::newRow("Errors") << GroupStatus::errors << 0xFFFBE6E6u << 0xFFC72A2Au;
+        QTest::newRow("Pinning") << GroupStatus::pinning << 0xFFE1ECF9u << 0xFF1E68C4u;
+        QTest::newRow("Partial") << GroupStatus::partial << 0xFFE1ECF9u << 0xFF1E68C4u;
+        QTest::newRow("Queued") << GroupStatus::queued << 0xFFECE9E4u << 0xFF6B6778u;
     }
     void statusColors()
     {
-        QFETCH(QString, label);
+        QFETCH(GroupStatus, status);
         QFETCH(quint32, background);
         QFETCH(quint32, foreground);
-        const StatusColors colors = kolvex::statusColors(label);
+        const StatusColors colors = kolvex::statusColors(status);
         QCOMPARE(colors.background.rgba(), background);
         QCOMPARE(colors.foreground.rgba(), foreground);
     }
@@ -97,9 +97,9 @@ private slots:
         QTest::addColumn<quint32>("color");
         QTest::newRow("error") << int(PinStatus::error) << false << "error" << "error" << 0xFFC72A2Au;
         QTest::newRow("error being retried") << int(PinStatus::error) << true << "error" << "error" << 0xFFC72A2Au;
-        QTest::newRow("pinned") << int(PinStatus::pinned) << false << "pinned" << "pinned" << 0xFF0E8C5Au;
+        QTest::newRow("pinned") << int(PinStatus::pinned) << false << "pinned" << "pinned" << 0xFF0C784Du;
         QTest::newRow("pending in flight") << int(PinStatus::pending) << true << "pinning" << "pinning…" << 0xFF1E68C4u;
-        QTest::newRow("pending") << int(PinStatus::pending) << false << "queued" << "queued" << 0xFF8F8AA0u;
+        QTest::newRow("pending") << int(PinStatus::pending) << false << "queued" << "queued" << 0xFF6B6778u;
     }
     void assetLook()
     {

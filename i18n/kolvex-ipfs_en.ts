@@ -1,0 +1,1031 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="en_US">
+    <context>
+        <name>AppWindow</name>
+        <message>
+            <source>Kolvex IPFS</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>AssetRow</name>
+        <message>
+            <source>Asset %1, %2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Copy CID</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Open in gateway</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>AssetThumbnail</name>
+        <message>
+            <source>Open in gateway</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>CollectionTree</name>
+        <message>
+            <source>Collection tree</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>ConfirmDialog</name>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>DaemonErrorBanner</name>
+        <message>
+            <source>IPFS daemon couldn't start</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Port %1 is already in use by another process. Pin All is disabled until the daemon is reachable.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pin All is disabled until the daemon is reachable.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Process</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Exit code</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Retry connection</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>View logs</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>View logs →</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>DaemonPanel</name>
+        <message>
+            <source>STARTING</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>READY</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>ERROR</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>IDLE</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Starting daemon…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Daemon ready</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Daemon unreachable</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Daemon idle</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Spawning Kubo subprocess and binding ports…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>%1 · Kubo v%2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Could not bind to %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Click Start to launch the IPFS daemon.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Starting…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Restart</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Retry</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Start daemon</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>IPFS DAEMON</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Peers</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>In</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Out</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>DashboardScreen</name>
+        <message>
+            <source>Export the archive of every fandom</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Export the archive of %1</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>DiskFull</name>
+        <message>
+            <source>The disk is full: cannot write the archive to %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The disk is full: cannot save the pin state in %1</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>EmptyState</name>
+        <message>
+            <source>Sign out</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Your collection is empty.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Once you own some kolvex, they'll show up here for you to pin to your local IPFS daemon. Time to start collecting!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Browse Kolvex</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Refresh collection</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Permanent storage</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pin your assets locally so they stay readable even if a gateway disappears.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sync across devices</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Connect more peers in Preferences to replicate your collection automatically.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Earn rewards</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Hosting other collectors' assets earns Kolvex Coins. Opt in from Settings.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Signed in as </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Switch account</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>ErrorBanner</name>
+        <message>
+            <source>There was an error pinning one or more assets. Try restarting the IPFS Daemon and trying again.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Retry all</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Dismiss</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>FandomCard</name>
+        <message>
+            <source>%1 · %2</source>
+            <extracomment>A fandom card's counts: "3 sets · 12 items"</extracomment>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>%n sets</source>
+            <translation>
+                <numerusform>%n set</numerusform>
+                <numerusform>%n sets</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%n items</source>
+            <translation>
+                <numerusform>%n item</numerusform>
+                <numerusform>%n items</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Fandom %1, %2 of %3 pinned</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>1 document could not be read and is not shown (%1)</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>%n documents could not be read and are not shown (%1)</source>
+            <translation>
+                <numerusform>%n documents could not be read and are not shown (%1)</numerusform>
+                <numerusform>%n documents could not be read and are not shown (%1)</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
+        <name>HelpDialog</name>
+        <message>
+            <source>Kolvex IPFS is a desktop app that lets you pin the images from your Kolvex digital collectible collection to your own IPFS node, so your assets are stored and served directly from your computer rather than depending solely on Kolvex servers. </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>After signing in, the app loads your Kolvex collection, organized by fandom, and works with a local Kubo IPFS daemon to download and pin all the images for all your Kolvex collectibles.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>You can pin your entire collection at once with Pin All, or drill into individual sets and items to pin selectively. Pin All can take several minutes.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Each Kolvex collectible has multiple images (typically 2-5) for the front, back, and other bits. These image assets are shared across all copies of an item. For example, print #1, #50, #100 of the same item all point to the same image files. Therefore, together with other collectors running this application, you are helping to create a decentralized storage network for the entire Kolvex community!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>NOTE: When your application is running, your computer is acting as an IPFS node that other people who are running this application may connect to and download images from.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Help</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Close</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Got it</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>HeroCard</name>
+        <message>
+            <source>What's new in v1.0</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Keep your
+collection alive.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Kolvex IPFS pins every asset from your digital collectibles to your local IPFS node.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>HeroStrip</name>
+        <message>
+            <source>FANDOM</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>ASSETS PINNED</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>ItemRow</name>
+        <message>
+            <source>Item %1, %2, %3</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>expanded</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>collapsed</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>KolBrandRow</name>
+        <message>
+            <source>IPFS</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>KolButton</name>
+        <message>
+            <source>Busy</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>KolProgressBar</name>
+        <message>
+            <source>Progress</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>%1 %</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>LoadFailedState</name>
+        <message>
+            <source>Sign out</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Couldn't load your collection</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Try again</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>LogDialog</name>
+        <message>
+            <source>IPFS daemon</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>(no output)</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Logs</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Close</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>No output from the daemon in this run.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Kolvex IPFS</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>No log lines yet.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The most recent lines of this run, newest last. Sign-in tokens are never logged.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Copied</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>LoginScreen</name>
+        <message>
+            <source>Welcome back.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sign in to pin your collection to your local IPFS node.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>EMAIL</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>collector@example.com</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Email</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>PASSWORD</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Show password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Hide password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sign in</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>or</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Continue with Google</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>%1 · %2 · </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Privacy</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>OfflineBanner</name>
+        <message>
+            <source>Your sign-in cannot be renewed right now; retrying. Your collection stays on screen, and changes appear once it is renewed.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The collection is offline. Showing what was loaded; changes appear when the connection returns.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PinErrorDialog</name>
+        <message>
+            <source>Pin error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Dismiss</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PinIconButton</name>
+        <message>
+            <source>Pin</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PinStats</name>
+        <message>
+            <source>%1% replicated</source>
+            <extracomment>The share of the collection's assets pinned on this computer; %1 is "42.9"</extracomment>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PinStatus</name>
+        <message>
+            <source>Errors</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pinned</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pinning</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Partial</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Queued</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>pinned</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>pinning…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>queued</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>SetHeaderRow</name>
+        <message>
+            <source>Set %1, %2, %3</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>expanded</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>collapsed</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>Sidebar</name>
+        <message>
+            <source>IPFS</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>YOUR FANDOMS</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Fandoms</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sign out</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>Toolbar</name>
+        <message>
+            <source>Collection</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Search</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pin All</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>More actions</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sync</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Reset IPFS</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Verify pins</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Free space…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Export archive…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Export all fandoms…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Clear search</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Launch at login</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Quit</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Help</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Keep running in the tray (no system tray)</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Keep running in the tray</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Reduce motion</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>TrayToolTip</name>
+        <message numerus="yes">
+            <source>IPFS daemon ready · %n peers</source>
+            <translation>
+                <numerusform>IPFS daemon ready · %n peer</numerusform>
+                <numerusform>IPFS daemon ready · %n peers</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>IPFS daemon starting…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>IPFS daemon unreachable</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>IPFS daemon idle</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pinning %1 of %2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pinning…</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>UnpinIconButton</name>
+        <message>
+            <source>Unpin</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>VariantRow</name>
+        <message>
+            <source>Variant %1, %2, %3</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>expanded</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>collapsed</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>kolvex::ArchiveController</name>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cancel (%1/%2)</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Free space?</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Remove blocks no pinned asset needs? Pinned assets are kept.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Free space</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Freeing space…</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>Freeing space… %n blocks removed.</source>
+            <translation>
+                <numerusform>Freeing space… %n block removed.</numerusform>
+                <numerusform>Freeing space… %n blocks removed.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Freed %1.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Free space cancelled.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Free space failed: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Verifying %1/%2…</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>All %n pinned assets verified.</source>
+            <translation>
+                <numerusform>The %n pinned asset is verified.</numerusform>
+                <numerusform>All %n pinned assets verified.</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%1 of %n pinned assets were incomplete and are queued again.</source>
+            <translation>
+                <numerusform>%1 of %n pinned asset was incomplete and is queued again.</numerusform>
+                <numerusform>%1 of %n pinned assets were incomplete and are queued again.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Verify cancelled.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Verify failed: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Export failed: cannot create the folder %1.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Export failed: cannot write to %1 (%2).</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Exporting %1/%2…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>the IPFS node stopped answering</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>cannot write the manifest (%1)</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>%1 of %n archives</source>
+            <translation>
+                <numerusform>%1 of %n archive</numerusform>
+                <numerusform>%1 of %n archives</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Export cancelled; %1 are in the folder.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Export stopped: %1; %2 are in the folder.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Exported %1; %2 failed: %3</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>Exported %n archives to %1.</source>
+            <translation>
+                <numerusform>Exported %n archive to %1.</numerusform>
+                <numerusform>Exported %n archives to %1.</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
+        <name>kolvex::CollectionTreeModel</name>
+        <message>
+            <source>No error details recorded.</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>%n assets</source>
+            <translation>
+                <numerusform>%n asset</numerusform>
+                <numerusform>%n assets</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>%1 · %2</source>
+            <extracomment>An item's subtitle: "3 variants · 12 assets"</extracomment>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>%n variants</source>
+            <translation>
+                <numerusform>%n variant</numerusform>
+                <numerusform>%n variants</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>%1 pinned</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>kolvex::DashboardController</name>
+        <message>
+            <source>Reset IPFS?</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>This clears the local database that tracks which images have been pinned. Your IPFS node will not be affected.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Reset</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>kolvex::DesktopIntegration</name>
+        <message>
+            <source>No system tray is available on this desktop.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Show</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Quit</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>kolvex::KuboService</name>
+        <message>
+            <source>%1 used</source>
+            <extracomment>The daemon's repository size: "12.3 MB used"</extracomment>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>kolvex::LoginController</name>
+        <message>
+            <source>Please enter a valid email address.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Password must be at least 6 characters.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sign in failed. Please try again.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Google sign-in failed. Please try again.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>kolvex::PinRunController</name>
+        <message>
+            <source>Pin failed: %1</source>
+            <extracomment>%1 is the daemon's or the download's error text</extracomment>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>No error details recorded.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cancel (%1/%2)</source>
+            <extracomment>The cancel button of a running Pin All: done/total</extracomment>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pinning %1/%2…</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>%n assets were no longer pinned on this node and are queued again.</source>
+            <translation>
+                <numerusform>%n asset was no longer pinned on this node and is queued again.</numerusform>
+                <numerusform>%n assets were no longer pinned on this node and are queued again.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Preparing pins…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pin All Images?</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Yes, Pin All</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pinning cancelled.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pinning…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pinned successfully.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Unpinning…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Unpinned.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Unpin failed: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Would you like to pin all %L1 images associated with your collectibles? This could take several minutes.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+</TS>
