@@ -213,6 +213,7 @@ private slots:
         Window w(&desktop);
         QVERIFY(w.window);
         desktop.attachWindow(w.window);
+        desktop.followStartup(&w.startup);
         ServiceOptions services;
         AppPorts ports;
         QVERIFY(ports.ok());
