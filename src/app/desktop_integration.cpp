@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QQmlProperty>
 #include <QWindow>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
@@ -121,16 +120,19 @@ void DesktopIntegration::createTray()
 void DesktopIntegration::attachWindow(QWindow *window)
 {
     m_window = window;
-    QQmlProperty(window, QStringLiteral("app")).connectNotifySignal(this, SLOT(followApp()));
-    followApp();
 }
 
-void DesktopIntegration::followApp()
+void DesktopIntegration::followStartup(AppStartup *startup)
 {
-    auto *app = m_window ? qobject_cast<KolvexIpfsApp *>(m_window->property("app").value<QObject *>()) : nullptr;
+    connect(startup, &AppStartup::appChanged, this, &DesktopIntegration::followApp);
+    followApp(startup->app());
+}
+
+void DesktopIntegration::followApp(KolvexIpfsApp *app)
+{
     if (app == m_app)
         return;
-    if (auto *old = qobject_cast<KolvexIpfsApp *>(m_app.data())) {
+    if (KolvexIpfsApp *old = m_app) {
         disconnect(old, nullptr, this, nullptr);
         disconnect(old->services().kuboService.get(), nullptr, this, nullptr);
     }
@@ -145,11 +147,10 @@ void DesktopIntegration::followApp()
 
 void DesktopIntegration::followDashboard()
 {
-    if (auto *old = qobject_cast<DashboardController *>(m_dashboard.data()))
+    if (DashboardController *old = m_dashboard)
         disconnect(old->pinRun(), nullptr, this, nullptr);
-    auto *app = qobject_cast<KolvexIpfsApp *>(m_app.data());
-    m_dashboard = app ? app->dashboard() : nullptr;
-    if (auto *dashboard = qobject_cast<DashboardController *>(m_dashboard.data())) {
+    m_dashboard = m_app ? m_app->dashboard() : nullptr;
+    if (DashboardController *dashboard = m_dashboard) {
         connect(dashboard->pinRun(), &PinRunController::stateChanged, this, &DesktopIntegration::updateToolTip);
         connect(dashboard->pinRun(), &PinRunController::progressChanged, this, &DesktopIntegration::updateToolTip);
     }
@@ -162,12 +163,12 @@ void DesktopIntegration::updateToolTip()
         return;
     TrayState state;
     state.daemonStatus = QStringLiteral("idle");
-    if (auto *app = qobject_cast<KolvexIpfsApp *>(m_app.data())) {
+    if (KolvexIpfsApp *app = m_app) {
         const KuboService *kubo = app->services().kuboService.get();
         state.daemonStatus = KuboService::statusName(kubo->status());
         state.peerCount = kubo->peerCount();
     }
-    if (auto *dashboard = qobject_cast<DashboardController *>(m_dashboard.data())) {
+    if (DashboardController *dashboard = m_dashboard) {
         state.pinningAll = dashboard->pinRun()->pinningAll();
         state.pinDone = dashboard->pinRun()->done();
         state.pinTotal = dashboard->pinRun()->total();

@@ -14,10 +14,15 @@ class QWindow;
 
 namespace kolvex {
 
+class AppStartup;
+class DashboardController;
+class KolvexIpfsApp;
+
 // The desktop side of the app that the dashboard's "…" menu turns on: launch at login (an XDG
 // autostart entry) and keep running in the tray (a tray icon with Show and Quit; closing the
 // window then hides it). Both off until the user turns them on; both remembered in
-// DesktopSettings. Handed to the window as its "desktop" property.
+// DesktopSettings. Handed to the window as its "desktop" property; the tray's tooltip follows the
+// app root start-up makes.
 class DesktopIntegration : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY changed)
@@ -44,8 +49,10 @@ public:
     Q_INVOKABLE void setLaunchAtLogin(bool on);
     Q_INVOKABLE void setKeepInTray(bool on);
 
-    // The main window: what the tray shows and hides, and whose app root the tooltip follows.
+    // The main window: what the tray shows and hides.
     void attachWindow(QWindow *window);
+    // The tooltip follows the daemon and the Pin All progress of the app root start-up hands over.
+    void followStartup(AppStartup *startup);
 
     QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
     QMenu *trayMenu() const { return m_trayMenu.get(); }
@@ -57,7 +64,7 @@ signals:
     void changed();
 
 private slots:
-    void followApp();
+    void followApp(kolvex::KolvexIpfsApp *app);
     void followDashboard();
     void updateToolTip();
 
@@ -69,8 +76,8 @@ private:
     bool m_launchAtLogin = false;
     QString m_lastError;
     QPointer<QWindow> m_window;
-    QPointer<QObject> m_app;
-    QPointer<QObject> m_dashboard;
+    QPointer<KolvexIpfsApp> m_app;
+    QPointer<DashboardController> m_dashboard;
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
 };

@@ -96,8 +96,9 @@ int main(int argc, char *argv[])
         window->raise();
         window->requestActivate();
     });
-    new kolvex::ScreenLog(window);
+    new kolvex::ScreenLog(window, &startup);
     desktop.attachWindow(window);
+    desktop.followStartup(&startup);
     kolvex::startAppRoot(&startup);
     return app.exec();
 }

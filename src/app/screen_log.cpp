@@ -1,6 +1,5 @@
 #include "screen_log.h"
 
-#include <QQmlProperty>
 #include <QQuickWindow>
 
 #include "startup/kolvex_ipfs_app.h"
@@ -8,10 +7,10 @@
 
 namespace kolvex {
 
-ScreenLog::ScreenLog(QQuickWindow *window) : QObject(window), m_window(window)
+ScreenLog::ScreenLog(QQuickWindow *window, AppStartup *startup) : QObject(window), m_window(window), m_startup(startup)
 {
-    QQmlProperty(window, QStringLiteral("app")).connectNotifySignal(this, SLOT(refresh()));
-    QQmlProperty(window, QStringLiteral("errorReport")).connectNotifySignal(this, SLOT(refresh()));
+    connect(startup, &AppStartup::appChanged, this, &ScreenLog::refresh);
+    connect(startup, &AppStartup::errorReportChanged, this, &ScreenLog::refresh);
     connect(window, &QQuickWindow::beforeSynchronizing, this, [this] {
         QMutexLocker lock(&m_mutex);
         m_synced = m_pending;
@@ -22,7 +21,7 @@ ScreenLog::ScreenLog(QQuickWindow *window) : QObject(window), m_window(window)
 
 void ScreenLog::refresh()
 {
-    auto *app = qobject_cast<KolvexIpfsApp *>(m_window->property("app").value<QObject *>());
+    KolvexIpfsApp *app = m_startup ? m_startup->app() : nullptr;
     if (app != m_app) {
         if (m_app)
             disconnect(m_app, nullptr, this, nullptr);
@@ -31,7 +30,7 @@ void ScreenLog::refresh()
             connect(app, &KolvexIpfsApp::screenChanged, this, &ScreenLog::refresh);
     }
     QString screen;
-    if (!m_window->property("errorReport").toString().isEmpty())
+    if (m_startup && !m_startup->errorReport().isEmpty())
         screen = QStringLiteral("error");
     else if (app && app->screen() != KolvexIpfsApp::Screen::Waiting)
         screen = app->screenName();

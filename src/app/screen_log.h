@@ -9,6 +9,7 @@ class QQuickWindow;
 
 namespace kolvex {
 
+class AppStartup;
 class KolvexIpfsApp;
 
 // Prints "[App] <screen> screen shown" once a screen (login, dashboard, error) is on a frame the
@@ -17,7 +18,8 @@ class ScreenLog : public QObject {
     Q_OBJECT
 
 public:
-    explicit ScreenLog(QQuickWindow *window);
+    // startup: what the window shows, the app root or the failure report.
+    ScreenLog(QQuickWindow *window, AppStartup *startup);
 
 private slots:
     void refresh();
@@ -26,6 +28,7 @@ private:
     void frameSwapped();
 
     QQuickWindow *m_window;
+    QPointer<AppStartup> m_startup;
     QPointer<KolvexIpfsApp> m_app;
     // The screen the window should show, the one on the last frame synchronised (read on the
     // render thread while the GUI thread waits), and the last one logged.

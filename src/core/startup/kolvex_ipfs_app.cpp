@@ -44,7 +44,7 @@ QString KolvexIpfsApp::screenName() const
     return QString::fromLatin1(QMetaEnum::fromType<Screen>().valueToKey(int(m_screen))).toLower();
 }
 
-QObject *KolvexIpfsApp::appLogObject() const { return &appLog(); }
+LogBook *KolvexIpfsApp::appLogBook() const { return &appLog(); }
 
 void KolvexIpfsApp::shown()
 {
@@ -109,13 +109,13 @@ void AppStartup::setApp(KolvexIpfsApp *app)
 {
     app->setParent(this);
     m_app = app;
-    emit changed();
+    emit appChanged(app);
 }
 
 void AppStartup::setErrorReport(const QString &report)
 {
     m_errorReport = report;
-    emit changed();
+    emit errorReportChanged(report);
 }
 
 QCoro::Task<> startAppRoot(AppStartup *startup, ServiceOptions options)

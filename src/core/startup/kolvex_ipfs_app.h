@@ -11,6 +11,7 @@
 #include "ipfs/kubo_service.h"
 #include "screens/login_controller.h"
 #include "startup/startup.h"
+#include "util/log_book.h"
 
 namespace kolvex {
 
@@ -25,8 +26,8 @@ class KolvexIpfsApp : public QObject {
     Q_PROPERTY(kolvex::LoginController *loginController READ loginController NOTIFY screenChanged)
     Q_PROPERTY(kolvex::DashboardController *dashboard READ dashboard NOTIFY screenChanged)
     Q_PROPERTY(QString userLabel READ userLabel NOTIFY userLabelChanged)
-    // The app's recent log lines (a LogBook), for the log view.
-    Q_PROPERTY(QObject *appLog READ appLogObject CONSTANT)
+    // The app's recent log lines, for the log view.
+    Q_PROPERTY(kolvex::LogBook *appLog READ appLogBook CONSTANT)
 
 public:
     // Waiting before the first authentication value, then Login or Dashboard.
@@ -46,7 +47,7 @@ public:
     KuboService *kuboService() const { return m_services.kuboService.get(); }
     LoginController *loginController() const { return m_loginController.get(); }
     DashboardController *dashboard() const { return m_dashboard.get(); }
-    QObject *appLogObject() const;
+    LogBook *appLogBook() const;
 
 public slots:
     // The root is on screen: start the daemon without waiting for it.
@@ -72,8 +73,8 @@ private:
 // window's initial `startup` property; it owns the root.
 class AppStartup : public QObject {
     Q_OBJECT
-    Q_PROPERTY(kolvex::KolvexIpfsApp *app READ app NOTIFY changed)
-    Q_PROPERTY(QString errorReport READ errorReport NOTIFY changed)
+    Q_PROPERTY(kolvex::KolvexIpfsApp *app READ app NOTIFY appChanged)
+    Q_PROPERTY(QString errorReport READ errorReport NOTIFY errorReportChanged)
 
 public:
     using QObject::QObject;
@@ -85,7 +86,9 @@ public:
     void setErrorReport(const QString &report);
 
 signals:
-    void changed();
+    // What the window and the host's desktop pieces follow.
+    void appChanged(kolvex::KolvexIpfsApp *app);
+    void errorReportChanged(const QString &report);
 
 private:
     QPointer<KolvexIpfsApp> m_app;

@@ -216,6 +216,7 @@ private slots:
         Window w(&desktop);
         QVERIFY(w.window);
         desktop.attachWindow(w.window);
+        desktop.followStartup(&w.startup);
         ServiceOptions services;
         AppPorts ports;
         QVERIFY(ports.ok());
