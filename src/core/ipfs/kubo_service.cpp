@@ -598,7 +598,9 @@ QCoro::Task<std::optional<QString>> KuboService::fetchStats()
     }
     if (stale())
         co_return std::nullopt;
-    // The repository's size rides along (size-only: the daemon does not walk every block).
+    // The repository's size rides along (size-only: the daemon does not walk every block). A size
+    // noted meanwhile (after freeing space) is newer than this answer may be.
+    const quint64 sizeNotes = m_repoSizeNotes;
     std::optional<qint64> size;
     try {
         size = (co_await m_node->repoStat(true, peersLimits)).size;
@@ -606,7 +608,7 @@ QCoro::Task<std::optional<QString>> KuboService::fetchStats()
     }
     if (stale())
         co_return std::nullopt;
-    if (size)
+    if (size && sizeNotes == m_repoSizeNotes)
         m_repoSize = *size;
     m_peerCount = peers;
     emit changed();
@@ -661,6 +663,7 @@ QString KuboService::repoSizeText() const
 void KuboService::noteRepoSize(qint64 bytes)
 {
     m_repoSize = bytes;
+    ++m_repoSizeNotes;
     emit changed();
 }
 

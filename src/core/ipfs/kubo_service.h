@@ -164,6 +164,7 @@ private:
     std::optional<int> m_lastExitCode;
     int m_peerCount = 0;
     qint64 m_repoSize = -1;
+    quint64 m_repoSizeNotes = 0;  // sizes noted by other callers so far
     std::optional<QString> m_version;
     QPointer<QProcess> m_process;
     NodeApi *m_node = nullptr;

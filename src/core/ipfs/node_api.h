@@ -1,6 +1,6 @@
 #pragma once
 
-// The one gateway to the node's RPC API (/api/v0/): it knows the address, builds every endpoint,
+// The one gateway to the node's RPC API: it knows the address, builds every endpoint,
 // sends through the app's HTTP layer and reads the answers of every node kind this app meets
 // (numbers as JSON text, [] or null for "none", any multibase of a CID) into typed values.
 // The supervisor, the pin pipeline and the archive call the node through it and nothing else.
@@ -93,7 +93,7 @@ class NodeApi : public QObject {
     Q_OBJECT
 
 public:
-    // apiUrl: "http://host:port" (a path prefix, if any, is kept before /api/v0/).
+    // apiUrl: "http://host:port" (a path prefix, if any, is kept before the RPC path).
     explicit NodeApi(QUrl apiUrl, NodeLimits limits = {}, QObject *parent = nullptr);
 
     static QUrl apiUrlOf(const QString &host, quint16 port);
@@ -102,7 +102,7 @@ public:
     // "127.0.0.1:5001", as the panel and the banners show it.
     QString address() const { return m_apiUrl.authority(); }
     const NodeLimits &limits() const { return m_limits; }
-    // http://host:port/api/v0/{call}?query, every value percent-encoded so that no text can add
+    // The URL of one RPC call with its query, every value percent-encoded so that no text can add
     // parameters of its own. The one place that spells the RPC path.
     QUrl endpoint(const QString &call, const QList<std::pair<QString, QString>> &query = {}) const;
 

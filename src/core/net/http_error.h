@@ -10,7 +10,7 @@ namespace kolvex {
 
 // A failed HTTP exchange. The message names the kind of failure in brackets, what happened and
 // the URL, e.g.
-// "HttpException [connection error]: Connection refused, uri=http://127.0.0.1:5001/api/v0/add".
+// "HttpException [connection error]: Connection refused, uri=https://cdn.example/a.png".
 class HttpError : public AppError {
 public:
     using AppError::AppError;
