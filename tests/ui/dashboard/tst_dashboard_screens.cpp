@@ -115,8 +115,7 @@ private:
     std::unique_ptr<KuboPeer> m_daemon;
     std::unique_ptr<CdnPeer> m_cdn;
     std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_bundle;  // Resources/kubo: what the KuboService launches when nothing answers
-    std::unique_ptr<AppPorts> m_ports;        // the gateway and swarm ports the supervisor is told
+    QTemporaryDir m_bundle;  // Resources/kubo: what the KuboService launches when nothing answers
     std::unique_ptr<PinService> m_service;
     std::unique_ptr<KuboService> m_kubo;
     std::unique_ptr<DashboardController> m_controller;
@@ -228,15 +227,6 @@ private:
         wait(m_controller->refreshPinsTask());
     }
 
-    // Opens the three set headers of the first fandom down to their assets.
-    void expandSets()
-    {
-        CollectionTreeModel *tree = m_controller->tree();
-        for (int row = 0; row < 3; ++row)
-            tree->toggleRow(row);
-        QCOMPARE(tree->rowCount(), 7);  // set, item, variant, its two assets, the other two sets
-    }
-
     int countStatus(PinStatus status) const
     {
         const QList<Pin> &pins = m_controller->pins();
@@ -244,13 +234,8 @@ private:
     }
 
 private slots:
-    // Every test starts from the same screen of its own (daemon, CDN, home, database, window), so
-    // none depends on what another did before it, and they run in any order.
-    void init()
+    void initTestCase()
     {
-        // The screens read only what the real controller and service give them: a null read or an
-        // unassignable value logs, and fails the check that logged it.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Unable to assign")));
         kolvex::ui::loadFonts();
         kolvex::initAppVersion();
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -264,16 +249,13 @@ private slots:
         wait(m_service->repository.getAll());  // start-up opens the database before any screen
 
         // The app's supervisor adopts the daemon that answers on its API port.
-        m_bundle = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(m_bundle->filePath(QStringLiteral("Resources"))));
-        QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bundle->filePath(QStringLiteral("Resources/kubo"))));
-        m_ports = std::make_unique<AppPorts>(2);
-        QVERIFY(m_ports->ok());
+        QVERIFY(QDir().mkpath(m_bundle.filePath(QStringLiteral("Resources"))));
+        QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bundle.filePath(QStringLiteral("Resources/kubo"))));
         KuboServiceOptions kuboOptions;
         kuboOptions.apiPort = quint16(m_daemon->apiUrl().port());
-        kuboOptions.gatewayPort = m_ports->at(0);
-        kuboOptions.swarmPort = m_ports->at(1);
-        kuboOptions.bundleDir = m_bundle->path();
+        kuboOptions.gatewayPort = closedPort();
+        kuboOptions.swarmPort = closedPort();
+        kuboOptions.bundleDir = m_bundle.path();
         m_kubo = std::make_unique<KuboService>(kuboOptions);
         wait(m_kubo->start());
         QVERIFY2(m_kubo->status() == KuboStatus::Ready, qPrintable(m_kubo->errorMessage()));
@@ -324,19 +306,16 @@ private slots:
         QTRY_VERIFY(!help->property("visible").toBool());
     }
 
-    void cleanup()
+    void cleanupTestCase()
     {
         m_window.reset();
         m_controller.reset();
         QTest::qWait(50);  // detached work of the controller ends against this test's database
-        m_kubo.reset();
-        m_service.reset();
-        m_home.reset();
-        m_cdn.reset();
-        m_daemon.reset();
-        m_ports.reset();
-        m_bundle.reset();
     }
+
+    // The screens read only what the real controller and service give them: a null read or an
+    // unassignable value logs, and fails the check that logged it.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Unable to assign"))); }
 
     void collapsed()
     {
@@ -354,7 +333,10 @@ private slots:
     // Cancelled, the run ends after Ice; the other two stay queued.
     void expandedToAssets()
     {
-        expandSets();
+        CollectionTreeModel *tree = m_controller->tree();
+        for (int row = 0; row < 3; ++row)
+            tree->toggleRow(row);
+        QCOMPARE(tree->rowCount(), 7);  // set, item, variant, its two assets, the other two sets
         PinRunController *pinRun = m_controller->pinRun();
         m_controller->pinAll();
         QVERIFY(waitUntil([&] { return pinRun->pinningAll() && pinRun->done() == 1; }));
@@ -371,7 +353,6 @@ private slots:
     // corner is the fill the row paints, the middle is the picture's own.
     void picturesHaveRoundedCorners()
     {
-        expandSets();
         // Every picture comes from fake-cdn, which draws real ones.
         QTRY_VERIFY(find(QStringLiteral("itemAvatar")) && find(QStringLiteral("itemAvatar"))->property("imageShown").toBool());
         QList<QQuickItem *> all;
@@ -465,7 +446,6 @@ private slots:
 
     void minimumWindow()
     {
-        expandSets();
         m_window->resize(780, 560);
         QTest::qWait(100);
         shoot(QStringLiteral("dashboard-minimum"));
@@ -501,8 +481,6 @@ private slots:
     // change rows in place, so the row at the top of the scrolled list stays there.
     void treeKeepsItsPlace()
     {
-        expandSets();
-        m_window->resize(780, 560);  // short enough for the list to scroll
         auto *tree = find(QStringLiteral("collectionTree"));
         QVERIFY(tree);
         QMetaObject::invokeMethod(tree, "positionViewAtEnd");
@@ -522,7 +500,7 @@ private slots:
         const auto pending = std::find_if(m_controller->pins().begin(), m_controller->pins().end(),
                                           [](const Pin &p) { return p.status != PinStatus::pinned; });
         QVERIFY(pending != m_controller->pins().end());
-        wait(m_controller->pinRun()->pinPinsTask({*pending}));  // a pin event (pinned or failed)
+        wait(m_controller->pinRun()->pinPinsTask({*pending}));  // a pin event (the daemon is gone: an error)
         QTest::qWait(50);  // the view's polish after the model's signals
         QCOMPARE(tree->property("contentY").toReal(), y);
         QCOMPARE(firstRow(), first);
