@@ -47,8 +47,8 @@ public:
         QFile::link(binPath(QStringLiteral("fake-kubo")), m_bundle.filePath(QStringLiteral("Resources/kubo")));
         KuboServiceOptions options;
         options.apiPort = quint16(m_daemon->apiUrl().port());
-        options.gatewayPort = freePort();
-        options.swarmPort = freePort();
+        options.gatewayPort = closedPort();
+        options.swarmPort = closedPort();
         options.bundleDir = m_bundle.path();
         m_kubo = std::make_unique<KuboService>(options);
         wait(m_kubo->start());
