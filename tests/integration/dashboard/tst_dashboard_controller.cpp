@@ -12,6 +12,7 @@
 #include "store/database.h"
 #include "pin_peers.h"
 #include "test_support.h"
+#include "util/plural_forms.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -161,6 +162,8 @@ class TestDashboardController : public QObject {
 private slots:
     void initTestCase()
     {
+        // The toasts read in the singular and plural as the app shows them.
+        installEnglishPluralForms();
         m_peers = std::make_unique<PinPeers>();
         QVERIFY2(m_peers->ok(), qPrintable(m_peers->failure()));
     }
