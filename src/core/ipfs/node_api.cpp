@@ -58,6 +58,14 @@ struct LineSplitter {
     }
 };
 
+// An error answer whose message says this: how the node tells "not pinned" or "no such key"
+// apart from a failure (the status differs between node kinds).
+bool answerSays(const net::Response &response, const QString &words)
+{
+    return response.answered() && !response.succeeded() &&
+           net::serverMessage(response.body).contains(words, Qt::CaseInsensitive);
+}
+
 bool unsupported(const net::Response &response)
 {
     return response.answered() && (response.status == 404 || response.status == 405);
@@ -353,8 +361,7 @@ QCoro::Task<bool> NodeApi::isPinned(QString cid, std::optional<net::Limits> limi
     const net::Limits wait = limits.value_or(net::Limits{std::chrono::seconds(5), std::chrono::seconds(60), std::chrono::seconds(60)});
     const net::Response response = co_await net::send(rpcRequest(url, wait));
     // The node refuses a CID it does not hold pinned with an error message saying so.
-    if (response.answered() && response.status == 500 &&
-        net::serverMessage(response.body).contains(QStringLiteral("not pinned"), Qt::CaseInsensitive))
+    if (answerSays(response, QStringLiteral("not pinned")))
         co_return false;
     checked(response, url, wait, unsupportedText(QStringLiteral("pin/ls")));
     co_return true;
@@ -366,8 +373,7 @@ QCoro::Task<> NodeApi::pinRm(QString cid, std::optional<net::Limits> limits)
     const net::Limits wait = limits.value_or(m_limits.transfer);
     const net::Response response = co_await net::send(rpcRequest(url, wait));
     // "not pinned or pinned indirectly": there is no pin of ours left to remove.
-    if (response.answered() && response.status == 500 &&
-        net::serverMessage(response.body).contains(QStringLiteral("not pinned"), Qt::CaseInsensitive))
+    if (answerSays(response, QStringLiteral("not pinned")))
         co_return;
     checked(response, url, wait);
 }
@@ -447,8 +453,7 @@ QCoro::Task<QJsonValue> NodeApi::config(QString key, std::optional<net::Limits> 
     const net::Response response = co_await net::send(rpcRequest(url, wait));
     // A key the config does not have is an error answer saying so (500 from one node kind, 404
     // from another), not a failure of the node.
-    if (response.answered() &&
-        net::serverMessage(response.body).contains(QStringLiteral("key has no attribute"), Qt::CaseInsensitive))
+    if (answerSays(response, QStringLiteral("key has no attribute")))
         co_return QJsonValue(QJsonValue::Null);
     const net::Response answer = checked(response, url, wait, unsupportedText(QStringLiteral("config")));
     co_return objectOf(answer.body).value(QStringLiteral("Value"));

@@ -106,7 +106,6 @@ public:
     QCoro::Task<int> reconcile(std::function<bool()> mayWrite = {});
 
     NodeApi &node() const { return m_node; }
-    const QUrl &daemonApiUrl() const { return m_node.apiUrl(); }
 
 private:
     // An asset's download as its add takes it: the upload's file name and bytes, or the failure
