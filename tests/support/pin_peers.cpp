@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QNetworkReply>
 #include <QProcess>
 
@@ -174,6 +176,79 @@ QString jsIpfsOnlyPath(const QString &binDir)
     if (!QStandardPaths::findExecutable(QStringLiteral("kubo"), path.split(u':')).isEmpty())
         return {};
     return path;
+}
+
+JsIpfsPeer::JsIpfsPeer()
+{
+    QProcess init;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("IPFS_PATH"), m_home.filePath(QStringLiteral(".ipfs")));
+    init.setProcessEnvironment(env);
+    init.start(jsIpfsCommand(), {QStringLiteral("init")});
+    if (!init.waitForFinished(60000) || init.exitCode() != 0) {
+        m_failure = QStringLiteral("ipfs init failed: ") + QString::fromUtf8(init.readAllStandardError());
+        return;
+    }
+    start();
+}
+
+namespace {
+
+// Rewrites the node's Addresses: API and gateway on loopback port 0, the swarm as given.
+bool rewriteAddresses(const QString &configPath, const QJsonArray &swarm)
+{
+    QFile file(configPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject addresses = config.value("Addresses").toObject();
+    addresses["API"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
+    addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
+    if (!swarm.isEmpty())
+        addresses["Swarm"] = swarm;
+    config["Addresses"] = addresses;
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QJsonDocument(config).toJson()) > 0;
+}
+
+}  // namespace
+
+bool JsIpfsPeer::start()
+{
+    if (m_process)
+        return true;
+    const QString repo = m_home.filePath(QStringLiteral(".ipfs"));
+    if (!rewriteAddresses(repo + QStringLiteral("/config"), {})) {
+        m_failure = QStringLiteral("cannot rewrite the node's config");
+        return false;
+    }
+    const QStringList env{QStringLiteral("HOME=") + m_home.path(), QStringLiteral("IPFS_PATH=") + repo};
+    auto daemon = startPeer(jsIpfsCommand(), {QStringLiteral("daemon")}, env,
+                            QRegularExpression(QStringLiteral("HTTP API listening on /ip4/127\\.0\\.0\\.1/tcp/(\\d+)")), 60000);
+    if (daemon.port == 0 || !daemon.process->waitForOutput(QStringLiteral("Daemon is ready"), 60000)) {
+        m_failure = QStringLiteral("js-ipfs not ready: ") + (daemon.process ? daemon.process->output() : QString());
+        return false;
+    }
+    m_process = std::move(daemon.process);
+    m_apiPort = daemon.port;
+    // The swarm port it bound is kept for its next start.
+    const QRegularExpressionMatch swarm = QRegularExpression(QStringLiteral("Swarm listening on (/ip4/127\\.0\\.0\\.1/tcp/\\d+)"))
+                                              .match(m_process->output());
+    if (swarm.hasMatch())
+        rewriteAddresses(repo + QStringLiteral("/config"), QJsonArray{swarm.captured(1)});
+    return true;
+}
+
+void JsIpfsPeer::stop()
+{
+    // Asked to end, so it releases its repository's lock (a killed node leaves it behind).
+    if (m_process) {
+        m_process->process().terminate();
+        m_process->process().waitForFinished(20000);
+    }
+    m_process.reset();
+    m_apiPort = 0;
 }
 
 QByteArray postAndWait(const QUrl &url, int timeoutMs)

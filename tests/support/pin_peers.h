@@ -103,6 +103,25 @@ bool jsIpfsInstalled();
 // or `ipfs`. Empty when that cannot be arranged.
 QString jsIpfsOnlyPath(const QString &binDir);
 
+// A second js-ipfs node ("the collector's other computer"), online on loopback, in a repository
+// of its own; API and gateway on ports of its choosing. stop() and start() again keep its
+// identity, its blocks and its swarm port, so peers that knew it find it again.
+class JsIpfsPeer {
+public:
+    JsIpfsPeer();
+    bool start();
+    void stop();
+    bool ready() const { return m_process != nullptr; }
+    QString failure() const { return m_failure; }
+    QUrl apiUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_apiPort)); }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<ChildProcess> m_process;
+    quint16 m_apiPort = 0;
+    QString m_failure;
+};
+
 // One POST to a URL with the tests' User-Agent, answered body (empty on failure); spins the event loop.
 QByteArray postAndWait(const QUrl &url, int timeoutMs = 10000);
 

@@ -13,6 +13,24 @@ int CollectionTreeModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
+// Where a pinned asset's bytes came from, for its tooltip.
+QString CollectionTreeModel::sourceText(const Pin &pin)
+{
+    if (pin.status != PinStatus::pinned)
+        return {};
+    switch (pin.source) {
+    case PinSource::cdn:
+        return tr("Pinned from the CDN.");
+    case PinSource::network:
+        if (pin.sourceNote == QStringLiteral("bytes of another CID"))
+            return tr("Pinned from IPFS peers by its CID: the CDN's copy was wrong.");
+        return tr("Pinned from IPFS peers by its CID: the CDN failed (%1).").arg(pin.sourceNote.value_or(QString()));
+    case PinSource::unknown:
+        break;
+    }
+    return {};
+}
+
 QHash<int, QByteArray> CollectionTreeModel::roleNames() const
 {
     return {
@@ -40,6 +58,7 @@ QHash<int, QByteArray> CollectionTreeModel::roleNames() const
         {PinStatusLabelRole, "pinStatusLabel"},
         {PinStatusColorRole, "pinStatusColor"},
         {ErrorMessageRole, "errorMessage"},
+        {SourceTextRole, "sourceText"},
         {GatewayUrlRole, "gatewayUrl"},
         {InFlightRole, "inFlight"},
         {HasPinActionRole, "hasPinAction"},
@@ -276,6 +295,8 @@ QVariant CollectionTreeModel::data(const QModelIndex &index, int role) const
             return assetLook(pin.status, inFlight).color;
         case ErrorMessageRole:
             return pin.errorMessage.value_or(tr("No error details recorded."));
+        case SourceTextRole:
+            return sourceText(pin);
         case GatewayUrlRole:
             return pin.cid.isEmpty() ? QString() : m_gatewayUrl + QStringLiteral("/ipfs/") + pin.cid;
         case InFlightRole:

@@ -44,6 +44,7 @@ public:
         PinStatusLabelRole,           // assets: "error", "pinned", "pinning…", "queued"
         PinStatusColorRole,           // assets: QColor of that label
         ErrorMessageRole,             // assets: the failure text, or "No error details recorded."
+        SourceTextRole,               // assets: where a pinned asset's bytes came from (CDN, IPFS peers); empty otherwise
         GatewayUrlRole,               // assets with a CID: the local gateway URL
         InFlightRole,                 // assets: the row's pin key is in flight
         HasPinActionRole,             // a pin control is offered (groups: some row not pinned; assets: not pinned)
@@ -76,6 +77,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // Where a pinned asset's bytes came from ("Pinned from the CDN."); empty for other rows.
+    static QString sourceText(const Pin &pin);
 
     // New groups: every row is rebuilt (model reset).
     void resetSource(const Source &source);

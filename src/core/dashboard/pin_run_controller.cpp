@@ -1,5 +1,7 @@
 #include "dashboard/pin_run_controller.h"
 
+#include <QPointer>
+
 #include <QDebug>
 
 #include <algorithm>
@@ -50,6 +52,21 @@ PinRunController::PinRunController(PinService *pinService, KuboService *kubo, Op
         connect(m_kubo, &KuboService::changed, this, &PinRunController::pinAllEnabledChanged);
         connect(m_kubo, &KuboService::becameReady, this, &PinRunController::reconcileWithNode);
     }
+    if (m_pinService) {
+        // The service may outlive this controller.
+        QPointer<PinRunController> self(this);
+        m_pinService->onNetworkProgress = [self](const QString &key, qint64 blocks) {
+            if (!self)
+                return;
+            self->m_networkFetchKey = key;
+            self->m_networkFetchBlocks = blocks;
+            emit self->networkFetchChanged();
+        };
+    }
+    connect(m_gate, &OperationGate::changed, this, [this] {
+        if (!pinningAll())
+            clearNetworkFetch();
+    });
 }
 
 bool PinRunController::daemonReady() const
@@ -60,6 +77,23 @@ bool PinRunController::daemonReady() const
 bool PinRunController::pinAllEnabled() const
 {
     return daemonReady() && m_gate->mayBegin(OperationGate::Operation::PinAll);
+}
+
+QString PinRunController::networkFetchText() const
+{
+    if (m_networkFetchKey.isEmpty())
+        return {};
+    //: Pin All: the asset in turn comes from other IPFS nodes because the CDN failed
+    return tr("Fetching from IPFS peers: %n block(s)", "", int(m_networkFetchBlocks));
+}
+
+void PinRunController::clearNetworkFetch()
+{
+    if (m_networkFetchKey.isEmpty())
+        return;
+    m_networkFetchKey.clear();
+    m_networkFetchBlocks = 0;
+    emit networkFetchChanged();
 }
 
 QString PinRunController::cancelButtonText() const
@@ -129,6 +163,8 @@ void PinRunController::setProgress(int done, int total)
 
 void PinRunController::queueProgress(const PinProgress &progress)
 {
+    if (progress.pin.pinKey() == m_networkFetchKey)
+        clearNetworkFetch();
     m_queuedPins.append(progress.pin);
     m_queuedDone = progress.completed;
     m_queuedTotal = progress.total;

@@ -43,6 +43,8 @@ class PinRunController : public QObject {
     Q_PROPERTY(int done READ done NOTIFY progressChanged)
     Q_PROPERTY(int total READ total NOTIFY progressChanged)
     Q_PROPERTY(QString cancelButtonText READ cancelButtonText NOTIFY progressChanged)
+    // While the asset in turn is being fetched from IPFS peers (the CDN failed): how far along.
+    Q_PROPERTY(QString networkFetchText READ networkFetchText NOTIFY networkFetchChanged)
 
 public:
     // alive: the owner's guard; the runs stop touching anything once it has ended.
@@ -55,6 +57,7 @@ public:
     int done() const { return pinningAll() ? m_gate->done() : 0; }
     int total() const { return pinningAll() ? m_gate->total() : 0; }
     QString cancelButtonText() const;
+    QString networkFetchText() const;
     bool daemonReady() const;
     const QSet<QString> &inFlightKeys() const { return m_inFlight; }
     // Pin All or a selective pin is running.
@@ -83,6 +86,7 @@ public slots:
 signals:
     void stateChanged();
     void progressChanged();
+    void networkFetchChanged();
     // inFlightKeys() changed.
     void inFlightChanged();
     // Also on every change of the daemon and of the operation gate.
@@ -102,6 +106,8 @@ private:
     void releaseAll(const QSet<QString> &keys);
     void publishInFlight();
     void setProgress(int done, int total);
+    // The network fetch in hand is over (its row's event came, or the run ended).
+    void clearNetworkFetch();
     // Pin All's progress events reach the screens at most once a frame: a burst of events costs
     // one round of bindings, layout and painting, not one per asset. The first event after a
     // quiet frame goes out at once; the last one is always published (flushProgress) before
@@ -136,6 +142,9 @@ private:
     bool m_progressQueued = false;
     QElapsedTimer m_lastFlush;
     QTimer m_flushTimer;
+    // The key and block count of the network fetch in hand; empty key: none.
+    QString m_networkFetchKey;
+    qint64 m_networkFetchBlocks = 0;
 };
 
 }  // namespace kolvex

@@ -19,6 +19,8 @@ CardSlice {
     property color statusColor: KolTokens.inkMuted
     property bool inFlight: false
     property bool hasUnpinAction: false
+    // Where a pinned asset's bytes came from; shown as the status label's tooltip.
+    property string sourceText: ""
     property bool copied: false
 
     signal copyRequested(string cid)
@@ -29,6 +31,7 @@ CardSlice {
 
     Accessible.role: Accessible.TreeItem
     Accessible.name: qsTr("Asset %1, %2").arg(fileName).arg(statusLabel)
+    Accessible.description: sourceText
 
     function copyCid() {
         root.copyRequested(root.cid)
@@ -164,10 +167,16 @@ CardSlice {
                 font.underline: root.pinStatus === "error"
 
                 MouseArea {
+                    id: statusArea
                     anchors.fill: parent
-                    enabled: root.pinStatus === "error"
-                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: root.errorTapped()
+                    hoverEnabled: true
+                    cursorShape: root.pinStatus === "error" ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: if (root.pinStatus === "error") root.errorTapped()
+                }
+
+                KolToolTip {
+                    text: root.sourceText
+                    shown: statusArea.containsMouse || root.activeFocus
                 }
             }
 

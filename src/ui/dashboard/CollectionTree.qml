@@ -165,6 +165,7 @@ ListView {
                 statusKind: model.statusKind
                 statusLabel: model.pinStatusLabel
                 statusColor: model.pinStatusColor
+                sourceText: model.sourceText || ""
                 inFlight: model.inFlight
                 hasUnpinAction: model.hasUnpinAction
                 onCopyRequested: cid => tree.copyText(cid)

@@ -175,6 +175,17 @@ Rectangle {
             onClicked: root.pinAllRequested()
         }
 
+        Text {
+            objectName: "networkFetchText"
+            visible: root.busy && !root.archive.running && text.length > 0
+            text: root.pinRun.networkFetchText
+            color: KolTokens.inkMuted
+            font.family: KolTokens.textFont
+            font.pixelSize: KolTokens.textSmall
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
         DangerButton {
             objectName: "cancelButton"
             visible: root.busy

@@ -19,6 +19,8 @@
 
 #include "ipfs/cid.h"
 #include "ipfs/kubo_service.h"
+#include "ipfs/node_api.h"
+#include "net/http.h"
 #include "pinning/pin_service.h"
 #include "store/database.h"
 #include "support/pin_peers.h"
@@ -237,6 +239,86 @@ private slots:
         QCOMPARE(wait(pins.reconcile()), 1);
         QCOMPARE(wait(pins.repository.getOne(removed.nftId, removed.assetUrl))->status, PinStatus::pending);
         QCOMPARE(wait(pins.repository.getOne(rows.at(2).nftId, rows.at(2).assetUrl))->status, PinStatus::pinned);
+    }
+
+    // The collector's other computer holds the pictures and the CDN has none of them: Pin All
+    // pins every asset from that node by CID, with its bytes. With it gone, the run ends in a
+    // clear error within the limit; with it back, retrying pins them all.
+    void pinFromAnotherNode()
+    {
+        const auto o = options();
+        auto &s = startNode(o);
+        QVERIFY2(s.status() == KuboStatus::Ready, qPrintable(s.errorMessage()));
+        JsIpfsPeer other;
+        QVERIFY2(other.ready(), qPrintable(other.failure()));
+        CdnPeer cdn;
+        QVERIFY2(cdn.ready(), qPrintable(cdn.failure()));
+
+        NodeApi otherNode(other.apiUrl());
+        NodeApi ownNode(apiUrl(o));
+        const QStringList paths{"/img/other/a.png", "/img/other/b.png", "/img/other/large.png?size=700000"};
+        QHash<QString, QByteArray> bytes;  // CID -> picture
+        PinService pins(*wait(openAppDatabase()), ownNode);
+        pins.networkFetch.timeLimit = 8s;
+        QList<Pin> rows;
+        for (const auto &path : paths) {
+            const QByteArray picture = wait(net::send(net::Request::get(QUrl(cdn.url(path))))).body;
+            const QString cid = wait(otherNode.add(path.section(u'/', -1).section(u'?', 0, 0), picture));
+            bytes.insert(cid, picture);
+            Pin pin;
+            pin.nftId = QStringLiteral("item:") + path.section(u'/', -1);
+            pin.assetUrl = cdn.url(path + (path.contains(u'?') ? QStringLiteral("&status=404") : QStringLiteral("?status=404")));
+            pin.cid = cid;
+            rows.append(pin);
+            wait(pins.repository.upsert(pin));
+        }
+        const QString otherAddress = wait(otherNode.id()).addresses.value(0);
+        wait(ownNode.swarmConnect(otherAddress));
+
+        auto runAll = [&]() -> QCoro::Task<QList<PinProgress>> {
+            QList<PinProgress> events;
+            auto stream = pins.pinAllPendingWithProgress([] { return false; });
+            for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it)
+                events.append(*it);
+            co_return events;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(wait(runAll()).size(), paths.size());
+        qInfo("Pin All of %lld assets from the other node: %lld ms", qint64(paths.size()), timer.elapsed());
+        for (const Pin &row : rows) {
+            const Pin now = *wait(pins.repository.getOne(row.nftId, row.assetUrl));
+            QVERIFY2(now.status == PinStatus::pinned, qPrintable(now.errorMessage.value_or(QString())));
+            QCOMPARE(now.source, PinSource::network);
+            QCOMPARE(now.sourceNote.value_or(QString()), QStringLiteral("HTTP 404"));
+            // The bytes this node serves are the other node's.
+            const QUrl gateway(QStringLiteral("http://127.0.0.1:%1/ipfs/%2").arg(o.gatewayPort).arg(row.cid));
+            QCOMPARE(wait(net::send(net::Request::get(gateway))).body, bytes.value(row.cid));
+        }
+
+        // The other computer is off, and this node no longer has the blocks.
+        other.stop();
+        for (const Pin &row : rows)
+            wait(pins.unpinAsset(*wait(pins.repository.getOne(row.nftId, row.assetUrl))));
+        wait(ownNode.repoGc());
+        timer.restart();
+        const auto failedRun = wait(runAll());
+        QCOMPARE(failedRun.size(), 1);
+        QCOMPARE(failedRun[0].pin.status, PinStatus::error);
+        QCOMPARE(failedRun[0].pin.errorMessage.value_or(QString()),
+                 QStringLiteral("Not on the CDN (HTTP 404) and no peer had it within 8 s."));
+        QVERIFY2(timer.elapsed() < 30000, "the fetch outlived its time limit");
+
+        // It is back: the node connects again and Retry all pins every asset.
+        QVERIFY2(other.start(), qPrintable(other.failure()));
+        wait(ownNode.swarmConnect(otherAddress));
+        for (const Pin &row : rows) {
+            Pin pending = row;
+            wait(pins.repository.upsert(pending));
+        }
+        QCOMPARE(wait(runAll()).size(), paths.size());
+        for (const Pin &row : rows)
+            QCOMPARE(wait(pins.repository.getOne(row.nftId, row.assetUrl))->status, PinStatus::pinned);
     }
 };
 

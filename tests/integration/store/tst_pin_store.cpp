@@ -137,14 +137,14 @@ private slots:
 
         RawDb raw(home.file(".kolvex-ipfs/kolvex_ipfs.db"));
         QCOMPARE(raw.column("SELECT name FROM pragma_table_info('pins') ORDER BY cid"),
-                 QStringList({"nft_id", "asset_url", "cid", "pinned_at", "status", "error_message"}));
+                 QStringList({"nft_id", "asset_url", "cid", "pinned_at", "status", "error_message", "source", "source_note"}));
         QCOMPARE(raw.column("SELECT type FROM pragma_table_info('pins') ORDER BY cid"),
-                 QStringList({"TEXT", "TEXT", "TEXT", "DATETIME", "TEXT", "TEXT"}));
+                 QStringList({"TEXT", "TEXT", "TEXT", "DATETIME", "TEXT", "TEXT", "TEXT", "TEXT"}));
         QCOMPARE(raw.column("SELECT \"notnull\" FROM pragma_table_info('pins') ORDER BY cid"),
-                 QStringList({"1", "1", "1", "0", "1", "0"}));
+                 QStringList({"1", "1", "1", "0", "1", "0", "0", "0"}));
         QCOMPARE(raw.column("SELECT pk FROM pragma_table_info('pins') ORDER BY cid"),
-                 QStringList({"1", "2", "0", "0", "0", "0"}));
-        QCOMPARE(raw.column("PRAGMA user_version"), QStringList({"2"}));
+                 QStringList({"1", "2", "0", "0", "0", "0", "0", "0"}));
+        QCOMPARE(raw.column("PRAGMA user_version"), QStringList({QString::number(kSchemaVersion)}));
         QCOMPARE(raw.column("PRAGMA journal_mode"), QStringList({"wal"}));
     }
 
@@ -217,15 +217,52 @@ private slots:
         QCOMPARE(pins[1].cid, QStringLiteral("bafyV"));
         closeAppDatabaseForTesting();
         RawDb raw(databasePath());
-        QCOMPARE(raw.column("PRAGMA user_version"), QStringList({"2"}));
+        QCOMPARE(raw.column("PRAGMA user_version"), QStringList({QString::number(kSchemaVersion)}));
         QCOMPARE(raw.column("SELECT error_message FROM pins"), QStringList({"<null>", "<null>"}));
+        QCOMPARE(raw.column("SELECT source FROM pins"), QStringList({"<null>", "<null>"}));
+    }
+
+    // A file of the previous version keeps every row and its error text; where a pinned row's
+    // bytes came from is not known for rows pinned before.
+    void versionTwoFileIsMigrated()
+    {
+        TempHome home;
+        QDir().mkpath(appDir());
+        {
+            RawDb raw(databasePath());
+            raw.exec("CREATE TABLE pins (nft_id TEXT NOT NULL, asset_url TEXT NOT NULL, cid TEXT NOT NULL, "
+                     "pinned_at DATETIME, status TEXT NOT NULL, error_message TEXT, PRIMARY KEY (nft_id, asset_url))");
+            raw.exec("INSERT INTO pins VALUES ('item:a', 'https://cdn/a.png', 'bafyA', '2024-03-05T14:07:09.123', "
+                     "'pinned', NULL)");
+            raw.exec("INSERT INTO pins VALUES ('item:b', 'https://cdn/b.png', 'bafyB', NULL, 'error', 'HTTP 404')");
+            raw.exec("PRAGMA user_version = 2");
+        }
+        PinRepository repo(*wait(openAppDatabase()));
+        const auto pins = wait(repo.getAll());
+        QCOMPARE(pins.size(), 2);
+        QCOMPARE(pins[0].source, PinSource::unknown);
+        QCOMPARE(pins[1].errorMessage.value_or(QString()), QStringLiteral("HTTP 404"));
+        wait(repo.markPinned(QStringLiteral("item:b"), QStringLiteral("https://cdn/b.png"), PinSource::network, QString(),
+                             QStringLiteral("HTTP 404")));
+        const Pin b = *wait(repo.getOne(QStringLiteral("item:b"), QStringLiteral("https://cdn/b.png")));
+        QCOMPARE(b.status, PinStatus::pinned);
+        QCOMPARE(b.source, PinSource::network);
+        QCOMPARE(b.sourceNote.value_or(QString()), QStringLiteral("HTTP 404"));
+        QCOMPARE(b.cid, QStringLiteral("bafyB"));
+        QVERIFY(!b.errorMessage);
+        // Leaving pinned forgets the source.
+        wait(repo.updateStatus(b.nftId, b.assetUrl, PinStatus::pending));
+        QCOMPARE(wait(repo.getOne(b.nftId, b.assetUrl))->source, PinSource::unknown);
+        closeAppDatabaseForTesting();
+        RawDb raw(databasePath());
+        QCOMPARE(raw.column("PRAGMA user_version"), QStringList({QString::number(kSchemaVersion)}));
     }
 
     void unusableFilesAreRefusedUntouched_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("newer schema") << "version3" << "has schema version 3, newer than this app supports";
+        QTest::newRow("newer schema") << "newer" << QStringLiteral("has schema version %1, newer than this app supports").arg(kSchemaVersion + 1);
         QTest::newRow("not a database") << "garbage" << "file is not a database";
     }
 
@@ -235,10 +272,10 @@ private slots:
         QFETCH(QString, expected);
         TempHome home;
         QDir().mkpath(appDir());
-        if (kind == "version3") {
+        if (kind == "newer") {
             RawDb raw(databasePath());
             raw.exec("CREATE TABLE pins (x TEXT)");
-            raw.exec("PRAGMA user_version = 3");
+            raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion + 1).toUtf8().constData());
         } else {
             QFile f(databasePath());
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -459,9 +496,9 @@ private slots:
         closeAppDatabaseForTesting();
         {
             RawDb raw(databasePath());
-            raw.exec("INSERT INTO pins VALUES ('a', 'u1', 'c', 'not a date', 'PINNED', NULL)");
-            raw.exec("INSERT INTO pins VALUES ('b', 'u2', 'c', '2024-03-05T14:07:09.123456', 'pinning', NULL)");
-            raw.exec("INSERT INTO pins VALUES ('c', 'u3', 'c', NULL, 'error', 'why')");
+            raw.exec("INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) VALUES ('a', 'u1', 'c', 'not a date', 'PINNED', NULL)");
+            raw.exec("INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) VALUES ('b', 'u2', 'c', '2024-03-05T14:07:09.123456', 'pinning', NULL)");
+            raw.exec("INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) VALUES ('c', 'u3', 'c', NULL, 'error', 'why')");
         }
         PinRepository repo(*wait(openAppDatabase()));
         const auto pins = wait(repo.getAll());
@@ -634,7 +671,11 @@ private slots:
         const auto map = pin.toMap();
         QCOMPARE(QString::fromStdString(map.dump()),
                  QStringLiteral(R"({"nft_id":"variant:v","asset_url":"https://cdn/v.png","cid":"bafyV",)"
-                                R"("pinned_at":null,"status":"pending","error_message":null})"));
+                                R"("pinned_at":null,"status":"pending","error_message":null,"source":null,"source_note":null})"));
+        pin.status = PinStatus::pinned;
+        pin.source = PinSource::network;
+        pin.sourceNote = QStringLiteral("HTTP 404");
+        QCOMPARE(Pin::fromMap(pin.toMap()), pin);
     }
 
     void dateTimeText()
