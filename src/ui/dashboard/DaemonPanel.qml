@@ -19,6 +19,8 @@ Rectangle {
 
     signal startRequested()
     signal restartRequested()
+    // The peers line was pressed: Preferences › Peers.
+    signal peersRequested()
 
     readonly property string pillLabel: status === KuboService.Starting ? qsTr("STARTING")
                                       : status === KuboService.Ready ? qsTr("READY")
@@ -154,6 +156,37 @@ Rectangle {
                     Layout.preferredWidth: 1
                     label: qsTr("Out")
                     value: "—"
+                }
+            }
+            // How many nodes this one is connected to (swarm/peers); opens the peers' preferences.
+            AbstractButton {
+                id: peersLink
+                objectName: "peersLine"
+                Layout.fillWidth: true
+                text: qsTr("%n peers", "", root.peerCount)
+                Accessible.role: Accessible.Link
+                Accessible.name: text
+                Accessible.description: qsTr("Opens Preferences › Peers")
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: root.peersRequested()
+                implicitHeight: peersText.implicitHeight + 4
+                contentItem: Text {
+                    id: peersText
+                    text: peersLink.text
+                    elide: Text.ElideRight
+                    color: KolTokens.brand
+                    font.family: KolTokens.textFont
+                    font.pixelSize: KolTokens.px(12)
+                    font.underline: peersLink.hovered
+                }
+                background: Item {
+                    KolFocusRing {
+                        control: peersLink
+                        baseRadius: KolTokens.radiusSm
+                    }
                 }
             }
             Text {
