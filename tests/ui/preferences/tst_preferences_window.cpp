@@ -73,6 +73,19 @@ Stop focusStop(QQuickWindow *window)
     return {iface->role(), iface->text(QAccessible::Name)};
 }
 
+// Searches the visual tree (loaded pages and delegates are not always QObject children).
+QQuickItem *findIn(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
 }  // namespace
 
 class TestPreferencesWindow : public QObject {
@@ -91,7 +104,7 @@ class TestPreferencesWindow : public QObject {
 
     QQuickWindow *preferencesWindow() const
     {
-        auto *loader = m_window->findChild<QObject *>(QStringLiteral("preferencesLoader"));
+        QQuickItem *loader = findIn(m_window->contentItem(), QStringLiteral("preferencesLoader"));
         return loader ? qobject_cast<QQuickWindow *>(loader->property("item").value<QObject *>()) : nullptr;
     }
 
@@ -127,9 +140,22 @@ class TestPreferencesWindow : public QObject {
         QVERIFY(window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
+    // Ctrl+, in the main window (made the active one, as the user's click would) opens Preferences.
+    QQuickWindow *openWithKeys()
+    {
+        m_window->requestActivate();
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            return nullptr;
+        QTest::keyClick(m_window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        QQuickWindow *prefs = preferencesWindow();
+        if (!prefs || !QTest::qWaitFor([prefs] { return prefs->isVisible(); }))
+            return nullptr;
+        return prefs;
+    }
+
     void showPage(QQuickWindow *prefs, const QString &key)
     {
-        auto *tab = prefs->contentItem()->findChild<QQuickItem *>(QStringLiteral("pageTab_") + key);
+        auto *tab = findIn(prefs->contentItem(), QStringLiteral("pageTab_") + key);
         QVERIFY(tab);
         tab->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(prefs, Qt::Key_Space);
@@ -192,11 +218,8 @@ private slots:
     void opensWithCtrlCommaAndEscapeCloses()
     {
         QVERIFY(!preferencesWindow());
-        m_window->requestActivate();
-        QTest::keyClick(m_window.get(), Qt::Key_Comma, Qt::ControlModifier);
-        QQuickWindow *prefs = preferencesWindow();
+        QQuickWindow *prefs = openWithKeys();
         QVERIFY(prefs);
-        QTRY_VERIFY(prefs->isVisible());
         // A window of its own, not a popup inside the main one.
         QVERIFY(prefs != m_window.get());
         QCOMPARE(prefs->title(), QStringLiteral("Preferences"));
@@ -222,10 +245,8 @@ private slots:
     {
         QFETCH(QString, page);
         QFETCH(QStringList, controls);
-        QTest::keyClick(m_window.get(), Qt::Key_Comma, Qt::ControlModifier);
-        QQuickWindow *prefs = preferencesWindow();
+        QQuickWindow *prefs = openWithKeys();
         QVERIFY(prefs);
-        QTRY_VERIFY(prefs->isVisible());
         showPage(prefs, page);
         // The device's identity comes from the node.
         if (page == u"device")
@@ -256,24 +277,23 @@ private slots:
     // network fetch switch goes off with Space and the setting follows.
     void keyboardWorksTheControls()
     {
-        QTest::keyClick(m_window.get(), Qt::Key_Comma, Qt::ControlModifier);
-        QQuickWindow *prefs = preferencesWindow();
-        QTRY_VERIFY(prefs && prefs->isVisible());
+        QQuickWindow *prefs = openWithKeys();
+        QVERIFY(prefs);
 
         showPage(prefs, QStringLiteral("peers"));
-        auto *field = prefs->contentItem()->findChild<QQuickItem *>(QStringLiteral("peerAddressField"));
+        auto *field = findIn(prefs->contentItem(), QStringLiteral("peerAddressField"));
         QVERIFY(field);
         field->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClicks(prefs, QStringLiteral("/ip4/127.0.0.1/tcp/99999"));
         QTest::keyClick(prefs, Qt::Key_Return);
         QTRY_COMPARE(m_preferences->peers()->addProblem(), QStringLiteral("The address must end with /p2p/ and the peer ID."));
-        auto *problem = prefs->contentItem()->findChild<QQuickItem *>(QStringLiteral("addProblem"));
+        auto *problem = findIn(prefs->contentItem(), QStringLiteral("addProblem"));
         QVERIFY(problem && problem->isVisible());
         QCOMPARE(NetworkSettings().peers(), QStringList());
         screenshot(prefs, QStringLiteral("preferences-peers-refused"));
 
         showPage(prefs, QStringLiteral("networkFetch"));
-        auto *toggle = prefs->contentItem()->findChild<QQuickItem *>(QStringLiteral("fetchSwitch"));
+        auto *toggle = findIn(prefs->contentItem(), QStringLiteral("fetchSwitch"));
         QVERIFY(toggle);
         QCOMPARE(toggle->property("checked").toBool(), true);
         toggle->forceActiveFocus(Qt::TabFocusReason);
@@ -289,7 +309,9 @@ private slots:
     // The empty collection's "Sync across devices" card opens Preferences at its Peers page.
     void syncHelpCardOpensThePeersPage()
     {
-        auto *action = m_window->contentItem()->findChild<QQuickItem *>(QStringLiteral("helpCardAction"));
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto *action = findIn(m_window->contentItem(), QStringLiteral("helpCardAction"));
         QVERIFY(action);
         QVERIFY(action->isVisible());
         const Stop stop = [&] {
