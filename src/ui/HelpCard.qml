@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // An information tile: a brand glyph in a light brand box, a title and a body; with actionText,
@@ -71,35 +70,12 @@ Rectangle {
                 lineHeight: 1.25
             }
 
-            AbstractButton {
-                id: action
+            KolLink {
                 objectName: "helpCardAction"
                 visible: root.actionText.length > 0
                 text: root.actionText
-                Accessible.role: Accessible.Link
-                Accessible.name: text
-                focusPolicy: Qt.StrongFocus
-                hoverEnabled: true
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                onClicked: root.actionTriggered()
-                implicitHeight: actionLabel.implicitHeight + 4
-                implicitWidth: actionLabel.implicitWidth
-                contentItem: Text {
-                    id: actionLabel
-                    text: action.text + " →"
-                    color: KolTokens.brand
-                    font.family: KolTokens.textFont
-                    font.pixelSize: KolTokens.textSmall
-                    font.weight: Font.DemiBold
-                    font.underline: action.hovered
-                }
-                background: Item {
-                    KolFocusRing {
-                        control: action
-                        baseRadius: KolTokens.radiusSm
-                    }
-                }
+                font.weight: Font.DemiBold
+                onActivated: root.actionTriggered()
             }
         }
     }

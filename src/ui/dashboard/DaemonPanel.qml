@@ -159,35 +159,13 @@ Rectangle {
                 }
             }
             // How many nodes this one is connected to (swarm/peers); opens the peers' preferences.
-            AbstractButton {
-                id: peersLink
+            KolLink {
                 objectName: "peersLine"
-                Layout.fillWidth: true
+                Layout.maximumWidth: parent.width
                 text: qsTr("%n peers", "", root.peerCount)
-                Accessible.role: Accessible.Link
-                Accessible.name: text
                 Accessible.description: qsTr("Opens Preferences › Peers")
-                focusPolicy: Qt.StrongFocus
-                hoverEnabled: true
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                onClicked: root.peersRequested()
-                implicitHeight: peersText.implicitHeight + 4
-                contentItem: Text {
-                    id: peersText
-                    text: peersLink.text
-                    elide: Text.ElideRight
-                    color: KolTokens.brand
-                    font.family: KolTokens.textFont
-                    font.pixelSize: KolTokens.px(12)
-                    font.underline: peersLink.hovered
-                }
-                background: Item {
-                    KolFocusRing {
-                        control: peersLink
-                        baseRadius: KolTokens.radiusSm
-                    }
-                }
+                font.pixelSize: KolTokens.px(12)
+                onActivated: root.peersRequested()
             }
             Text {
                 objectName: "storageLine"

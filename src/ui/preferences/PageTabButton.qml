@@ -2,14 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kolvex.Ui
 
-// One entry of the Preferences page list: brand tint and bold while its page shows.
-AbstractButton {
+// One entry of the Preferences page list: brand tint and bold while its page shows. A TabButton,
+// so assistive technology hears a page tab; `checked` follows the window's current page.
+TabButton {
     id: control
 
-    Accessible.role: Accessible.PageTab
     Accessible.name: text
-    Accessible.checkable: true
-    Accessible.checked: checked
+    checkable: false
     focusPolicy: Qt.StrongFocus
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()

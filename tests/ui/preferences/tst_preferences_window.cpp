@@ -42,6 +42,7 @@ import Kolvex.Ui
 import Kolvex.Dashboard
 
 ApplicationWindow {
+    id: window
     required property DashboardController controller
     required property PreferencesController preferences
     width: 1100
@@ -50,8 +51,8 @@ ApplicationWindow {
     DashboardScreen {
         objectName: "screen"
         anchors.fill: parent
-        controller: parent.Window.window.controller
-        preferences: parent.Window.window.preferences
+        controller: window.controller
+        preferences: window.preferences
     }
 }
 )";
@@ -141,16 +142,14 @@ class TestPreferencesWindow : public QObject {
     }
 
     // Ctrl+, in the main window (made the active one, as the user's click would) opens Preferences.
-    QQuickWindow *openWithKeys()
+    void openWithKeys(QQuickWindow *&prefs)
     {
         m_window->requestActivate();
-        if (!QTest::qWaitForWindowActive(m_window.get()))
-            return nullptr;
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QTest::keyClick(m_window.get(), Qt::Key_Comma, Qt::ControlModifier);
-        QQuickWindow *prefs = preferencesWindow();
-        if (!prefs || !QTest::qWaitFor([prefs] { return prefs->isVisible(); }))
-            return nullptr;
-        return prefs;
+        QTRY_VERIFY(preferencesWindow());
+        prefs = preferencesWindow();
+        QTRY_VERIFY(prefs->isVisible());
     }
 
     void showPage(QQuickWindow *prefs, const QString &key)
@@ -170,6 +169,11 @@ private slots:
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_home = std::make_unique<TempHome>();
         m_xdg = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", std::nullopt);
+        // Not the first run: the help dialog, modal, would hold the keys.
+        QVERIFY(QDir().mkpath(m_home->file(QStringLiteral(".kolvex-ipfs"))));
+        QFile marker(m_home->file(QStringLiteral(".kolvex-ipfs/help_shown")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
 
         m_daemon = std::make_unique<KuboPeer>();
         QVERIFY2(m_daemon->ready(), qPrintable(m_daemon->failure()));
@@ -218,8 +222,10 @@ private slots:
     void opensWithCtrlCommaAndEscapeCloses()
     {
         QVERIFY(!preferencesWindow());
-        QQuickWindow *prefs = openWithKeys();
-        QVERIFY(prefs);
+        QQuickWindow *prefs = nullptr;
+        openWithKeys(prefs);
+        if (QTest::currentTestFailed())
+            return;
         // A window of its own, not a popup inside the main one.
         QVERIFY(prefs != m_window.get());
         QCOMPARE(prefs->title(), QStringLiteral("Preferences"));
@@ -245,8 +251,10 @@ private slots:
     {
         QFETCH(QString, page);
         QFETCH(QStringList, controls);
-        QQuickWindow *prefs = openWithKeys();
-        QVERIFY(prefs);
+        QQuickWindow *prefs = nullptr;
+        openWithKeys(prefs);
+        if (QTest::currentTestFailed())
+            return;
         showPage(prefs, page);
         // The device's identity comes from the node.
         if (page == u"device")
@@ -277,16 +285,19 @@ private slots:
     // network fetch switch goes off with Space and the setting follows.
     void keyboardWorksTheControls()
     {
-        QQuickWindow *prefs = openWithKeys();
-        QVERIFY(prefs);
+        QQuickWindow *prefs = nullptr;
+        openWithKeys(prefs);
+        if (QTest::currentTestFailed())
+            return;
 
         showPage(prefs, QStringLiteral("peers"));
         auto *field = findIn(prefs->contentItem(), QStringLiteral("peerAddressField"));
         QVERIFY(field);
         field->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClicks(prefs, QStringLiteral("/ip4/127.0.0.1/tcp/99999"));
+        for (const char c : QByteArrayLiteral("/ip4/127.0.0.1/tcp/99999"))
+            QTest::keyClick(prefs, c);
         QTest::keyClick(prefs, Qt::Key_Return);
-        QTRY_COMPARE(m_preferences->peers()->addProblem(), QStringLiteral("The address must end with /p2p/ and the peer ID."));
+        QTRY_COMPARE(m_preferences->peers()->addProblem(), QStringLiteral("“/tcp/99999”: the port must be between 1 and 65535."));
         auto *problem = findIn(prefs->contentItem(), QStringLiteral("addProblem"));
         QVERIFY(problem && problem->isVisible());
         QCOMPARE(NetworkSettings().peers(), QStringList());
@@ -311,7 +322,7 @@ private slots:
     {
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        auto *action = findIn(m_window->contentItem(), QStringLiteral("helpCardAction"));
+        auto *action = findIn(findIn(m_window->contentItem(), QStringLiteral("syncHelpCard")), QStringLiteral("helpCardAction"));
         QVERIFY(action);
         QVERIFY(action->isVisible());
         const Stop stop = [&] {
