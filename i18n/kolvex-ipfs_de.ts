@@ -49,6 +49,13 @@
         </message>
     </context>
     <context>
+        <name>CopyRow</name>
+        <message>
+            <source>Copy</source>
+            <translation>Kopieren</translation>
+        </message>
+    </context>
+    <context>
         <name>DaemonErrorBanner</name>
         <message>
             <source>IPFS daemon couldn't start</source>
@@ -165,6 +172,17 @@
             <source>Out</source>
             <translation>Aus</translation>
         </message>
+        <message numerus="yes">
+            <source>%n peers</source>
+            <translation>
+                <numerusform>%n Peer</numerusform>
+                <numerusform>%n Peers</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Opens Preferences › Peers</source>
+            <translation>Öffnet Einstellungen › Peers</translation>
+        </message>
     </context>
     <context>
         <name>DashboardScreen</name>
@@ -175,6 +193,33 @@
         <message>
             <source>Export the archive of %1</source>
             <translation>Archiv von %1 exportieren</translation>
+        </message>
+    </context>
+    <context>
+        <name>DevicePage</name>
+        <message>
+            <source>This device</source>
+            <translation>Dieses Gerät</translation>
+        </message>
+        <message>
+            <source>To replicate your collection to another computer, add one of these addresses in Preferences › Peers on that computer.</source>
+            <translation>Um deine Sammlung auf einen anderen Computer zu replizieren, füge dort unter Einstellungen › Peers eine dieser Adressen hinzu.</translation>
+        </message>
+        <message>
+            <source>Peer ID</source>
+            <translation>Peer-ID</translation>
+        </message>
+        <message>
+            <source>Copy peer ID</source>
+            <translation>Peer-ID kopieren</translation>
+        </message>
+        <message>
+            <source>Addresses</source>
+            <translation>Adressen</translation>
+        </message>
+        <message>
+            <source>Copy address %1</source>
+            <translation>Adresse %1 kopieren</translation>
         </message>
     </context>
     <context>
@@ -241,6 +286,10 @@
         <message>
             <source>Switch account</source>
             <translation>Konto wechseln</translation>
+        </message>
+        <message>
+            <source>Open Preferences</source>
+            <translation>Einstellungen öffnen</translation>
         </message>
     </context>
     <context>
@@ -516,6 +565,39 @@ Sammlung lebendig.</translation>
         </message>
     </context>
     <context>
+        <name>NetworkFetchPage</name>
+        <message>
+            <source>Network fetch</source>
+            <translation>Abruf aus dem Netzwerk</translation>
+        </message>
+        <message>
+            <source>When a picture cannot be downloaded from the CDN, your node can fetch it by its CID from the peers that hold it.</source>
+            <translation>Wenn ein Bild nicht vom CDN geladen werden kann, kann dein Knoten es über seine CID von den Peers abrufen, die es haben.</translation>
+        </message>
+        <message>
+            <source>Fetch from peers when the CDN fails</source>
+            <translation>Von Peers abrufen, wenn das CDN versagt</translation>
+        </message>
+        <message>
+            <source>Time limit per picture (seconds)</source>
+            <translation>Zeitlimit pro Bild (Sekunden)</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n seconds</source>
+            <translation>
+                <numerusform>%n Sekunde</numerusform>
+                <numerusform>%n Sekunden</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>A picture no peer gives within the limit ends as an error you can retry. Default: %n seconds.</source>
+            <translation>
+                <numerusform>Ein Bild, das kein Peer innerhalb des Limits liefert, endet als Fehler, den du wiederholen kannst. Standard: %n Sekunde.</numerusform>
+                <numerusform>Ein Bild, das kein Peer innerhalb des Limits liefert, endet als Fehler, den du wiederholen kannst. Standard: %n Sekunden.</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
         <name>OfflineBanner</name>
         <message>
             <source>Your sign-in cannot be renewed right now; retrying. Your collection stays on screen, and changes appear once it is renewed.</source>
@@ -524,6 +606,123 @@ Sammlung lebendig.</translation>
         <message>
             <source>The collection is offline. Showing what was loaded; changes appear when the connection returns.</source>
             <translation>Die Sammlung ist offline. Angezeigt wird, was geladen wurde; Änderungen erscheinen, sobald die Verbindung zurück ist.</translation>
+        </message>
+    </context>
+    <context>
+        <name>PeerAddress</name>
+        <message>
+            <source>Enter the peer's address.</source>
+            <translation>Gib die Adresse des Peers ein.</translation>
+        </message>
+        <message>
+            <source>The address must not contain spaces.</source>
+            <translation>Die Adresse darf keine Leerzeichen enthalten.</translation>
+        </message>
+        <message>
+            <source>A peer address starts with “/”, for example /ip4/192.0.2.7/tcp/4001/p2p/12D3KooW…</source>
+            <translation>Eine Peer-Adresse beginnt mit „/“, zum Beispiel /ip4/192.0.2.7/tcp/4001/p2p/12D3KooW…</translation>
+        </message>
+        <message>
+            <source>The address has an empty part (“//” or a “/” at the end).</source>
+            <translation>Die Adresse hat einen leeren Teil („//“ oder ein „/“ am Ende).</translation>
+        </message>
+        <message>
+            <source>“/%1” needs a value after it.</source>
+            <translation>Nach „/%1“ fehlt ein Wert.</translation>
+        </message>
+        <message>
+            <source>“/%1” cannot come at this place in the address.</source>
+            <translation>„/%1“ darf an dieser Stelle der Adresse nicht stehen.</translation>
+        </message>
+        <message>
+            <source>“/ip4/%1”: not an IPv4 address.</source>
+            <translation>„/ip4/%1“: keine IPv4-Adresse.</translation>
+        </message>
+        <message>
+            <source>“/ip6/%1”: not an IPv6 address.</source>
+            <translation>„/ip6/%1“: keine IPv6-Adresse.</translation>
+        </message>
+        <message>
+            <source>“/%1/%2”: not a host name.</source>
+            <translation>„/%1/%2“: kein Hostname.</translation>
+        </message>
+        <message>
+            <source>The address must start with the peer's host: /ip4, /ip6, /dns, /dns4, /dns6 or /dnsaddr.</source>
+            <translation>Die Adresse muss mit dem Host des Peers beginnen: /ip4, /ip6, /dns, /dns4, /dns6 oder /dnsaddr.</translation>
+        </message>
+        <message>
+            <source>“/%1/%2”: the port must be between 1 and 65535.</source>
+            <translation>„/%1/%2“: Der Port muss zwischen 1 und 65535 liegen.</translation>
+        </message>
+        <message>
+            <source>The address needs a transport before /p2p/: /tcp/&lt;port&gt; or /udp/&lt;port&gt;/quic-v1.</source>
+            <translation>Vor /p2p/ fehlt der Transport: /tcp/&lt;Port&gt; oder /udp/&lt;Port&gt;/quic-v1.</translation>
+        </message>
+        <message>
+            <source>The address must end with /p2p/ and the peer ID.</source>
+            <translation>Die Adresse muss mit /p2p/ und der Peer-ID enden.</translation>
+        </message>
+        <message>
+            <source>“%1” is not a peer ID.</source>
+            <translation>„%1“ ist keine Peer-ID.</translation>
+        </message>
+        <message>
+            <source>Nothing may follow the peer ID.</source>
+            <translation>Nach der Peer-ID darf nichts mehr folgen.</translation>
+        </message>
+        <message>
+            <source>“/%1”: unknown protocol.</source>
+            <translation>„/%1“: unbekanntes Protokoll.</translation>
+        </message>
+    </context>
+    <context>
+        <name>PeerListModel</name>
+        <message>
+            <source>Connected</source>
+            <translation>Verbunden</translation>
+        </message>
+        <message>
+            <source>Not reachable</source>
+            <translation>Nicht erreichbar</translation>
+        </message>
+        <message>
+            <source>Connecting…</source>
+            <translation>Verbinde…</translation>
+        </message>
+    </context>
+    <context>
+        <name>PeersPage</name>
+        <message>
+            <source>Peers</source>
+            <translation>Peers</translation>
+        </message>
+        <message>
+            <source>Your node stays connected to these peers and fetches from them what the CDN cannot give. Paste an address from Preferences › This device on the other computer.</source>
+            <translation>Dein Knoten bleibt mit diesen Peers verbunden und holt von ihnen, was das CDN nicht liefern kann. Füge eine Adresse aus Einstellungen › Dieses Gerät des anderen Computers ein.</translation>
+        </message>
+        <message>
+            <source>Peer address</source>
+            <translation>Peer-Adresse</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <translation>Hinzufügen</translation>
+        </message>
+        <message>
+            <source>Add peer</source>
+            <translation>Peer hinzufügen</translation>
+        </message>
+        <message>
+            <source>No peers yet.</source>
+            <translation>Noch keine Peers.</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <translation>Entfernen</translation>
+        </message>
+        <message>
+            <source>Remove peer %1</source>
+            <translation>Peer %1 entfernen</translation>
         </message>
     </context>
     <context>
@@ -589,6 +788,29 @@ Sammlung lebendig.</translation>
         <message>
             <source>queued</source>
             <translation>wartend</translation>
+        </message>
+    </context>
+    <context>
+        <name>PreferencesWindow</name>
+        <message>
+            <source>This device</source>
+            <translation>Dieses Gerät</translation>
+        </message>
+        <message>
+            <source>Peers</source>
+            <translation>Peers</translation>
+        </message>
+        <message>
+            <source>Network fetch</source>
+            <translation>Abruf aus dem Netzwerk</translation>
+        </message>
+        <message>
+            <source>Preferences</source>
+            <translation>Einstellungen</translation>
+        </message>
+        <message>
+            <source>Preferences pages</source>
+            <translation>Seiten der Einstellungen</translation>
         </message>
     </context>
     <context>
@@ -694,6 +916,10 @@ Sammlung lebendig.</translation>
         <message>
             <source>Reduce motion</source>
             <translation>Bewegung reduzieren</translation>
+        </message>
+        <message>
+            <source>Preferences…</source>
+            <translation>Einstellungen…</translation>
         </message>
     </context>
     <context>
@@ -937,6 +1163,14 @@ Sammlung lebendig.</translation>
             <extracomment>The daemon's repository size: "12.3 MB used"</extracomment>
             <translation>%1 belegt</translation>
         </message>
+        <message>
+            <source>The IPFS node was not started: its configuration (%1) lets other computers reach %2 at %3, and whoever reaches it can control the node. Set %2 to a loopback address such as /ip4/127.0.0.1/tcp/5001, then retry.</source>
+            <translation>Der IPFS-Knoten wurde nicht gestartet: Seine Konfiguration (%1) macht %2 unter %3 für andere Computer erreichbar, und wer ihn erreicht, kann den Knoten steuern. Setze %2 auf eine Loopback-Adresse wie /ip4/127.0.0.1/tcp/5001 und versuche es erneut.</translation>
+        </message>
+        <message>
+            <source>the daemon already running on %1</source>
+            <translation>der bereits laufende Daemon auf %1</translation>
+        </message>
     </context>
     <context>
         <name>kolvex::LoginController</name>
@@ -955,6 +1189,49 @@ Sammlung lebendig.</translation>
         <message>
             <source>Google sign-in failed. Please try again.</source>
             <translation>Anmeldung mit Google fehlgeschlagen. Bitte versuche es erneut.</translation>
+        </message>
+    </context>
+    <context>
+        <name>kolvex::PeersController</name>
+        <message>
+            <source>The IPFS daemon is not running.</source>
+            <translation>Der IPFS-Daemon läuft nicht.</translation>
+        </message>
+        <message>
+            <source>This peer is already in the list.</source>
+            <translation>Dieser Peer ist bereits in der Liste.</translation>
+        </message>
+        <message>
+            <source>That is this device's own address: add it on your other computer.</source>
+            <translation>Das ist die Adresse dieses Geräts: Füge sie auf deinem anderen Computer hinzu.</translation>
+        </message>
+        <message>
+            <source>The IPFS daemon is not running: start it, then add the peer.</source>
+            <translation>Der IPFS-Daemon läuft nicht: Starte ihn und füge dann den Peer hinzu.</translation>
+        </message>
+        <message>
+            <source>This IPFS node cannot connect to peers (it does not support swarm/connect).</source>
+            <translation>Dieser IPFS-Knoten kann sich nicht mit Peers verbinden (er unterstützt swarm/connect nicht).</translation>
+        </message>
+        <message>
+            <source>Not reachable: %1</source>
+            <translation>Nicht erreichbar: %1</translation>
+        </message>
+        <message>
+            <source>This IPFS node does not keep peers itself: the app connects to them each time the daemon starts.</source>
+            <translation>Dieser IPFS-Knoten hält Peers nicht selbst: Die App verbindet sich bei jedem Start des Daemons mit ihnen.</translation>
+        </message>
+        <message>
+            <source>The peers could not be written to the node's configuration: %1</source>
+            <translation>Die Peers konnten nicht in die Konfiguration des Knotens geschrieben werden: %1</translation>
+        </message>
+        <message>
+            <source>This IPFS node does not tell its peer ID (it does not support id).</source>
+            <translation>Dieser IPFS-Knoten nennt seine Peer-ID nicht (er unterstützt id nicht).</translation>
+        </message>
+        <message>
+            <source>The node's identity could not be read: %1</source>
+            <translation>Die Identität des Knotens konnte nicht gelesen werden: %1</translation>
         </message>
     </context>
     <context>

@@ -49,6 +49,13 @@
         </message>
     </context>
     <context>
+        <name>CopyRow</name>
+        <message>
+            <source>Copy</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
         <name>DaemonErrorBanner</name>
         <message>
             <source>IPFS daemon couldn't start</source>
@@ -165,6 +172,17 @@
             <source>Out</source>
             <translation type="unfinished" />
         </message>
+        <message numerus="yes">
+            <source>%n peers</source>
+            <translation>
+                <numerusform>%n peer</numerusform>
+                <numerusform>%n peers</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Opens Preferences › Peers</source>
+            <translation type="unfinished" />
+        </message>
     </context>
     <context>
         <name>DashboardScreen</name>
@@ -174,6 +192,33 @@
         </message>
         <message>
             <source>Export the archive of %1</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>DevicePage</name>
+        <message>
+            <source>This device</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>To replicate your collection to another computer, add one of these addresses in Preferences › Peers on that computer.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Peer ID</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Copy peer ID</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Addresses</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Copy address %1</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -240,6 +285,10 @@
         </message>
         <message>
             <source>Switch account</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Open Preferences</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -515,6 +564,39 @@ collection alive.</source>
         </message>
     </context>
     <context>
+        <name>NetworkFetchPage</name>
+        <message>
+            <source>Network fetch</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>When a picture cannot be downloaded from the CDN, your node can fetch it by its CID from the peers that hold it.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Fetch from peers when the CDN fails</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Time limit per picture (seconds)</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>%n seconds</source>
+            <translation>
+                <numerusform>%n second</numerusform>
+                <numerusform>%n seconds</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>A picture no peer gives within the limit ends as an error you can retry. Default: %n seconds.</source>
+            <translation>
+                <numerusform>A picture no peer gives within the limit ends as an error you can retry. Default: %n second.</numerusform>
+                <numerusform>A picture no peer gives within the limit ends as an error you can retry. Default: %n seconds.</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
         <name>OfflineBanner</name>
         <message>
             <source>Your sign-in cannot be renewed right now; retrying. Your collection stays on screen, and changes appear once it is renewed.</source>
@@ -522,6 +604,123 @@ collection alive.</source>
         </message>
         <message>
             <source>The collection is offline. Showing what was loaded; changes appear when the connection returns.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PeerAddress</name>
+        <message>
+            <source>Enter the peer's address.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The address must not contain spaces.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>A peer address starts with “/”, for example /ip4/192.0.2.7/tcp/4001/p2p/12D3KooW…</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The address has an empty part (“//” or a “/” at the end).</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>“/%1” needs a value after it.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>“/%1” cannot come at this place in the address.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>“/ip4/%1”: not an IPv4 address.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>“/ip6/%1”: not an IPv6 address.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>“/%1/%2”: not a host name.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The address must start with the peer's host: /ip4, /ip6, /dns, /dns4, /dns6 or /dnsaddr.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>“/%1/%2”: the port must be between 1 and 65535.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The address needs a transport before /p2p/: /tcp/&lt;port&gt; or /udp/&lt;port&gt;/quic-v1.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The address must end with /p2p/ and the peer ID.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>“%1” is not a peer ID.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Nothing may follow the peer ID.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>“/%1”: unknown protocol.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PeerListModel</name>
+        <message>
+            <source>Connected</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Not reachable</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Connecting…</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PeersPage</name>
+        <message>
+            <source>Peers</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Your node stays connected to these peers and fetches from them what the CDN cannot give. Paste an address from Preferences › This device on the other computer.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Peer address</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Add</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Add peer</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>No peers yet.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Remove</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Remove peer %1</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -587,6 +786,29 @@ collection alive.</source>
         </message>
         <message>
             <source>queued</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PreferencesWindow</name>
+        <message>
+            <source>This device</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Peers</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Network fetch</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Preferences</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Preferences pages</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -692,6 +914,10 @@ collection alive.</source>
         </message>
         <message>
             <source>Reduce motion</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Preferences…</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -936,6 +1162,14 @@ collection alive.</source>
             <extracomment>The daemon's repository size: "12.3 MB used"</extracomment>
             <translation type="unfinished" />
         </message>
+        <message>
+            <source>The IPFS node was not started: its configuration (%1) lets other computers reach %2 at %3, and whoever reaches it can control the node. Set %2 to a loopback address such as /ip4/127.0.0.1/tcp/5001, then retry.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>the daemon already running on %1</source>
+            <translation type="unfinished" />
+        </message>
     </context>
     <context>
         <name>kolvex::LoginController</name>
@@ -953,6 +1187,49 @@ collection alive.</source>
         </message>
         <message>
             <source>Google sign-in failed. Please try again.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>kolvex::PeersController</name>
+        <message>
+            <source>The IPFS daemon is not running.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>This peer is already in the list.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>That is this device's own address: add it on your other computer.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The IPFS daemon is not running: start it, then add the peer.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>This IPFS node cannot connect to peers (it does not support swarm/connect).</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Not reachable: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>This IPFS node does not keep peers itself: the app connects to them each time the daemon starts.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The peers could not be written to the node's configuration: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>This IPFS node does not tell its peer ID (it does not support id).</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The node's identity could not be read: %1</source>
             <translation type="unfinished" />
         </message>
     </context>

@@ -12,6 +12,9 @@ Rectangle {
 
     signal signOut()
     signal refresh()
+    signal preferencesRequested()
+    // Whether there is a Preferences window to open (the "Sync across devices" card links to it).
+    property bool preferencesAvailable: false
 
     color: KolTokens.canvas
 
@@ -135,6 +138,9 @@ Rectangle {
                     icon: "cloud"
                     title: qsTr("Sync across devices")
                     body: qsTr("Connect more peers in Preferences to replicate your collection automatically.")
+                    objectName: "syncHelpCard"
+                    actionText: root.preferencesAvailable ? qsTr("Open Preferences") : ""
+                    onActionTriggered: root.preferencesRequested()
                 }
                 HelpCard {
                     Layout.fillWidth: true

@@ -1,13 +1,17 @@
 import QtQuick
 import QtQuick.Layouts
 
-// An information tile: a brand glyph in a light brand box, a title and a body. No action.
+// An information tile: a brand glyph in a light brand box, a title and a body; with actionText,
+// a link under the body that emits actionTriggered.
 Rectangle {
     id: root
 
     property string icon: ""
     property string title: ""
     property string body: ""
+    property string actionText: ""
+
+    signal actionTriggered()
 
     Accessible.role: Accessible.StaticText
     Accessible.name: title
@@ -64,6 +68,14 @@ Rectangle {
                 font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.textSmall
                 lineHeight: 1.25
+            }
+
+            KolLink {
+                objectName: "helpCardAction"
+                visible: root.actionText.length > 0
+                text: root.actionText
+                font.weight: Font.DemiBold
+                onActivated: root.actionTriggered()
             }
         }
     }

@@ -16,6 +16,10 @@
 #include "dashboard/pin_run_controller.h"
 #include "dashboard/toaster.h"
 #include "ipfs/kubo_service.h"
+#include "network/network_fetch_preferences.h"
+#include "network/peer_list_model.h"
+#include "network/peers_controller.h"
+#include "network/preferences_controller.h"
 #include "screens/login_controller.h"
 #include "startup/kolvex_ipfs_app.h"
 #include "util/log_book.h"
@@ -125,6 +129,34 @@ struct ForeignArchiveController {
     QML_FOREIGN(kolvex::ArchiveController)
     QML_NAMED_ELEMENT(ArchiveController)
     QML_UNCREATABLE("part of the DashboardController")
+};
+
+struct ForeignPreferencesController {
+    Q_GADGET
+    QML_FOREIGN(kolvex::PreferencesController)
+    QML_NAMED_ELEMENT(PreferencesController)
+    QML_UNCREATABLE("the app root makes it")
+};
+
+struct ForeignPeersController {
+    Q_GADGET
+    QML_FOREIGN(kolvex::PeersController)
+    QML_NAMED_ELEMENT(PeersController)
+    QML_UNCREATABLE("part of the PreferencesController")
+};
+
+struct ForeignPeerListModel {
+    Q_GADGET
+    QML_FOREIGN(kolvex::PeerListModel)
+    QML_NAMED_ELEMENT(PeerListModel)
+    QML_UNCREATABLE("part of the PeersController")
+};
+
+struct ForeignNetworkFetchPreferences {
+    Q_GADGET
+    QML_FOREIGN(kolvex::NetworkFetchPreferences)
+    QML_NAMED_ELEMENT(NetworkFetchPreferences)
+    QML_UNCREATABLE("part of the PreferencesController")
 };
 
 }  // namespace kolvex::ui

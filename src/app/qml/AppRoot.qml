@@ -48,6 +48,7 @@ Item {
             email: root.app.userLabel
             appLog: root.app.appLog
             desktop: root.desktop
+            preferences: root.app.preferences
             signInRenewalFailing: root.app.authService.renewalFailing
             onSignOutRequested: root.app.signOut()
         }

@@ -7,13 +7,15 @@ namespace kolvex {
 namespace {
 
 constexpr char kBase58Alphabet[] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+constexpr char kBase36Alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-std::optional<QByteArray> decodeBase58(QStringView text)
+// A big-endian number written in the digits of alphabet; each leading zero digit is a zero byte.
+std::optional<QByteArray> decodeBaseN(QStringView text, const char *alphabet, int base)
 {
     std::array<int, 128> value{};
     value.fill(-1);
-    for (int i = 0; i < 58; ++i)
-        value[size_t(kBase58Alphabet[i])] = i;
+    for (int i = 0; i < base; ++i)
+        value[size_t(alphabet[i])] = i;
     QByteArray bytes;  // big-endian, grown as digits arrive
     int leadingZeros = 0;
     bool leading = true;
@@ -21,14 +23,14 @@ std::optional<QByteArray> decodeBase58(QStringView text)
         const char16_t u = c.unicode();
         if (u >= 128 || value[u] < 0)
             return std::nullopt;
-        if (leading && u == '1') {
+        if (leading && value[u] == 0) {
             ++leadingZeros;
             continue;
         }
         leading = false;
         int carry = value[u];
         for (qsizetype i = bytes.size() - 1; i >= 0; --i) {
-            carry += 58 * quint8(bytes[i]);
+            carry += base * quint8(bytes[i]);
             bytes[i] = char(carry & 0xff);
             carry >>= 8;
         }
@@ -112,6 +114,11 @@ bool isMultihash(const QByteArray &bytes, qsizetype pos)
 
 }  // namespace
 
+std::optional<QByteArray> decodeBase58(QStringView text)
+{
+    return decodeBaseN(text, kBase58Alphabet, 58);
+}
+
 std::optional<QByteArray> decodeCid(const QString &text)
 {
     if (text.size() == 46 && text.startsWith(u"Qm")) {
@@ -128,6 +135,7 @@ std::optional<QByteArray> decodeCid(const QString &text)
     case 'b': bytes = decodeBase32(rest, false); break;
     case 'B': bytes = decodeBase32(rest, true); break;
     case 'z': bytes = decodeBase58(rest); break;
+    case 'k': bytes = decodeBaseN(rest, kBase36Alphabet, 36); break;
     case 'f':
     case 'F': bytes = decodeBase16(rest); break;
     case 'u': bytes = decodeBase64Url(rest); break;

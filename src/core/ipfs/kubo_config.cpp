@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "network/multiaddr.h"
+
 namespace kolvex {
 
 KuboConfigValues kuboConfigValues(quint16 apiPort, quint16 gatewayPort, quint16 swarmPort)
@@ -71,6 +73,34 @@ bool applyConnectionLimits(const QString &configPath, const KuboConfigValues &va
     } catch (const nlohmann::json::exception &) {
         return false;
     }
+}
+
+QList<ExposedAddress> exposedControlAddresses(const QByteArray &configJson)
+{
+    QList<ExposedAddress> exposed;
+    try {
+        const auto config = nlohmann::json::parse(configJson.constBegin(), configJson.constEnd());
+        if (!config.is_object() || !config.contains("Addresses") || !config["Addresses"].is_object())
+            return exposed;
+        const auto &addresses = config["Addresses"];
+        for (const char *key : {"API", "RPC", "Gateway"}) {
+            if (!addresses.contains(key))
+                continue;
+            const auto &value = addresses[key];
+            const auto values = value.is_array() ? value : nlohmann::json::array({value});
+            for (const auto &entry : values) {
+                // null or "" switch the listener off; anything else but a text cannot be judged safe.
+                if (entry.is_null() || (entry.is_string() && entry.get<std::string>().empty()))
+                    continue;
+                const QString address =
+                    entry.is_string() ? QString::fromStdString(entry.get<std::string>()) : QString::fromStdString(entry.dump());
+                if (!isLoopbackMultiaddr(address))
+                    exposed.append({QStringLiteral("Addresses.%1").arg(QLatin1String(key)), address});
+            }
+        }
+    } catch (const nlohmann::json::exception &) {
+    }
+    return exposed;
 }
 
 }  // namespace kolvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,5 +23,17 @@ KuboConfigValues kuboConfigValues(quint16 apiPort = 5001, quint16 gatewayPort = 
 // a "Swarm", "ConnMgr" or "Addresses" that is not an object leaves the file untouched.
 // Returns whether the file now holds the settings.
 bool applyConnectionLimits(const QString &configPath, const KuboConfigValues &values);
+
+// A listen address of the node's control surfaces that other computers could reach.
+struct ExposedAddress {
+    QString key;      // "Addresses.API", "Addresses.Gateway", "Addresses.RPC"
+    QString address;  // the multiaddr as written
+};
+
+// The API, RPC and gateway addresses (a text or an array of texts each) of a node's config that
+// are not on a loopback interface: 0.0.0.0, ::, a LAN address, any /dns name. Swarm addresses
+// are not looked at: other nodes are meant to reach those. A config that cannot be read gives none
+// (the daemon refuses it itself).
+QList<ExposedAddress> exposedControlAddresses(const QByteArray &configJson);
 
 }  // namespace kolvex

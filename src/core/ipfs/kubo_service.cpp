@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,6 +113,13 @@ QString secondsText(std::chrono::milliseconds ms)
     return QString::number(double(ms.count()) / 1000.0, 'g', 3);
 }
 
+// The config file's text; empty when it cannot be read.
+QByteArray readConfig(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The exit code of a finished process; a daemon killed by a signal reports minus the signal number.
 int exitCodeOf(int code, QProcess::ExitStatus status)
 {
@@ -204,6 +212,13 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
         if (cancelled())
             co_return;
         if (reachable) {
+            const auto refusal = co_await adoptedExposureRefusal();
+            if (cancelled())
+                co_return;
+            if (refusal) {
+                setStatus(KuboStatus::Error, *refusal);
+                co_return;
+            }
             qCInfo(lcKubo).noquote()
                 << QStringLiteral("adopted the daemon already answering on %1:%2")
                        .arg(m_options.apiHost)
@@ -249,6 +264,14 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
                 setStatus(KuboStatus::Error, QStringLiteral("ipfs init failed: %1").arg(detail));
                 co_return;
             }
+        }
+
+        // The rewrite below would quietly move an exposed API back to loopback; the collector who
+        // opened it should hear why the app will not run the node that way instead.
+        const QString configPath = repo.filePath(QStringLiteral("config"));
+        if (const auto refusal = exposureRefusal(readConfig(configPath), configPath)) {
+            setStatus(KuboStatus::Error, *refusal);
+            co_return;
         }
 
         const auto values = kuboConfigValues(m_options.apiPort, m_options.gatewayPort, m_options.swarmPort);
@@ -347,6 +370,34 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
         if (!cancelled())
             setStatus(KuboStatus::Error, QString::fromUtf8(e.what()));
     }
+}
+
+std::optional<QString> KuboService::exposureRefusal(const QByteArray &configJson, const QString &where) const
+{
+    const auto exposed = exposedControlAddresses(configJson);
+    if (exposed.isEmpty())
+        return std::nullopt;
+    const ExposedAddress &first = exposed.first();
+    qCWarning(lcKubo).noquote() << QStringLiteral("refusing a node whose %1 listens on %2 (%3)")
+                                       .arg(first.key, first.address, where);
+    return tr("The IPFS node was not started: its configuration (%1) lets other computers reach %2 at %3, "
+              "and whoever reaches it can control the node. Set %2 to a loopback address such as "
+              "/ip4/127.0.0.1/tcp/5001, then retry.")
+        .arg(where, first.key, first.address);
+}
+
+QCoro::Task<std::optional<QString>> KuboService::adoptedExposureRefusal()
+{
+    // A daemon someone else started is used only when its own config keeps it to this computer;
+    // a node that does not show its config is taken as it is.
+    QJsonValue addresses;
+    try {
+        addresses = co_await m_node->config(QStringLiteral("Addresses"));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+    const QByteArray config = QJsonDocument(QJsonObject{{QStringLiteral("Addresses"), addresses}}).toJson();
+    co_return exposureRefusal(config, tr("the daemon already running on %1").arg(apiAddress()));
 }
 
 void KuboService::onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess *process, int code)

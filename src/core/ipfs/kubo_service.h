@@ -150,6 +150,10 @@ private:
     QCoro::Task<std::optional<QString>> fetchStats();
     QCoro::Task<> poll();
     void loseDaemon(const QString &error);
+    // Why a node whose config (where: its file or its daemon) exposes the API or the gateway
+    // beyond loopback is not run; none for a config that keeps them to this computer.
+    std::optional<QString> exposureRefusal(const QByteArray &configJson, const QString &where) const;
+    QCoro::Task<std::optional<QString>> adoptedExposureRefusal();
     QCoro::Task<> endHung(QPointer<QProcess> process);
     void becomeReady();
     QCoro::Task<> terminate(QPointer<QProcess> process);

@@ -17,7 +17,8 @@
 namespace kolvex {
 
 KolvexIpfsApp::KolvexIpfsApp(AppServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services))
+    : QObject(parent), m_services(std::move(services)),
+      m_preferences(new PreferencesController(m_services.kuboService.get(), this))
 {
     connect(m_services.authService.get(), &AuthService::authStateChanged, this, &KolvexIpfsApp::route);
     connect(m_services.authService.get(), &AuthService::accountLabelChanged, this, &KolvexIpfsApp::userLabelChanged);
@@ -28,6 +29,8 @@ KolvexIpfsApp::KolvexIpfsApp(AppServices services, QObject *parent)
 
 KolvexIpfsApp::~KolvexIpfsApp()
 {
+    // It calls the daemon's service, which goes with m_services before the children do.
+    delete m_preferences;
     m_loginController.reset();
     m_dashboard.reset();
     if (m_services.kuboService)

@@ -9,6 +9,7 @@
 #include "account/auth_service.h"
 #include "dashboard/dashboard_controller.h"
 #include "ipfs/kubo_service.h"
+#include "network/preferences_controller.h"
 #include "screens/login_controller.h"
 #include "startup/startup.h"
 #include "util/log_book.h"
@@ -28,6 +29,8 @@ class KolvexIpfsApp : public QObject {
     Q_PROPERTY(QString userLabel READ userLabel NOTIFY userLabelChanged)
     // The app's recent log lines, for the log view.
     Q_PROPERTY(kolvex::LogBook *appLog READ appLogBook CONSTANT)
+    // The Preferences window's pages; they follow the daemon, not the signed-in collector.
+    Q_PROPERTY(kolvex::PreferencesController *preferences READ preferences CONSTANT)
 
 public:
     // Waiting before the first authentication value, then Login or Dashboard.
@@ -48,6 +51,7 @@ public:
     LoginController *loginController() const { return m_loginController.get(); }
     DashboardController *dashboard() const { return m_dashboard.get(); }
     LogBook *appLogBook() const;
+    PreferencesController *preferences() const { return m_preferences; }
 
 public slots:
     // The root is on screen: start the daemon without waiting for it.
@@ -65,6 +69,7 @@ private:
     Screen m_screen = Screen::Waiting;
     std::unique_ptr<LoginController> m_loginController;
     std::unique_ptr<DashboardController> m_dashboard;
+    PreferencesController *m_preferences;
     bool m_shown = false;
 };
 

@@ -19,6 +19,8 @@ Rectangle {
 
     signal startRequested()
     signal restartRequested()
+    // The peers line was pressed: Preferences › Peers.
+    signal peersRequested()
 
     readonly property string pillLabel: status === KuboService.Starting ? qsTr("STARTING")
                                       : status === KuboService.Ready ? qsTr("READY")
@@ -155,6 +157,15 @@ Rectangle {
                     label: qsTr("Out")
                     value: "—"
                 }
+            }
+            // How many nodes this one is connected to (swarm/peers); opens the peers' preferences.
+            KolLink {
+                objectName: "peersLine"
+                Layout.maximumWidth: parent.width
+                text: qsTr("%n peers", "", root.peerCount)
+                Accessible.description: qsTr("Opens Preferences › Peers")
+                font.pixelSize: KolTokens.px(12)
+                onActivated: root.peersRequested()
             }
             Text {
                 objectName: "storageLine"

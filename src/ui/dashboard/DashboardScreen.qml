@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kolvex.Ui
+import Kolvex.Preferences
 
 // The screen of a signed-in collector, drawn from the DashboardController: the loading
 // indicator, the empty state or the dashboard (sidebar and main area), the toast, and the
@@ -23,11 +24,39 @@ Item {
     // Starts the controller's subscriptions when the screen is created; the host may start it
     // itself instead.
     property bool startController: true
+    // The Preferences window's pages (the app root's); null leaves Preferences closed (tests).
+    property PreferencesController preferences: null
 
     readonly property int view: controller.view
     property bool _helpChecked: false
 
     signal signOutRequested()
+
+    // Opens the Preferences window (made on first use) at the page of key, or where it was.
+    function openPreferences(key) {
+        if (!root.preferences)
+            return
+        preferencesLoader.active = true
+        const window = preferencesLoader.item
+        window.showPage(key && key.length > 0 ? key : window.currentKey)
+    }
+
+    PreferencesShortcut {
+        objectName: "preferencesShortcut"
+        enabled: root.preferences !== null
+        onActivated: root.openPreferences("")
+    }
+
+    Loader {
+        id: preferencesLoader
+        objectName: "preferencesLoader"
+        active: false
+        sourceComponent: PreferencesWindow {
+            objectName: "preferencesWindow"
+            preferences: root.preferences
+            transientParent: root.Window.window
+        }
+    }
 
     Component.onCompleted: {
         if (startController)
@@ -80,6 +109,8 @@ Item {
             userLabel: root.email
             onSignOut: root.signOutRequested()
             onRefresh: root.controller.refreshPins()
+            preferencesAvailable: root.preferences !== null
+            onPreferencesRequested: root.openPreferences("peers")
         }
     }
 
@@ -111,6 +142,7 @@ Item {
             email: root.email
             appVersion: root.appVersion
             onSelectFandom: index => { root.controller.selectFandom(index) }
+            onPeersRequested: root.openPreferences("peers")
             onSignOut: root.signOutRequested()
         }
 
@@ -141,6 +173,7 @@ Item {
             onSyncRequested: root.controller.syncData()
             onResetRequested: root.controller.resetIpfs()
             onHelpRequested: helpDialog.open()
+            onPreferencesRequested: root.openPreferences("")
             onViewLogsRequested: logDialog.open()
             onSearchEdited: text => { root.controller.setSearchQuery(text) }
             onDismissFailedBanner: root.controller.dismissErrorBanner()

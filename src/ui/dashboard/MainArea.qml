@@ -34,6 +34,7 @@ Rectangle {
     signal resetRequested()
     signal exportRequested(bool allFandoms)
     signal helpRequested()
+    signal preferencesRequested()
     signal searchEdited(string text)
     signal dismissFailedBanner()
 
@@ -54,6 +55,7 @@ Rectangle {
         onSyncRequested: root.syncRequested()
         onResetRequested: root.resetRequested()
         onHelpRequested: root.helpRequested()
+        onPreferencesRequested: root.preferencesRequested()
         onSearchEdited: text => root.searchEdited(text)
     }
 

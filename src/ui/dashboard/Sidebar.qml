@@ -16,6 +16,7 @@ Rectangle {
 
     signal selectFandom(int index)
     signal signOut()
+    signal peersRequested()
 
     implicitWidth: 264
     color: KolTokens.surface
@@ -115,6 +116,7 @@ Rectangle {
             address: root.kubo.apiAddress
             onStartRequested: root.kubo.startDaemon()
             onRestartRequested: root.kubo.restartDaemon()
+            onPeersRequested: root.peersRequested()
         }
 
         Rectangle {

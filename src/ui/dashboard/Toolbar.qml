@@ -27,6 +27,7 @@ Rectangle {
     signal resetRequested()
     signal exportRequested(bool allFandoms)
     signal helpRequested()
+    signal preferencesRequested()
     signal searchEdited(string text)
 
     implicitHeight: 60
@@ -84,6 +85,11 @@ Rectangle {
     // The window owns Quit's keys; this one only names them in the menu.
     QuitShortcut {
         id: quitKeys
+        enabled: false
+    }
+    // The dashboard screen owns the keys (the empty state has no toolbar); named in the menu.
+    PreferencesShortcut {
+        id: preferencesKeys
         enabled: false
     }
 
@@ -313,6 +319,12 @@ Rectangle {
                     }
                 }
                 KolMenuSeparator {}
+                KeyedMenuItem {
+                    objectName: "preferencesItem"
+                    text: qsTr("Preferences…")
+                    keys: preferencesKeys.nativeText
+                    onTriggered: root.preferencesRequested()
+                }
                 KeyedMenuItem {
                     objectName: "quitItem"
                     text: qsTr("Quit")

@@ -359,6 +359,54 @@ private slots:
         QCOMPARE(after["Identity"]["PeerID"].toString(), identity);
     }
 
+    // A node whose own config opens its API or gateway to other computers is not run (the rewrite
+    // would quietly take it back to loopback); one that keeps them on loopback starts as before.
+    void refusesAnExposedControlAddress_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("API on every IPv4 interface") << "API" << "/ip4/0.0.0.0/tcp/5001" << true;
+        QTest::newRow("API on a LAN address") << "API" << "/ip4/192.168.1.20/tcp/5001" << true;
+        QTest::newRow("API on every IPv6 interface") << "API" << "/ip6/::/tcp/5001" << true;
+        QTest::newRow("API on a name") << "API" << "/dns4/example.com/tcp/5001" << true;
+        QTest::newRow("gateway on every interface") << "Gateway" << "/ip4/0.0.0.0/tcp/8080" << true;
+        QTest::newRow("API on 127.0.0.1") << "API" << "/ip4/127.0.0.1/tcp/5001" << false;
+        QTest::newRow("API on ::1") << "API" << "/ip6/::1/tcp/5001" << false;
+    }
+
+    void refusesAnExposedControlAddress()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, address);
+        QFETCH(bool, refused);
+        installBundled();
+        ChildProcess init(binPath("fake-kubo"), {"init"}, {"IPFS_PATH=" + repo()});
+        QVERIFY(init.process().waitForFinished(10000));
+        QJsonObject config = QJsonDocument::fromJson(readAll(repo() + "/config")).object();
+        QJsonObject addresses = config["Addresses"].toObject();
+        addresses[key] = address;
+        config["Addresses"] = addresses;
+        const QByteArray written = QJsonDocument(config).toJson();
+        writeFile(repo() + "/config", written);
+        env("IPFS_PATH", repo().toUtf8());
+
+        auto &s = service();
+        startAndWait(s);
+        if (!refused) {
+            QVERIFY2(s.status() == KuboStatus::Ready, qPrintable(s.errorMessage()));
+            return;
+        }
+        QCOMPARE(s.status(), KuboStatus::Error);
+        // Says which setting, which address and where, so the collector can change it.
+        const QString text = s.errorMessage();
+        QVERIFY2(text.contains("Addresses." + key) && text.contains(address) && text.contains(repo() + "/config"),
+                 qPrintable(text));
+        QVERIFY(text.contains("/ip4/127.0.0.1/tcp/5001"));
+        QCOMPARE(daemonPid(), 0);  // nothing was launched
+        QCOMPARE(readAll(repo() + "/config"), written);  // nor the config rewritten
+    }
+
     // Init, the configuration rewrite and the daemon all use one repository: $IPFS_PATH when set
     // and not empty, else $HOME/.ipfs.
     void repositoryPath_data()

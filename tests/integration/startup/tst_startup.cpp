@@ -14,6 +14,7 @@
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_PreferencesPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
 
 using namespace kolvex;

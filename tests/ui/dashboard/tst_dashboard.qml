@@ -162,6 +162,25 @@ Item {
             compare(kubo.restarts, data.restarts)
         }
 
+        // "{n} peers" from the service, and a way to the peers' preferences from the keyboard.
+        function test_peersLine() {
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 2, peerCount: 2 })
+            const panel = createTemporaryObject(panelComponent, scene, { kubo: kubo })
+            const line = findNamed(panel, "peersLine")
+            verify(line.visible)
+            compare(line.text, "2 peers")
+            compare(line.Accessible.role, Accessible.Link)
+            kubo.peerCount = 7
+            compare(line.text, "7 peers")
+            const spy = createTemporaryObject(spyComponent, scene, { target: panel, signalName: "peersRequested" })
+            line.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Space)
+            compare(spy.count, 2)
+            kubo.status = 0
+            verify(!line.visible)
+        }
+
         function test_readyCellsAndRedraw() {
             const kubo = createTemporaryObject(kuboComponent, scene, { status: 2, peerCount: 0 })
             const panel = createTemporaryObject(panelComponent, scene, { kubo: kubo })
@@ -320,6 +339,7 @@ Item {
                 { tag: "search", item: "findItem", keys: "Ctrl+F" },
                 { tag: "clear", item: "clearSearchItem", keys: "Esc" },
                 { tag: "quit", item: "quitItem", keys: "Ctrl+Q" },
+                { tag: "preferences", item: "preferencesItem", keys: "Ctrl+," },
                 { tag: "reset has none", item: "resetItem", keys: "" },
             ]
         }

@@ -18,6 +18,7 @@
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_PreferencesPlugin)
 
 using namespace kolvex;
 using namespace kolvex::test;

@@ -29,6 +29,7 @@
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_PreferencesPlugin)
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -426,7 +427,7 @@ private slots:
                     && findIn(m_window->contentItem(), QStringLiteral("quitItem"))->isVisible());
         QTest::qWait(300);  // the menu's opening transition
         for (const char *name : {"syncItem", "resetItem", "findItem", "clearSearchItem", "launchAtLoginItem",
-                                 "keepInTrayItem", "quitItem"})
+                                 "keepInTrayItem", "preferencesItem", "quitItem"})
             checkInside(QString::fromLatin1(name));
         QCOMPARE(findIn(find(QStringLiteral("syncItem")), QStringLiteral("shortcutText"))->property("text").toString(),
                  QStringLiteral("F5"));

@@ -133,6 +133,41 @@ private slots:
         QVERIFY(!applyConnectionLimits(dir.filePath("config"), kuboConfigValues()));
         QVERIFY(!QFile::exists(dir.filePath("config")));
     }
+
+    void exposedControlAddresses_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("exposed");  // "key address"
+        QTest::newRow("loopback only, swarm public")
+            << QByteArray(R"({"Addresses": {"API": "/ip4/127.0.0.1/tcp/5001", "Gateway": "/ip6/::1/tcp/8080",
+                              "Swarm": ["/ip4/0.0.0.0/tcp/4001", "/ip6/::/tcp/4001"]}})")
+            << QStringList();
+        QTest::newRow("API on 0.0.0.0")
+            << QByteArray(R"({"Addresses": {"API": "/ip4/0.0.0.0/tcp/5001", "Gateway": "/ip4/127.0.0.1/tcp/8080"}})")
+            << QStringList{"Addresses.API /ip4/0.0.0.0/tcp/5001"};
+        QTest::newRow("one of several API addresses on the LAN")
+            << QByteArray(R"({"Addresses": {"API": ["/ip4/127.0.0.1/tcp/5001", "/ip4/10.1.2.3/tcp/5001"]}})")
+            << QStringList{"Addresses.API /ip4/10.1.2.3/tcp/5001"};
+        QTest::newRow("gateway on a name and RPC on ::")
+            << QByteArray(R"({"Addresses": {"Gateway": "/dns4/example.com/tcp/80", "RPC": "/ip6/::/tcp/5003"}})")
+            << QStringList{"Addresses.RPC /ip6/::/tcp/5003", "Addresses.Gateway /dns4/example.com/tcp/80"};
+        QTest::newRow("listeners switched off") << QByteArray(R"({"Addresses": {"API": [], "Gateway": "", "RPC": null}})")
+                                                << QStringList();
+        QTest::newRow("a value that is no text") << QByteArray(R"({"Addresses": {"API": 5001}})")
+                                                 << QStringList{"Addresses.API 5001"};
+        QTest::newRow("no Addresses") << QByteArray(R"({"Identity": {}})") << QStringList();
+        QTest::newRow("not JSON") << QByteArray("{") << QStringList();
+    }
+
+    void exposedControlAddresses()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, exposed);
+        QStringList found;
+        for (const auto &e : kolvex::exposedControlAddresses(config))
+            found.append(e.key + u' ' + e.address);
+        QCOMPARE(found, exposed);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKuboConfig)
