@@ -14,7 +14,7 @@ KuboConfigValues kuboConfigValues(quint16 apiPort, quint16 gatewayPort, quint16 
     return KuboConfigValues{
         QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(apiPort),
         QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(gatewayPort),
-        {QStringLiteral("/ip4/127.0.0.1/tcp/%1").arg(swarmPort), QStringLiteral("/ip6/::1/tcp/%1").arg(swarmPort)},
+        {QStringLiteral("/ip4/0.0.0.0/tcp/%1").arg(swarmPort), QStringLiteral("/ip6/::/tcp/%1").arg(swarmPort)},
     };
 }
 

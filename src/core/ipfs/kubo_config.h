@@ -14,7 +14,8 @@ struct KuboConfigValues {
     QStringList swarm;    // Addresses.Swarm
 };
 
-// The loopback addresses for the given ports: API and gateway on 127.0.0.1, swarm on both loopbacks.
+// The addresses for the given ports: API and gateway on 127.0.0.1 only; the swarm on every
+// interface (IPv4 and IPv6), so other nodes can connect and fetch the collection from this one.
 KuboConfigValues kuboConfigValues(quint16 apiPort = 5001, quint16 gatewayPort = 8080, quint16 swarmPort = 4001);
 
 // Rewrites the JSON object in configPath: Swarm.ConnMgr gets the connection limits and Addresses

@@ -210,7 +210,7 @@ QCoro::Task<QString> PinService::addDownloaded(const Download &download)
 
 bool PinService::mayFetchFromNetwork(const QString &expectedCid) const
 {
-    return networkFetch.enabled && decodeCid(expectedCid).has_value();
+    return currentNetworkFetch().enabled && decodeCid(expectedCid).has_value();
 }
 
 QCoro::Task<PinService::Outcome> PinService::addAndRecord(QString nftId, QString assetUrl, QString expectedCid,
@@ -262,7 +262,7 @@ QCoro::Task<PinService::Outcome> PinService::fetchFromNetwork(QString nftId, QSt
                                                               QString cdnReason, std::function<bool()> shouldCancel)
 {
     const QString key = pinKey(nftId, assetUrl);
-    const std::chrono::milliseconds limit = networkFetch.timeLimit;
+    const std::chrono::milliseconds limit = currentNetworkFetch().timeLimit;
     auto blocks = std::make_shared<qint64>(0);
     auto onProgress = [this, key, blocks](qint64 count) {
         *blocks = count;

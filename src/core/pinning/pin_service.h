@@ -82,6 +82,8 @@ public:
     // When the CDN fails (no answer, an error status, a web page, bytes of another CID), the
     // node is asked to pin the document's CID from its peers instead, within the time limit.
     NetworkFetch networkFetch;
+    // When set, asked at each pin instead (the collector's preferences may change between pins).
+    std::function<NetworkFetch()> networkFetchSource;
     // Told while a network fetch goes on: the row's pin key and the blocks the node has fetched.
     std::function<void(const QString &pinKey, qint64 blocks)> onNetworkProgress;
 
@@ -152,6 +154,7 @@ private:
     QCoro::Task<Outcome> fetchFromNetwork(QString nftId, QString assetUrl, QString expectedCid, QString cdnReason,
                                           std::function<bool()> shouldCancel);
     bool mayFetchFromNetwork(const QString &expectedCid) const;
+    NetworkFetch currentNetworkFetch() const { return networkFetchSource ? networkFetchSource() : networkFetch; }
     // A refused connection tells the gateway's listeners the daemon is gone.
     void noteFailure(const NodeError &error) const;
 

@@ -1,5 +1,7 @@
 #include "startup/startup.h"
 
+#include "network/network_settings.h"
+
 #include "account/auth_service.h"
 #include "account/kolvex_api_service.h"
 #include "collection/collection_service.h"
@@ -64,6 +66,11 @@ QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp, ServiceOpti
     // One gateway to the daemon: a refused connection during a pin is the daemon gone, and the
     // panel shows it at once.
     services.pinService = std::make_unique<PinService>(*services.database, services.kuboService->node());
+    // Preferences → Network fetch, read at each pin.
+    services.pinService->networkFetchSource = [] {
+        const NetworkFetchSettings settings = NetworkSettings().networkFetch();
+        return NetworkFetch{settings.enabled, settings.timeLimit};
+    };
     co_return services;
 }
 

@@ -506,7 +506,7 @@ private slots:
         QTest::newRow("swarm port taken")
             << "swarm taken"
             << exited + "Error: constructing the node (see log for full detail): failed to listen on any addresses: "
-                        "[listen tcp4 127.0.0.1:<swarm>: bind: address already in use..."
+                        "[listen tcp4 0.0.0.0:<swarm>: bind: address already in use..."
             << 1;
         QTest::newRow("not executable") << "not executable" << "Failed to launch daemon: ..." << -1;
     }
@@ -552,8 +552,8 @@ private slots:
             holder = std::move(started.process);
         } else if (cause == u"swarm taken") {
             // Another program listens on the swarm port, on both loopback addresses where it can.
-            QVERIFY(swarm4.listen(QHostAddress::LocalHost, o.swarmPort));
-            swarm6.listen(QHostAddress::LocalHostIPv6, o.swarmPort);
+            QVERIFY(swarm4.listen(QHostAddress::AnyIPv4, o.swarmPort));
+            swarm6.listen(QHostAddress::AnyIPv6, o.swarmPort);
         }
         expected.replace("<repo>", repo()).replace("<swarm>", QString::number(o.swarmPort));
 

@@ -58,8 +58,8 @@ private slots:
     "Announce": [],
     "API": "/ip4/127.0.0.1/tcp/5001",
     "Swarm": [
-      "/ip4/127.0.0.1/tcp/4001",
-      "/ip6/::1/tcp/4001"
+      "/ip4/0.0.0.0/tcp/4001",
+      "/ip6/::/tcp/4001"
     ]
   },
   "Zeta": 1.5,
@@ -93,8 +93,8 @@ private slots:
   },
   "Addresses": {
     "Swarm": [
-      "/ip4/127.0.0.1/tcp/4101",
-      "/ip6/::1/tcp/4101"
+      "/ip4/0.0.0.0/tcp/4101",
+      "/ip6/::/tcp/4101"
     ],
     "API": "/ip4/127.0.0.1/tcp/5101",
     "Gateway": "/ip4/127.0.0.1/tcp/8180"
