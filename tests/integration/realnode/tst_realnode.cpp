@@ -20,6 +20,7 @@
 #include "ipfs/cid.h"
 #include "ipfs/kubo_service.h"
 #include "ipfs/node_api.h"
+#include "network/peers_controller.h"
 #include "net/http.h"
 #include "pinning/pin_service.h"
 #include "store/database.h"
@@ -272,8 +273,11 @@ private slots:
             rows.append(pin);
             wait(pins.repository.upsert(pin));
         }
+        // The collector adds the other computer in Preferences → Peers. This node kind keeps no
+        // peering config of its own: the app dials it, and dials it again at each start.
+        PeersController peers(&s);
         const QString otherAddress = wait(otherNode.id()).addresses.value(0);
-        wait(ownNode.swarmConnect(otherAddress));
+        QVERIFY2(wait(peers.addPeer(otherAddress)), qPrintable(peers.addProblem()));
 
         auto runAll = [&]() -> QCoro::Task<QList<PinProgress>> {
             QList<PinProgress> events;
@@ -311,7 +315,7 @@ private slots:
 
         // It is back: the node connects again and Retry all pins every asset.
         QVERIFY2(other.start(), qPrintable(other.failure()));
-        wait(ownNode.swarmConnect(otherAddress));
+        wait(peers.connectSaved());
         for (const Pin &row : rows) {
             Pin pending = row;
             wait(pins.repository.upsert(pending));
