@@ -29,6 +29,23 @@ CardSlice {
 
     Accessible.role: Accessible.TreeItem
     Accessible.name: qsTr("Asset %1, %2").arg(fileName).arg(statusLabel)
+    // One Tab stop for the row (arrows move between rows); its actions are keys.
+    Accessible.description: qsTr("Keys: Delete unpins, P pins, Ctrl+C copies the CID, O opens it in the gateway, Enter shows a failed pin's error.")
+    Keys.onPressed: (event) => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) && pinStatus === "error")
+            errorTapped()
+        else if (event.key === Qt.Key_Delete && hasUnpinAction)
+            unpinTapped()
+        else if (event.key === Qt.Key_P && !hasUnpinAction && !inFlight)
+            pinTapped()
+        else if (event.matches(StandardKey.Copy) && cid.length > 0)
+            copyCid()
+        else if (event.key === Qt.Key_O && cid.length > 0 && pinStatus === "pinned")
+            openGateway(gatewayUrl)
+        else
+            return
+        event.accepted = true
+    }
 
     function copyCid() {
         root.copyRequested(root.cid)
@@ -88,9 +105,7 @@ CardSlice {
                 objectName: "cidControl"
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Copy CID")
-                focusPolicy: Qt.StrongFocus
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                focusPolicy: Qt.NoFocus
                 visible: root.cid.length > 0
                 implicitWidth: cidRow.implicitWidth + 8
                 implicitHeight: 24
@@ -105,7 +120,7 @@ CardSlice {
                         Text {
                             objectName: "cidText"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: root.copied ? "copied!" : root.truncatedCid
+                            text: root.copied ? qsTr("copied!") : root.truncatedCid
                             color: root.copied ? KolTokens.success : KolTokens.inkMuted
                             font.family: KolTokens.monoFont
                             font.pixelSize: KolTokens.px(11)
@@ -122,6 +137,7 @@ CardSlice {
                 background: Rectangle {
                     radius: KolTokens.radiusSm
                     color: cidControl.hovered ? KolTokens.surfaceMuted : "transparent"
+                    KolFocusRing { control: cidControl; baseRadius: parent.radius; gap: 0 }
                 }
             }
 
@@ -130,9 +146,7 @@ CardSlice {
                 objectName: "gatewayButton"
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Open in gateway")
-                focusPolicy: Qt.StrongFocus
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                focusPolicy: Qt.NoFocus
                 visible: root.cid.length > 0 && root.pinStatus === "pinned"
                 implicitWidth: 22
                 implicitHeight: 22
@@ -149,26 +163,24 @@ CardSlice {
                 background: Rectangle {
                     radius: KolTokens.radiusSm
                     color: gatewayButton.hovered ? KolTokens.surfaceMuted : "transparent"
+                    KolFocusRing { control: gatewayButton; baseRadius: parent.radius; gap: 0 }
                 }
             }
 
-            Text {
+            // A failed pin's label opens its error: a link, reached with Tab, Enter or Space.
+            KolLink {
+                id: statusLink
                 objectName: "assetStatusLabel"
+                active: root.pinStatus === "error"
+                tabStop: false
+                Accessible.name: active ? qsTr("%1: show the error").arg(root.statusLabel) : root.statusLabel
                 Layout.preferredWidth: Math.max(implicitWidth, 50)
                 horizontalAlignment: Text.AlignRight
                 text: root.statusLabel
                 color: root.statusColor
-                font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.px(12)
-                font.weight: Font.Medium
-                font.underline: root.pinStatus === "error"
-
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: root.pinStatus === "error"
-                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: root.errorTapped()
-                }
+                font.underline: active
+                onClicked: if (active) root.errorTapped()
             }
 
             Item {

@@ -78,9 +78,10 @@ Rectangle {
                 color: KolTokens.inkSecondary
             }
             Text {
+                objectName: "daemonLabel"
                 Layout.fillWidth: true
                 text: qsTr("IPFS DAEMON")
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.px(10)
@@ -100,7 +101,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 2
             text: root.headline
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             color: KolTokens.ink
             font.family: KolTokens.textFont
             font.pixelSize: KolTokens.px(14)

@@ -142,7 +142,9 @@ Rectangle {
             Layout.preferredWidth: Math.max(80, Math.min(220, root.width - 560))
             implicitHeight: 36
             placeholderText: qsTr("Search")
-            placeholderTextColor: KolTokens.inkFaint
+            Accessible.role: Accessible.EditableText
+            Accessible.name: qsTr("Search")
+            placeholderTextColor: KolTokens.inkMuted
             color: KolTokens.ink
             leftPadding: 30
             font.family: KolTokens.textFont
@@ -153,8 +155,9 @@ Rectangle {
             background: Rectangle {
                 radius: KolTokens.radiusMd
                 color: KolTokens.surface
-                border.width: 1
-                border.color: search.activeFocus ? KolTokens.brand : KolTokens.border
+                // As the other fields: 2 px of brand when focused, a 3:1 outline otherwise.
+                border.width: search.activeFocus ? 2 : 1
+                border.color: search.activeFocus ? KolTokens.brand : KolTokens.borderStrong
                 DashGlyph {
                     x: 9
                     anchors.verticalCenter: parent.verticalCenter
