@@ -224,10 +224,18 @@ private slots:
         Scene scene;
         QVERIFY(scene.load(loginBody, 1180, 780, &controller));
         const auto nodes = kolvex::test::accessibleNodes(scene.window.get());
-        QCOMPARE(kolvex::test::unnamedInteractive(nodes), QStringList());
+        QCOMPARE(kolvex::test::unnamedInteractive(nodes).join(u"|"), QString());
         QVERIFY2(kolvex::test::namedInteractiveCount(nodes) >= 6,
                  qPrintable(QString::number(kolvex::test::namedInteractiveCount(nodes))));
         qInfo("login: %d named interactive nodes", kolvex::test::namedInteractiveCount(nodes));
+
+        // The password field is a password edit (a screen reader does not echo it) and still
+        // says what it is for.
+        QAccessibleInterface *password = QAccessible::queryAccessibleInterface(scene.find(QStringLiteral("passwordField")));
+        QVERIFY(password);
+        QCOMPARE(password->role(), QAccessible::EditableText);
+        QVERIFY(password->state().passwordEdit);
+        QCOMPARE(kolvex::test::spokenName(password), QStringLiteral("Password"));
 
         controller.submit(QStringLiteral("not an email"), QStringLiteral("123456"));
         QTRY_VERIFY(scene.find(QStringLiteral("messageBox"))->isVisible());
@@ -235,7 +243,7 @@ private slots:
         QVERIFY(alert);
         QCOMPARE(alert->role(), QAccessible::AlertMessage);
         QCOMPARE(alert->text(QAccessible::Name), LoginController::invalidEmailMessage());
-        QCOMPARE(kolvex::test::unnamedInteractive(kolvex::test::accessibleNodes(scene.window.get())), QStringList());
+        QCOMPARE(kolvex::test::unnamedInteractive(kolvex::test::accessibleNodes(scene.window.get())).join(u"|"), QString());
     }
 
     // Tab walks the form in visual order and comes round; Shift+Tab walks it back; Enter on a
@@ -247,7 +255,9 @@ private slots:
         Scene scene;
         QVERIFY(scene.load(loginBody, 1180, 780, &controller));
         auto *email = scene.find(QStringLiteral("emailField"));
-        const QStringList ring = kolvex::test::tabRing(scene.window.get(), email);
+        QStringList withoutRing;
+        const QStringList ring = kolvex::test::tabRing(scene.window.get(), email, &withoutRing);
+        QVERIFY2(withoutRing.isEmpty(), qPrintable(QStringLiteral("no focus ring on: ") + withoutRing.join(QStringLiteral(", "))));
         const QStringList expected{QStringLiteral("Email"), QStringLiteral("Password"), QStringLiteral("Show password"),
                                    QStringLiteral("Sign in"), QStringLiteral("Continue with Google"),
                                    QStringLiteral("Privacy")};
@@ -280,6 +290,8 @@ private slots:
         Scene scene;
         QVERIFY(scene.load(loginBody, 1180, 780, &controller));
         controller.submit(QStringLiteral("not an email"), QStringLiteral("123456"));
+        for (const char *name : {"welcomeTitle", "signInButton", "messageText"})
+            QVERIFY2(scene.find(QString::fromLatin1(name)), name);
         QCOMPARE(scene.find(QStringLiteral("welcomeTitle"))->property("text").toString(), QStringLiteral("Willkommen zurück."));
         QCOMPARE(scene.find(QStringLiteral("signInButton"))->property("text").toString(), QStringLiteral("Anmelden"));
         QCOMPARE(scene.find(QStringLiteral("messageText"))->property("text").toString(),
@@ -332,8 +344,8 @@ private slots:
             if (!text.contains(u'[') && text.contains(word))
                 untranslated.append(text);
         }
-        QCOMPARE(clipped, QStringList());
-        QCOMPARE(untranslated, QStringList());
+        QCOMPARE(clipped.join(u"|"), QString());
+        QCOMPARE(untranslated.join(u"|"), QString());
     }
 
     void emptyState()
@@ -343,6 +355,14 @@ private slots:
                            " userLabel: \"collector@example.com\" }",
                            1180, 780));
         scene.shoot(QStringLiteral("empty-state"));
+
+        // Every control named, reached with Tab in visual order, each showing its ring.
+        QCOMPARE(kolvex::test::unnamedInteractive(kolvex::test::accessibleNodes(scene.window.get())).join(u"|"), QString());
+        QStringList withoutRing;
+        const QStringList ring = kolvex::test::tabRing(scene.window.get(), scene.find(QStringLiteral("signOutButton")), &withoutRing);
+        QCOMPARE(ring, QStringList({QStringLiteral("Sign out"), QStringLiteral("Browse Kolvex"),
+                                    QStringLiteral("Refresh collection"), QStringLiteral("Switch account")}));
+        QVERIFY2(withoutRing.isEmpty(), qPrintable(QStringLiteral("no focus ring on: ") + withoutRing.join(QStringLiteral(", "))));
 
         auto *empty = scene.find<QQuickItem>(QStringLiteral("emptyState"));
         QVERIFY(empty);
