@@ -112,6 +112,11 @@ Rectangle {
         }
         Text {
             objectName: "breadcrumbRoot"
+            // Gives way (elides) before the actions do when the window is narrow.
+            Layout.fillWidth: true
+            Layout.minimumWidth: 24
+            Layout.maximumWidth: implicitWidth
+            elide: Text.ElideRight
             text: qsTr("Collection")
             color: KolTokens.inkMuted
             font.family: KolTokens.textFont

@@ -694,11 +694,12 @@ private slots:
 
         // Allowed: the user's own words and the platform's names (titles, file names, the address,
         // the fandom), figures and versions, which elide where the row is fixed; a row's
-        // one-line subtitle; the search hint (the field is its accessible name too).
+        // one-line subtitle; the breadcrumb's root, which gives way to the actions; the search
+        // hint (the field is its accessible name too).
         const QSet<QString> elides{QStringLiteral("itemTitle"), QStringLiteral("setTitle"), QStringLiteral("variantTitle"),
                                    QStringLiteral("assetFileName"), QStringLiteral("emailText"), QStringLiteral("fandomName"),
                                    QStringLiteral("cidText"), QStringLiteral("daemonSubLine"), QStringLiteral("bannerErrorText"),
-                                   QStringLiteral("breadcrumbTitle"), QStringLiteral("appVersionText"),
+                                   QStringLiteral("breadcrumbTitle"), QStringLiteral("breadcrumbRoot"), QStringLiteral("appVersionText"),
                                    QStringLiteral("itemSubtitle"), QStringLiteral("heroTitle"), QStringLiteral("diagValue")};
         QQuickItem *search = find(QStringLiteral("searchField"));
         QList<QQuickItem *> all;
@@ -717,6 +718,8 @@ private slots:
                 continue;  // a row scrolled out of view
             if (!elides.contains(item->objectName()) && item->property("truncated").toBool())
                 clipped.append(item->objectName() + u'=' + text);
+            else if (!inTree && !QRectF(0, 0, m_window->width(), m_window->height()).contains(rect.adjusted(1, 1, -1, -1)))
+                clipped.append(item->objectName() + u'=' + text + QStringLiteral(" (outside the window)"));
             static const QRegularExpression word(QStringLiteral("[A-Za-z]{3}"));
             if (!elides.contains(item->objectName()) && !text.contains(u'[') && text.contains(word))
                 untranslated.append(item->objectName() + u'=' + text);
