@@ -112,10 +112,13 @@ Rectangle {
         }
         Text {
             objectName: "breadcrumbRoot"
-            // Gives way (elides) before the actions do when the window is narrow.
+            // Gives way (elides) before the actions do when the window is narrow; a layout
+            // shrinks only the items that fill, so this one fills, up to its own width (rounded
+            // up: the layout hands out whole pixels, and a fraction less elides).
             Layout.fillWidth: true
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.ceil(implicitWidth)
             Layout.minimumWidth: 24
-            Layout.maximumWidth: implicitWidth
             elide: Text.ElideRight
             text: qsTr("Collection")
             color: KolTokens.inkMuted

@@ -353,6 +353,8 @@ private slots:
         QCOMPARE(find(QStringLiteral("heroStrip"))->property("percentText").toString(), QStringLiteral("42.9% replicated"));
         QVERIFY(find(QStringLiteral("toast"))->isVisible());
         QVERIFY(find(QStringLiteral("pinAllButton"))->isEnabled());
+        // The breadcrumb's root gives way only in a narrow window.
+        QVERIFY(!find(QStringLiteral("breadcrumbRoot"))->property("truncated").toBool());
 
         // Read as a screen reader has it: fandoms as tabs, the sets as collapsed tree items with
         // their progress, the toast as an alert.
