@@ -11,6 +11,10 @@
     <context>
         <name>AssetRow</name>
         <message>
+            <source>Keys: Delete unpins, P pins, Ctrl+C copies the CID, O opens it in the gateway, Enter shows a failed pin&apos;s error.</source>
+            <translation>Tasten: Entf entpinnt, P pinnt, Strg+C kopiert die CID, O öffnet sie im Gateway, Eingabe zeigt den Fehler eines fehlgeschlagenen Pins.</translation>
+        </message>
+        <message>
             <source>Asset %1, %2</source>
             <translation>Asset %1, %2</translation>
         </message>
@@ -21,6 +25,14 @@
         <message>
             <source>Open in gateway</source>
             <translation>Im Gateway öffnen</translation>
+        </message>
+        <message>
+            <source>copied!</source>
+            <translation>kopiert!</translation>
+        </message>
+        <message>
+            <source>%1: show the error</source>
+            <translation>%1: Fehler anzeigen</translation>
         </message>
     </context>
     <context>
@@ -294,6 +306,13 @@
     </context>
     <context>
         <name>ErrorBanner</name>
+        <message numerus="yes">
+            <source>%n assets failed to pin</source>
+            <translation>
+                <numerusform>%n Asset konnte nicht gepinnt werden</numerusform>
+                <numerusform>%n Assets konnten nicht gepinnt werden</numerusform>
+            </translation>
+        </message>
         <message>
             <source>There was an error pinning one or more assets. Try restarting the IPFS Daemon and trying again.</source>
             <translation>Beim Pinnen eines oder mehrerer Assets ist ein Fehler aufgetreten. Starte den IPFS-Daemon neu und versuche es noch einmal.</translation>
@@ -331,10 +350,6 @@
         <message>
             <source>Fandom %1, %2 of %3 pinned</source>
             <translation>Fandom %1, %2 von %3 gepinnt</translation>
-        </message>
-        <message>
-            <source>1 document could not be read and is not shown (%1)</source>
-            <translation>1 Dokument konnte nicht gelesen werden und wird nicht angezeigt (%1)</translation>
         </message>
         <message numerus="yes">
             <source>%n documents could not be read and are not shown (%1)</source>
@@ -406,9 +421,25 @@ Sammlung lebendig.</translation>
             <source>ASSETS PINNED</source>
             <translation>GEPINNTE ASSETS</translation>
         </message>
+        <message>
+            <source>SETS</source>
+            <translation>SETS</translation>
+        </message>
+        <message>
+            <source>ITEMS</source>
+            <translation>ITEMS</translation>
+        </message>
+        <message>
+            <source>VARIANTS</source>
+            <translation>VARIANTEN</translation>
+        </message>
     </context>
     <context>
         <name>ItemRow</name>
+        <message>
+            <source>Keys: Right expands, Left collapses, P pins.</source>
+            <translation>Tasten: Rechts klappt auf, Links klappt zu, P pinnt.</translation>
+        </message>
         <message>
             <source>Item %1, %2, %3</source>
             <translation>Item %1, %2, %3</translation>
@@ -735,6 +766,10 @@ Sammlung lebendig.</translation>
             <source>Dismiss</source>
             <translation>Schließen</translation>
         </message>
+        <message>
+            <source>No error details recorded.</source>
+            <translation>Keine Fehlerdetails aufgezeichnet.</translation>
+        </message>
     </context>
     <context>
         <name>PinIconButton</name>
@@ -815,6 +850,17 @@ Sammlung lebendig.</translation>
     </context>
     <context>
         <name>SetHeaderRow</name>
+        <message>
+            <source>Keys: Right expands, Left collapses, P pins.</source>
+            <translation>Tasten: Rechts klappt auf, Links klappt zu, P pinnt.</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n assets</source>
+            <translation>
+                <numerusform>%n Asset</numerusform>
+                <numerusform>%n Assets</numerusform>
+            </translation>
+        </message>
         <message>
             <source>Set %1, %2, %3</source>
             <translation>Set %1, %2, %3</translation>
@@ -961,6 +1007,10 @@ Sammlung lebendig.</translation>
     </context>
     <context>
         <name>VariantRow</name>
+        <message>
+            <source>Keys: Right expands, Left collapses, P pins.</source>
+            <translation>Tasten: Rechts klappt auf, Links klappt zu, P pinnt.</translation>
+        </message>
         <message>
             <source>Variant %1, %2, %3</source>
             <translation>Variante %1, %2, %3</translation>
@@ -1158,6 +1208,14 @@ Sammlung lebendig.</translation>
     </context>
     <context>
         <name>kolvex::KuboService</name>
+        <message>
+            <source>daemon did not become ready within %1 seconds</source>
+            <translation>Der Daemon wurde nicht innerhalb von %1 Sekunden bereit</translation>
+        </message>
+        <message>
+            <source>daemon exited before becoming ready (code %1)</source>
+            <translation>Der Daemon wurde beendet, bevor er bereit war (Code %1)</translation>
+        </message>
         <message>
             <source>%1 used</source>
             <extracomment>The daemon's repository size: "12.3 MB used"</extracomment>

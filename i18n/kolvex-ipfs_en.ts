@@ -294,6 +294,13 @@
     </context>
     <context>
         <name>ErrorBanner</name>
+        <message numerus="yes">
+            <source>%n assets failed to pin</source>
+            <translation>
+                <numerusform>%n asset failed to pin</numerusform>
+                <numerusform>%n assets failed to pin</numerusform>
+            </translation>
+        </message>
         <message>
             <source>There was an error pinning one or more assets. Try restarting the IPFS Daemon and trying again.</source>
             <translation type="unfinished" />
@@ -332,14 +339,10 @@
             <source>Fandom %1, %2 of %3 pinned</source>
             <translation type="unfinished" />
         </message>
-        <message>
-            <source>1 document could not be read and is not shown (%1)</source>
-            <translation type="unfinished" />
-        </message>
         <message numerus="yes">
             <source>%n documents could not be read and are not shown (%1)</source>
             <translation>
-                <numerusform>%n documents could not be read and are not shown (%1)</numerusform>
+                <numerusform>%n document could not be read and is not shown (%1)</numerusform>
                 <numerusform>%n documents could not be read and are not shown (%1)</numerusform>
             </translation>
         </message>
@@ -814,6 +817,13 @@ collection alive.</source>
     </context>
     <context>
         <name>SetHeaderRow</name>
+        <message numerus="yes">
+            <source>%n assets</source>
+            <translation>
+                <numerusform>%n asset</numerusform>
+                <numerusform>%n assets</numerusform>
+            </translation>
+        </message>
         <message>
             <source>Set %1, %2, %3</source>
             <translation type="unfinished" />

@@ -16,6 +16,7 @@ APT_PACKAGES=(
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   nginx-light openssl
   appstream desktop-file-utils lintian libglib2.0-bin
+  xvfb xauth xdotool dbus-daemon at-spi2-core python3-pyatspi
 )
 # Node.js and Java may come from elsewhere than Debian (a vendor's nodejs bundles its own npm and
 # conflicts with Debian's): only a missing command asks for Debian's packages.

@@ -177,31 +177,11 @@ Rectangle {
                     font.family: KolTokens.textFont
                     font.pixelSize: KolTokens.px(13)
                 }
-                Text {
+                KolLink {
                     objectName: "switchAccountLink"
-                    activeFocusOnTab: true
-                    Accessible.role: Accessible.Link
-                    Accessible.name: text
-                    Accessible.onPressAction: root.signOut()
-                    Keys.onReturnPressed: root.signOut()
-                    Keys.onEnterPressed: root.signOut()
-                    Keys.onSpacePressed: root.signOut()
-
-                    KolFocusRing {
-                        control: parent
-                        baseRadius: 2
-                    }
                     text: qsTr("Switch account")
-                    color: KolTokens.brand
-                    font.family: KolTokens.textFont
                     font.pixelSize: KolTokens.px(13)
-                    font.weight: Font.Medium
-
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.signOut()
-                    }
+                    onClicked: root.signOut()
                 }
             }
         }

@@ -75,7 +75,7 @@ Rectangle {
                 visible: root.actionText.length > 0
                 text: root.actionText
                 font.weight: Font.DemiBold
-                onActivated: root.actionTriggered()
+                onClicked: root.actionTriggered()
             }
         }
     }

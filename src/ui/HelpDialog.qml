@@ -36,8 +36,11 @@ Popup {
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0.1, 0.055, 0.23, 0.35) }
 
+    // Qt 6.4 reads Accessible on items only: the dialog's role and title sit on its content.
     contentItem: ColumnLayout {
         spacing: 0
+        Accessible.role: Accessible.Dialog
+        Accessible.name: qsTr("Help")
 
         RowLayout {
             Layout.fillWidth: true
@@ -79,6 +82,7 @@ Popup {
                 background: Rectangle {
                     radius: KolTokens.radiusSm
                     color: closeButton.hovered ? KolTokens.surfaceMuted : "transparent"
+                    KolFocusRing { control: closeButton; baseRadius: parent.radius; gap: 1 }
                 }
             }
         }

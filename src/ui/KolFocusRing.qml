@@ -17,6 +17,10 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: KolTokens.brand
-    visible: control !== null && control.activeFocus && KolAccess.keyboardFocus
+    objectName: "focusRing"
+    // KolAccess first: the singleton comes into being when it is first read and only then starts
+    // watching keys, so every ring reads it from the start (read only once a control had focus,
+    // it missed the key that brought the first focus, and that control showed no ring).
+    visible: KolAccess.keyboardFocus && control !== null && control.activeFocus
     z: 100
 }

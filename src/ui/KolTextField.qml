@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 
 // The themed text field: white fill, outline in `borderStrong`, `brand` and 2 px when focused and
 // `danger` when `error` is set; hint text in inkMuted. Its accessible name is its visible label
-// (`label`), else its hint.
+// (`label`), else its hint. Qt 6.4 reports no name at all for a password field (the attached
+// name() returns "" while passwordEdit is set, which TextField sets from its echo mode), so the
+// label is its description there (elsewhere the hint, as TextField has it).
 TextField {
     id: control
 
@@ -13,6 +15,19 @@ TextField {
     Accessible.role: Accessible.EditableText
     Accessible.name: label.length > 0 ? label : placeholderText
     Accessible.passwordEdit: echoMode === TextInput.Password || echoMode === TextInput.PasswordEchoOnEdit
+    // TextField writes its hint into the description whenever accessibility comes on or the hint
+    // changes; a password field puts its label back.
+    Accessible.onDescriptionChanged: keepDescription()
+    onEchoModeChanged: keepDescription()
+    onLabelChanged: keepDescription()
+    Component.onCompleted: keepDescription()
+
+    function keepDescription() {
+        const password = echoMode === TextInput.Password || echoMode === TextInput.PasswordEchoOnEdit
+        const wanted = password && label.length > 0 ? label : placeholderText
+        if (Accessible.description !== wanted)
+            Accessible.description = wanted
+    }
 
     implicitHeight: Math.max(42, contentHeight + 16)
     leftPadding: 12

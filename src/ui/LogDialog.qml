@@ -100,8 +100,11 @@ Popup {
         }
     }
 
+    // Qt 6.4 reads Accessible on items only: the dialog's role and title sit on its content.
     contentItem: ColumnLayout {
         spacing: 12
+        Accessible.role: Accessible.Dialog
+        Accessible.name: qsTr("Logs")
 
         RowLayout {
             Layout.fillWidth: true
@@ -142,6 +145,7 @@ Popup {
                 background: Rectangle {
                     radius: KolTokens.radiusSm
                     color: closeButton.hovered ? KolTokens.surfaceMuted : "transparent"
+                    KolFocusRing { control: closeButton; baseRadius: parent.radius; gap: 1 }
                 }
             }
         }

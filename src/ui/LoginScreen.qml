@@ -58,6 +58,7 @@ Rectangle {
             Item { Layout.fillHeight: true; Layout.minimumHeight: root.compact ? 8 : 16 }
 
             Text {
+                objectName: "welcomeTitle"
                 Layout.fillWidth: true
                 text: qsTr("Welcome back.")
                 color: KolTokens.ink
@@ -107,25 +108,32 @@ Rectangle {
                 font.letterSpacing: 0.8
             }
 
-            KolTextField {
-                id: passwordField
-                objectName: "passwordField"
+            // The eye sits over the field's right end as its sibling, after it in the Tab order
+            // (as the field's child, Qt 6.4 moved focus into it without telling its bindings).
+            Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
-                rightPadding: 44
-                placeholderText: "••••••••"
-                label: qsTr("Password")
-                echoMode: root.obscurePassword ? TextInput.Password : TextInput.Normal
-                passwordCharacter: "•"
-                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                onAccepted: root.submit()
+                implicitHeight: passwordField.implicitHeight
+
+                KolTextField {
+                    id: passwordField
+                    objectName: "passwordField"
+                    anchors.fill: parent
+                    rightPadding: 44
+                    placeholderText: "••••••••"
+                    label: qsTr("Password")
+                    echoMode: root.obscurePassword ? TextInput.Password : TextInput.Normal
+                    passwordCharacter: "•"
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    onAccepted: root.submit()
+                }
 
                 AbstractButton {
                     id: eyeButton
                     objectName: "eyeButton"
-                    anchors.right: parent.right
+                    anchors.right: passwordField.right
                     anchors.rightMargin: 6
-                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.verticalCenter: passwordField.verticalCenter
                     width: 32
                     height: 32
                     focusPolicy: Qt.StrongFocus
@@ -144,12 +152,10 @@ Rectangle {
                             color: eyeButton.hovered ? KolTokens.inkSecondary : KolTokens.inkMuted
                         }
                     }
-                    background: Item {
-                        KolFocusRing {
-                            control: eyeButton
-                            baseRadius: KolTokens.radiusSm
-                            gap: 0
-                        }
+                    KolFocusRing {
+                        control: eyeButton
+                        baseRadius: KolTokens.radiusSm
+                        gap: 0
                     }
                 }
             }
@@ -235,30 +241,10 @@ Rectangle {
                     font.pixelSize: KolTokens.textSmall
                 }
 
-                Text {
+                KolLink {
                     objectName: "privacyLink"
-                    activeFocusOnTab: true
-                    Accessible.role: Accessible.Link
-                    Accessible.name: text
-                    Keys.onReturnPressed: Qt.openUrlExternally(root.privacyUrl)
-                    Keys.onEnterPressed: Qt.openUrlExternally(root.privacyUrl)
-                    Keys.onSpacePressed: Qt.openUrlExternally(root.privacyUrl)
-
-                    KolFocusRing {
-                        control: parent
-                        baseRadius: 2
-                    }
                     text: qsTr("Privacy")
-                    color: KolTokens.brand
-                    font.family: KolTokens.textFont
-                    font.pixelSize: KolTokens.textSmall
-                    font.weight: Font.Medium
-
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: Qt.openUrlExternally(root.privacyUrl)
-                    }
+                    onClicked: Qt.openUrlExternally(root.privacyUrl)
                 }
             }
         }

@@ -7,7 +7,8 @@ AbstractButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: text.length > 0 ? text : qsTr("Unpin")
-    focusPolicy: Qt.StrongFocus
+    // Used in the tree's rows only: the row is the Tab stop and carries this action as a key.
+    focusPolicy: Qt.NoFocus
     Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
     Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
 

@@ -20,9 +20,6 @@ QString SkippedDocuments::text(int project) const
     if (n == 0)
         return {};
     const QString first = sets.isEmpty() ? prints.first() : sets.first();
-    // English has no plural rules file loaded; the two forms stay two sources.
-    if (n == 1)
-        return QCoreApplication::translate("FandomCard", "1 document could not be read and is not shown (%1)").arg(first);
     return QCoreApplication::translate("FandomCard", "%n documents could not be read and are not shown (%1)", nullptr, n)
         .arg(first);
 }

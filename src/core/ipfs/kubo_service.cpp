@@ -361,7 +361,7 @@ QCoro::Task<> KuboService::startSequence(quint64 generation)
         } else {
             // Close the wait: a readiness line arriving later changes nothing.
             launch->ready->fail(QString());
-            text = QStringLiteral("daemon did not become ready within %1 seconds").arg(secondsText(m_options.readinessTimeout));
+            text = tr("daemon did not become ready within %1 seconds").arg(secondsText(m_options.readinessTimeout));
         }
         if (!launch->stderrLines.isEmpty())
             text += u'\n' + launch->stderrLines.join(u'\n');
@@ -420,7 +420,7 @@ void KuboService::onDaemonExited(const std::shared_ptr<Launch> &launch, QProcess
     if (m_shuttingDown)
         return;
     if (m_status == KuboStatus::Starting && launch->ready->isOpen()) {
-        launch->ready->fail(QStringLiteral("daemon exited before becoming ready (code %1)").arg(code));
+        launch->ready->fail(tr("daemon exited before becoming ready (code %1)").arg(code));
         return;
     }
     if (m_status == KuboStatus::Ready && current) {

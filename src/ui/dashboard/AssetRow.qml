@@ -31,7 +31,24 @@ CardSlice {
 
     Accessible.role: Accessible.TreeItem
     Accessible.name: qsTr("Asset %1, %2").arg(fileName).arg(statusLabel)
-    Accessible.description: sourceText
+    // One Tab stop for the row (arrows move between rows); its actions are keys.
+    Accessible.description: (sourceText.length > 0 ? sourceText + " " : "")
+                            + qsTr("Keys: Delete unpins, P pins, Ctrl+C copies the CID, O opens it in the gateway, Enter shows a failed pin's error.")
+    Keys.onPressed: (event) => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) && pinStatus === "error")
+            errorTapped()
+        else if (event.key === Qt.Key_Delete && hasUnpinAction)
+            unpinTapped()
+        else if (event.key === Qt.Key_P && !hasUnpinAction && !inFlight)
+            pinTapped()
+        else if (event.matches(StandardKey.Copy) && cid.length > 0)
+            copyCid()
+        else if (event.key === Qt.Key_O && cid.length > 0 && pinStatus === "pinned")
+            openGateway(gatewayUrl)
+        else
+            return
+        event.accepted = true
+    }
 
     function copyCid() {
         root.copyRequested(root.cid)
@@ -91,9 +108,7 @@ CardSlice {
                 objectName: "cidControl"
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Copy CID")
-                focusPolicy: Qt.StrongFocus
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                focusPolicy: Qt.NoFocus
                 visible: root.cid.length > 0
                 implicitWidth: cidRow.implicitWidth + 8
                 implicitHeight: 24
@@ -108,7 +123,7 @@ CardSlice {
                         Text {
                             objectName: "cidText"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: root.copied ? "copied!" : root.truncatedCid
+                            text: root.copied ? qsTr("copied!") : root.truncatedCid
                             color: root.copied ? KolTokens.success : KolTokens.inkMuted
                             font.family: KolTokens.monoFont
                             font.pixelSize: KolTokens.px(11)
@@ -125,6 +140,7 @@ CardSlice {
                 background: Rectangle {
                     radius: KolTokens.radiusSm
                     color: cidControl.hovered ? KolTokens.surfaceMuted : "transparent"
+                    KolFocusRing { control: cidControl; baseRadius: parent.radius; gap: 0 }
                 }
             }
 
@@ -133,9 +149,7 @@ CardSlice {
                 objectName: "gatewayButton"
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Open in gateway")
-                focusPolicy: Qt.StrongFocus
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
+                focusPolicy: Qt.NoFocus
                 visible: root.cid.length > 0 && root.pinStatus === "pinned"
                 implicitWidth: 22
                 implicitHeight: 22
@@ -152,31 +166,30 @@ CardSlice {
                 background: Rectangle {
                     radius: KolTokens.radiusSm
                     color: gatewayButton.hovered ? KolTokens.surfaceMuted : "transparent"
+                    KolFocusRing { control: gatewayButton; baseRadius: parent.radius; gap: 0 }
                 }
             }
 
-            Text {
+            // A failed pin's label opens its error: a link, reached with Tab, Enter or Space.
+            KolLink {
+                id: statusLink
                 objectName: "assetStatusLabel"
+                active: root.pinStatus === "error"
+                tabStop: false
+                Accessible.name: active ? qsTr("%1: show the error").arg(root.statusLabel) : root.statusLabel
                 Layout.preferredWidth: Math.max(implicitWidth, 50)
                 horizontalAlignment: Text.AlignRight
                 text: root.statusLabel
                 color: root.statusColor
-                font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.px(12)
-                font.weight: Font.Medium
-                font.underline: root.pinStatus === "error"
+                font.underline: active
+                onClicked: if (active) root.errorTapped()
 
-                MouseArea {
-                    id: statusArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: root.pinStatus === "error" ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: if (root.pinStatus === "error") root.errorTapped()
-                }
-
+                // Where a pinned asset's bytes came from, on hover and while the row has focus.
+                HoverHandler { id: statusHover }
                 KolToolTip {
                     text: root.sourceText
-                    shown: statusArea.containsMouse || root.activeFocus
+                    shown: statusHover.hovered || root.activeFocus
                 }
             }
 

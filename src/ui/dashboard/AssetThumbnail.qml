@@ -50,7 +50,8 @@ Rectangle {
         color: KolTokens.inkMuted
     }
 
-    activeFocusOnTab: true
+    // The row is the Tab stop and opens the gateway with O.
+    activeFocusOnTab: false
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Open in gateway")
     Accessible.onPressAction: tapped()

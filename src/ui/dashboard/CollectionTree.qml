@@ -49,6 +49,15 @@ ListView {
     Accessible.role: Accessible.Tree
     Accessible.name: qsTr("Collection tree")
     onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+    // Focus lands on a row (the current one, else the first), which shows the ring, and follows
+    // the current row (a delegate's `focus: isCurrentItem` alone loses it to reused rows).
+    onActiveFocusChanged: {
+        if (activeFocus && count > 0 && currentIndex < 0)
+            currentIndex = 0
+        if (activeFocus && currentItem && !currentItem.activeFocus)
+            currentItem.forceActiveFocus()
+    }
+    onCurrentItemChanged: if (activeFocus && currentItem) currentItem.forceActiveFocus()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Home && count > 0) {
             currentIndex = 0

@@ -188,35 +188,15 @@ Rectangle {
                 font.pixelSize: KolTokens.px(12)
                 onClicked: root.retryRequested()
             }
-            Text {
+            KolLink {
                 objectName: "viewLogs"
-                activeFocusOnTab: true
-                Accessible.role: Accessible.Link
-                Accessible.name: qsTr("View logs")
-                Accessible.onPressAction: root.viewLogsRequested()
-                Keys.onReturnPressed: root.viewLogsRequested()
-                Keys.onEnterPressed: root.viewLogsRequested()
-                Keys.onSpacePressed: root.viewLogsRequested()
-
-                KolFocusRing {
-                    control: parent
-                    baseRadius: 2
-                }
                 Layout.alignment: Qt.AlignHCenter
+                // The arrow is decoration: the name is the words.
+                Accessible.name: qsTr("View logs")
                 text: qsTr("View logs →")
                 color: root.bodyColor
-                font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.px(12)
-                font.weight: Font.Medium
-                font.underline: logsHover.hovered
-
-                HoverHandler {
-                    id: logsHover
-                    cursorShape: Qt.PointingHandCursor
-                }
-                TapHandler {
-                    onTapped: root.viewLogsRequested()
-                }
+                onClicked: root.viewLogsRequested()
             }
         }
     }

@@ -80,9 +80,10 @@ Rectangle {
                 color: KolTokens.inkSecondary
             }
             Text {
+                objectName: "daemonLabel"
                 Layout.fillWidth: true
                 text: qsTr("IPFS DAEMON")
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: KolTokens.inkSecondary
                 font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.px(10)
@@ -102,7 +103,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 2
             text: root.headline
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             color: KolTokens.ink
             font.family: KolTokens.textFont
             font.pixelSize: KolTokens.px(14)
@@ -165,7 +166,7 @@ Rectangle {
                 text: qsTr("%n peers", "", root.peerCount)
                 Accessible.description: qsTr("Opens Preferences › Peers")
                 font.pixelSize: KolTokens.px(12)
-                onActivated: root.peersRequested()
+                onClicked: root.peersRequested()
             }
             Text {
                 objectName: "storageLine"

@@ -7,6 +7,12 @@ Button {
     id: control
 
     property string glyph: ""
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    // Qt's button takes Space only; Enter presses it too.
+    Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+    Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
     property real minHeight: 36
 
     implicitHeight: Math.max(minHeight, implicitContentHeight + topPadding + bottomPadding)
@@ -47,5 +53,6 @@ Button {
         implicitWidth: 80
         radius: KolTokens.radiusMd
         color: control.down ? Qt.darker(KolTokens.danger, 1.25) : control.hovered ? Qt.darker(KolTokens.danger, 1.1) : KolTokens.danger
+        KolFocusRing { control: control; baseRadius: parent.radius }
     }
 }

@@ -10,7 +10,7 @@ Rectangle {
     property int count: 0
     // Off while a Pin All runs: that run is the retry.
     property bool retryEnabled: true
-    readonly property string title: count + " asset" + (count === 1 ? "" : "s") + " failed to pin"
+    readonly property string title: qsTr("%n assets failed to pin", "", count)
 
     signal retryAll()
     signal dismiss()

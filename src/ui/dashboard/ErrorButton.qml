@@ -8,6 +8,12 @@ Button {
 
     property string glyph: ""
 
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    // Qt's button takes Space only; Enter presses it too.
+    Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+    Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = enabled }
+
     implicitHeight: 28
     leftPadding: 10
     rightPadding: 10
@@ -45,5 +51,6 @@ Button {
         color: control.down ? KolTokens.dangerBg : control.hovered ? "#FFFFF5F5" : "white"
         border.width: 1
         border.color: "#FFF2C9C9"
+        KolFocusRing { control: control; baseRadius: parent.radius }
     }
 }

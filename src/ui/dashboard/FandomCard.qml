@@ -90,7 +90,8 @@ Rectangle {
                     objectName: "fandomCounts"
                     Layout.fillWidth: true
                     text: root.countsText
-                    elide: Text.ElideRight
+                    // Wraps, not elides: a longer language keeps every count.
+                    wrapMode: Text.Wrap
                     color: root.selected ? Qt.rgba(1, 1, 1, 0.75) : KolTokens.inkMuted
                     font.family: KolTokens.textFont
                     font.pixelSize: KolTokens.px(11)

@@ -86,9 +86,9 @@ Rectangle {
                 x: top.wide ? top.width - implicitWidth : 0
                 y: top.wide ? top.height - implicitHeight : titleColumn.implicitHeight + 12
                 spacing: 22
-                HeroStat { objectName: "setsStat"; label: "SETS"; value: String(root.setCount) }
-                HeroStat { objectName: "itemsStat"; label: "ITEMS"; value: String(root.itemCount) }
-                HeroStat { objectName: "variantsStat"; label: "VARIANTS"; value: String(root.variantCount) }
+                HeroStat { objectName: "setsStat"; label: qsTr("SETS"); value: Number(root.setCount).toLocaleString(Qt.locale(), "f", 0) }
+                HeroStat { objectName: "itemsStat"; label: qsTr("ITEMS"); value: Number(root.itemCount).toLocaleString(Qt.locale(), "f", 0) }
+                HeroStat { objectName: "variantsStat"; label: qsTr("VARIANTS"); value: Number(root.variantCount).toLocaleString(Qt.locale(), "f", 0) }
                 HeroStat {
                     objectName: "pinnedStat"
                     label: qsTr("ASSETS PINNED")

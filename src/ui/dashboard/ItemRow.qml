@@ -25,7 +25,13 @@ CardSlice {
 
     Accessible.role: Accessible.TreeItem
     Accessible.name: qsTr("Item %1, %2, %3").arg(title).arg(statusLabel).arg(expanded ? qsTr("expanded") : qsTr("collapsed"))
-    Accessible.description: expanded ? qsTr("expanded") : qsTr("collapsed")
+    Accessible.description: qsTr("Keys: Right expands, Left collapses, P pins.")
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_P && hasPinAction && !anyInFlight) {
+            pinTapped()
+            event.accepted = true
+        }
+    }
     Accessible.onPressAction: toggled()
     Keys.onReturnPressed: toggled()
     Keys.onEnterPressed: toggled()

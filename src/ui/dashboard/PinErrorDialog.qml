@@ -12,7 +12,7 @@ Popup {
     property string message: ""
 
     function show(text) {
-        message = text && text.length > 0 ? text : "No error details recorded."
+        message = text && text.length > 0 ? text : qsTr("No error details recorded.")
         open()
     }
 
@@ -35,8 +35,12 @@ Popup {
         border.color: KolTokens.border
     }
 
+    // Qt 6.4 reads Accessible on items only: the dialog's role and title sit on its content.
     contentItem: ColumnLayout {
         spacing: 12
+        Accessible.role: Accessible.Dialog
+        Accessible.name: qsTr("Pin error")
+        Accessible.description: dialog.message
 
         Text {
             objectName: "pinErrorTitle"
@@ -65,6 +69,8 @@ Popup {
 
         KolButton {
             objectName: "dismissButton"
+            // Focus lands here when the dialog opens: Enter dismisses it.
+            focus: true
             Layout.alignment: Qt.AlignRight
             text: qsTr("Dismiss")
             onClicked: dialog.close()

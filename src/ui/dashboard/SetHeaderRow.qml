@@ -20,7 +20,13 @@ Item {
 
     Accessible.role: Accessible.TreeItem
     Accessible.name: qsTr("Set %1, %2, %3").arg(title).arg(counterText).arg(expanded ? qsTr("expanded") : qsTr("collapsed"))
-    Accessible.description: expanded ? qsTr("expanded") : qsTr("collapsed")
+    Accessible.description: qsTr("Keys: Right expands, Left collapses, P pins.")
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_P && hasPinAction && !anyInFlight) {
+            pinTapped()
+            event.accepted = true
+        }
+    }
     Accessible.onPressAction: toggled()
     Keys.onReturnPressed: toggled()
     Keys.onEnterPressed: toggled()
@@ -94,7 +100,7 @@ Item {
                 spacing: 10
                 Text {
                     objectName: "setAssets"
-                    text: root.totalCount + " assets"
+                    text: qsTr("%n assets", "", root.totalCount)
                     color: KolTokens.inkSecondary
                     font.family: KolTokens.textFont
                     font.pixelSize: KolTokens.px(12)

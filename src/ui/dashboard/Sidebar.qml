@@ -84,6 +84,8 @@ Rectangle {
             Accessible.role: Accessible.PageTabList
             Accessible.name: qsTr("Fandoms")
             onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+            // Focus follows the current card (a delegate's `focus: isCurrentItem` alone can lose it).
+            onCurrentItemChanged: if (activeFocus && currentItem) currentItem.forceActiveFocus()
 
             delegate: FandomCard {
                 required property int index
@@ -170,6 +172,7 @@ Rectangle {
                 background: Rectangle {
                     radius: KolTokens.radiusSm
                     color: signOutButton.hovered ? KolTokens.surfaceMuted : "transparent"
+                    KolFocusRing { control: signOutButton; baseRadius: parent.radius; gap: 1 }
                 }
             }
         }

@@ -118,6 +118,14 @@ Rectangle {
         }
         Text {
             objectName: "breadcrumbRoot"
+            // Gives way (elides) before the actions do when the window is narrow; a layout
+            // shrinks only the items that fill, so this one fills, up to its own width (rounded
+            // up: the layout hands out whole pixels, and a fraction less elides).
+            Layout.fillWidth: true
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.ceil(implicitWidth)
+            Layout.minimumWidth: 24
+            elide: Text.ElideRight
             text: qsTr("Collection")
             color: KolTokens.inkMuted
             font.family: KolTokens.textFont
@@ -148,7 +156,9 @@ Rectangle {
             Layout.preferredWidth: Math.max(80, Math.min(220, root.width - 560))
             implicitHeight: 36
             placeholderText: qsTr("Search")
-            placeholderTextColor: KolTokens.inkFaint
+            Accessible.role: Accessible.EditableText
+            Accessible.name: qsTr("Search")
+            placeholderTextColor: KolTokens.inkMuted
             color: KolTokens.ink
             leftPadding: 30
             font.family: KolTokens.textFont
@@ -159,8 +169,9 @@ Rectangle {
             background: Rectangle {
                 radius: KolTokens.radiusMd
                 color: KolTokens.surface
-                border.width: 1
-                border.color: search.activeFocus ? KolTokens.brand : KolTokens.border
+                // As the other fields: 2 px of brand when focused, a 3:1 outline otherwise.
+                border.width: search.activeFocus ? 2 : 1
+                border.color: search.activeFocus ? KolTokens.brand : KolTokens.borderStrong
                 DashGlyph {
                     x: 9
                     anchors.verticalCenter: parent.verticalCenter

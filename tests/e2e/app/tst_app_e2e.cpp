@@ -7,6 +7,7 @@
 // signInPinAllAndRestart runs the first session in this process, then starts this same executable
 // again with only restartedAppKeepsPins, which is the second session in a new process on the same
 // HOME (a restart, not a rebuilt object graph). Screenshots go to KOLVEX_SCREENSHOT_DIR.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -122,6 +123,61 @@ QVariantMap cardOf(DashboardController *dashboard, const QString &projectId)
     return {};
 }
 
+// Counts the mouse events the application sees: a keyboard-only session must have none.
+class MouseWatch : public QObject {
+public:
+    MouseWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~MouseWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            ++count;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+bool inside(QQuickItem *item, const QString &ancestorName)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p->objectName() == ancestorName)
+            return true;
+    }
+    return false;
+}
+
+// Presses Tab until the visible control named `name` (or any control inside it) has focus.
+bool tabTo(QQuickWindow *window, const QString &name, int limit = 60)
+{
+    for (int i = 0; i <= limit; ++i) {
+        QQuickItem *now = window->activeFocusItem();
+        if (now && now->isVisible() && inside(now, name))
+            return true;
+        if (i < limit)
+            QTest::keyClick(window, Qt::Key_Tab);
+    }
+    qWarning().noquote() << "Tab did not reach" << name << "; focus on"
+                         << (window->activeFocusItem() ? window->activeFocusItem()->objectName() : QStringLiteral("nothing"));
+    return false;
+}
+
+QString focusedAccessibleName(QQuickWindow *window)
+{
+    QQuickItem *item = window->activeFocusItem();
+    QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
 }  // namespace
 
 class AppE2E : public QObject {
@@ -211,6 +267,37 @@ private:
             QVERIFY2(std::any_of(pinned.begin(), pinned.end(), [&](const QString &c) { return sameCid(c, pin.cid); }),
                      qPrintable(pin.cid + QStringLiteral(" is not pinned in the daemon")));
         }
+    }
+
+    // Runs this executable again with only `testFunction`, on the same stack (its addresses go
+    // through the environment, with `extra` on top); its output is printed when it fails. A new
+    // process is a new app: the sign-in of an earlier session in this one is not carried over.
+    bool runInNewProcess(const QString &testFunction, const QProcessEnvironment &extra = {})
+    {
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVar), QStringLiteral("1"));
+        env.insert(QStringLiteral("KOLVEX_E2E_KUBO_PORTS"),
+                   QStringLiteral("%1,%2,%3").arg(m_stack.apiPort).arg(m_stack.gatewayPort).arg(m_stack.swarmPort));
+        env.insert(QStringLiteral("KOLVEX_E2E_PLATFORM_API"), m_stack.platformApiUrl);
+        env.insert(extra);
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QCoreApplication::applicationFilePath(), {testFunction});
+        if (!second.waitForStarted())
+            return false;
+        const bool finished = second.waitForFinished(240000);
+        const QByteArray output = second.readAll();
+        if (!finished)
+            second.kill();
+        const bool passed = finished && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0
+                         && output.contains("PASS   : AppE2E::" + testFunction.toLatin1() + "()");
+        if (!passed) {
+            std::fputs("---- the new process:\n", stdout);
+            std::fputs(output.constData(), stdout);
+            std::fputs("---- end of the new process\n", stdout);
+        }
+        return passed;
     }
 
     QTemporaryDir m_home;
@@ -391,28 +478,7 @@ private slots:
         QVERIFY2(waitUntil([&] { return ::kill(daemonPid, 0) != 0; }, 10000), "the daemon outlived the app");
         QVERIFY(pinnedCids(m_stack.daemonApi()).isEmpty());
 
-        QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildVar), QStringLiteral("1"));
-        env.insert(QStringLiteral("KOLVEX_E2E_KUBO_PORTS"),
-                   QStringLiteral("%1,%2,%3").arg(m_stack.apiPort).arg(m_stack.gatewayPort).arg(m_stack.swarmPort));
-        env.insert(QStringLiteral("KOLVEX_E2E_PLATFORM_API"), m_stack.platformApiUrl);
-        second.setProcessEnvironment(env);
-        second.setProcessChannelMode(QProcess::MergedChannels);
-        second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("restartedAppKeepsPins")});
-        QVERIFY(second.waitForStarted());
-        const bool finished = second.waitForFinished(240000);
-        const QByteArray output = second.readAll();
-        if (!finished)
-            second.kill();
-        const bool passed = finished && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0
-                         && output.contains("PASS   : AppE2E::restartedAppKeepsPins()");
-        if (!passed) {
-            std::fputs("---- the restarted process:\n", stdout);
-            std::fputs(output.constData(), stdout);
-            std::fputs("---- end of the restarted process\n", stdout);
-        }
-        QVERIFY2(passed, "the restarted app failed; its output is above");
+        QVERIFY2(runInNewProcess(QStringLiteral("restartedAppKeepsPins")), "the restarted app failed; its output is above");
     }
 
     void restartedAppKeepsPins()
@@ -475,6 +541,88 @@ private slots:
         QVERIFY(waitUntil([&] { return run.has(QStringLiteral("daemonErrorBanner")); }));
         QVERIFY(!dashboard->pinRun()->pinAllEnabled());
         saveScreenshot(run.window(), QStringLiteral("app-dashboard-daemon-error"));
+    }
+    // The first session again on a fresh HOME, with the keyboard alone: Tab to the email field,
+    // type, Tab, type, Enter; Escape closes the help; Tab to Pin All and Enter until the run ends
+    // well (a question, if the collection is large enough to ask one, is answered with Enter);
+    // then down the tree with the arrow keys to a pinned asset, and Delete unpins it. No mouse
+    // event reaches the application.
+    void keyboardOnlySession()
+    {
+        if (!restarted()) {
+            // A new process on a new HOME: a collector on this computer for the first time.
+            QTemporaryDir home;
+            QProcessEnvironment extra;
+            extra.insert(QStringLiteral("HOME"), home.path());
+            extra.insert(QStringLiteral("KOLVEX_E2E_KEYBOARD"), QStringLiteral("1"));
+            QVERIFY2(runInNewProcess(QStringLiteral("keyboardOnlySession"), extra),
+                     "the keyboard-only session failed; its output is above");
+            return;
+        }
+        if (!qEnvironmentVariableIsSet("KOLVEX_E2E_KEYBOARD"))
+            QSKIP("runs in its own process");
+        MouseWatch mouse;
+        QAccessible::setActive(true);  // the names the session reads are a screen reader's
+        RunningApp run(m_stack.serviceOptions());
+        QQuickWindow *window = run.window();
+        QVERIFY2(waitUntil([&] { return run.app() || !run.startupError().isEmpty(); }, 30000), "start-up did not finish");
+        QVERIFY2(run.startupError().isEmpty(), qPrintable(run.startupError()));
+        QVERIFY(waitUntil([&] { return run.has(QStringLiteral("emailField")); }, 20000));
+        settle(window);
+
+        QVERIFY(tabTo(window, QStringLiteral("emailField"), 3));
+        typeText(window, kEmail);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(inside(window->activeFocusItem(), QStringLiteral("passwordField")));
+        typeText(window, kPassword);
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY2(waitUntil([&] { return run.app()->screen() == KolvexIpfsApp::Screen::Dashboard; }, 30000),
+                 qPrintable(run.app()->screenName()));
+        waitForCollection(run);
+        auto *dashboard = run.dashboard();
+
+        // The first-run help takes focus; Escape closes it.
+        QVERIFY(waitUntil([&] { return run.has(QStringLiteral("gotItButton")); }));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !run.has(QStringLiteral("gotItButton")); }));
+
+        QStringList runEnds;
+        while (runEnds.isEmpty() || runEnds.last() != u"Pinned successfully.") {
+            QVERIFY2(runEnds.size() < 2, qPrintable(runEnds.join(u'\n')));
+            QVERIFY(waitUntil([&] { return dashboard->pinRun()->pinAllEnabled(); }));
+            QVERIFY(tabTo(window, QStringLiteral("pinAllButton")));
+            QCOMPARE(focusedAccessibleName(window), QStringLiteral("Pin All"));
+            QTest::keyClick(window, Qt::Key_Return);
+            QVERIFY(dashboard->pinRun()->pinningAll());
+            QObject *question = findObject(window->contentItem(), QStringLiteral("confirmDialog"));
+            if (question && waitUntil([&] { return question->property("opened").toBool(); }, 1000))
+                QTest::keyClick(window, Qt::Key_Return);
+            QVERIFY(waitUntil([&] { return !dashboard->pinRun()->pinningAll(); }, 120000));
+            runEnds << dashboard->toaster()->message();
+        }
+        verifyFandomPinned(run, kFandoms[0]);
+        QVERIFY(!QTest::currentTestFailed());
+
+        // Into the tree, and down it: Right opens a row, Down goes to the next, until an asset.
+        QVERIFY(tabTo(window, QStringLiteral("collectionTree")));
+        QString row = focusedAccessibleName(window);
+        for (int i = 0; i < 20 && !row.startsWith(u"Asset "); ++i) {
+            QTest::keyClick(window, Qt::Key_Right);
+            QTest::keyClick(window, Qt::Key_Down);
+            settle(window);
+            row = focusedAccessibleName(window);
+        }
+        QVERIFY2(row.startsWith(u"Asset ") && row.endsWith(u", pinned"), qPrintable(row));
+        saveScreenshot(window, QStringLiteral("app-keyboard-asset-row"));
+        // The row is the Tab stop; Delete unpins it.
+        const QSet<QString> pinnedBefore = pinnedCids(m_stack.daemonApi());
+        QTest::keyClick(window, Qt::Key_Delete);
+        QVERIFY(waitUntil([&] { return dashboard->toaster()->message() == u"Unpinned."; }, 30000));
+        const QList<Pin> rows = rowsOf(run.pinRows(), kFandoms[0]);
+        const auto unpinned = std::count_if(rows.begin(), rows.end(), [](const Pin &p) { return p.status != PinStatus::pinned; });
+        QCOMPARE(unpinned, 1);
+        QCOMPARE(pinnedCids(m_stack.daemonApi()).size(), pinnedBefore.size() - 1);
+        QCOMPARE(mouse.count, 0);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "support/test_support.h"
 #include "util/log_book.h"
 #include "util/logging.h"
+#include "util/plural_forms.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -117,6 +118,7 @@ private slots:
     void initTestCase()
     {
         installLogHandler();
+        installEnglishPluralForms();  // "1 document could not be read" reads as the app shows it
         m_host = sharedEmulatorHost();
         QVERIFY2(!m_host.isEmpty(), "the Firestore emulator fixture is not running");
         m_admin = std::make_unique<EmulatorAdmin>(m_host);

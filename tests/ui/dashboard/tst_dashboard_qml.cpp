@@ -15,6 +15,7 @@
 #include "pinning/pin_service.h"
 #include "store/database.h"
 #include "test_support.h"
+#include "util/plural_forms.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
@@ -88,6 +89,7 @@ public slots:
     void applicationAvailable()
     {
         kolvex::ui::loadFonts();
+        kolvex::installEnglishPluralForms();  // "1 asset failed to pin", as the app says it
         m_fixture = std::make_unique<Fixture>();
         m_fixture->start();
     }

@@ -2,6 +2,7 @@
 // their pin rows in a real PinService on a temporary HOME that pins into fake-kubo the pictures
 // fake-cdn draws, and a KuboService that adopted that daemon. Checks what the screens show and
 // writes PNGs to build/screenshots/ for people to look at.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,11 +13,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
+#include "../a11y_walk.h"
 #include "config/app_version.h"
 #include "dashboard/dashboard_controller.h"
 #include "fonts.h"
@@ -25,6 +28,7 @@
 #include "pin_peers.h"
 #include "pinning/pin_service.h"
 #include "store/database.h"
+#include "translations.h"
 #include "test_support.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
@@ -184,6 +188,29 @@ private:
                  qPrintable(name + QStringLiteral(" lies outside the window")));
     }
 
+    // What a screen reader is handed in this state: no interactive node without a name (the
+    // count goes to the log).
+    void checkAccessible(const char *state)
+    {
+        const auto nodes = accessibleNodes(m_window.get());
+        QCOMPARE(unnamedInteractive(nodes).join(u"|"), QString());
+        qInfo("%s: %d named interactive nodes", state, namedInteractiveCount(nodes));
+    }
+    QStringList accessibleNames(QAccessible::Role role) const
+    {
+        QStringList names;
+        for (const AccessibleNode &node : accessibleNodes(m_window.get())) {
+            if (node.role == role)
+                names.append(node.name);
+        }
+        return names;
+    }
+    static bool anyMatches(const QStringList &names, const QString &pattern)
+    {
+        const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+        return std::any_of(names.begin(), names.end(), [&](const QString &n) { return re.match(n).hasMatch(); });
+    }
+
     QString picture(const QString &path) const { return m_cdn->url(path); }
     // A partial answer (206) with the whole picture: the window shows it, a pin refuses it.
     static inline const QString kRefused = QStringLiteral("?status=206");
@@ -327,6 +354,91 @@ private slots:
         QCOMPARE(find(QStringLiteral("heroStrip"))->property("percentText").toString(), QStringLiteral("42.9% replicated"));
         QVERIFY(find(QStringLiteral("toast"))->isVisible());
         QVERIFY(find(QStringLiteral("pinAllButton"))->isEnabled());
+        // The breadcrumb's root gives way only in a narrow window.
+        QVERIFY(!find(QStringLiteral("breadcrumbRoot"))->property("truncated").toBool());
+
+        // Read as a screen reader has it: fandoms as tabs, the sets as collapsed tree items with
+        // their progress, the toast as an alert.
+        checkAccessible("dashboard");
+        const QStringList rows = accessibleNames(QAccessible::TreeItem);
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[0].startsWith(u"Set Starter Set, ") && rows[0].endsWith(u", collapsed"), qPrintable(rows[0]));
+        QVERIFY2(anyMatches(accessibleNames(QAccessible::PageTab), QStringLiteral("Fandom .+, 3 of 7 pinned")),
+                 qPrintable(accessibleNames(QAccessible::PageTab).join(u'|')));
+        QVERIFY(accessibleNames(QAccessible::AlertMessage).contains(QStringLiteral("Pinned successfully.")));
+    }
+
+    // Tab walks the dashboard in visual order, one stop for the fandoms and one for the tree,
+    // each showing its focus ring; arrows move through fandoms and rows, Enter shows a fandom,
+    // Right and Left expand and collapse, Home and End jump.
+    void dashboardKeyboard()
+    {
+        QStringList withoutRing;
+        const QStringList ring = tabRing(m_window.get(), find(QStringLiteral("fandomList")), &withoutRing);
+        qInfo().noquote() << "dashboard Tab stops:" << ring.size() << ring.join(QStringLiteral(" | "));
+        // The sidebar top down, the toolbar left to right, then the tree, one stop (the current
+        // row), and the banners that ride in its header.
+        const QStringList expected{QStringLiteral("Fandom Kolvex, 3 of 7 pinned"), QStringLiteral("Restart"),
+                                   QStringLiteral("Sign out"), QStringLiteral("Search"), QStringLiteral("Pin All"),
+                                   QStringLiteral("More actions"), QStringLiteral("Help"),
+                                   QStringLiteral("Set Starter Set, 1/2 pinned, collapsed"), QStringLiteral("Retry all"),
+                                   QStringLiteral("Dismiss")};
+        QCOMPARE(ring, expected);
+        QVERIFY2(withoutRing.isEmpty(), qPrintable(QStringLiteral("no focus ring on: ") + withoutRing.join(QStringLiteral(", "))));
+
+        // The second fandom with Down and Enter, the first again with Up and Space.
+        find(QStringLiteral("fandomList"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window.get(), Qt::Key_Down);
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QTRY_COMPARE(m_controller->selectedIndex(), 1);
+        QTest::keyClick(m_window.get(), Qt::Key_Up);
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QTRY_COMPARE(m_controller->selectedIndex(), 0);
+
+        CollectionTreeModel *tree = m_controller->tree();
+        QQuickItem *list = find(QStringLiteral("collectionTree"));
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(m_window.get(), Qt::Key_Right);
+        QTRY_VERIFY(tree->rowCount() > 3);
+        QVERIFY(focusShown(m_window.get()));
+        QVERIFY2(focusedName(m_window.get()).startsWith(u"Set Starter Set, ") && focusedName(m_window.get()).endsWith(u", expanded"),
+                 qPrintable(focusedName(m_window.get())));
+        QTest::keyClick(m_window.get(), Qt::Key_Left);
+        QTRY_COMPARE(tree->rowCount(), 3);
+        QTest::keyClick(m_window.get(), Qt::Key_End);
+        QCOMPARE(list->property("currentIndex").toInt(), 2);
+        // The sets in title order: Starter, Summer, Winter.
+        QVERIFY2(focusedName(m_window.get()).startsWith(u"Set Winter Collection, "), qPrintable(focusedName(m_window.get())));
+        QTest::keyClick(m_window.get(), Qt::Key_Up);
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+        QVERIFY2(focusedName(m_window.get()).startsWith(u"Set Summer Set, "), qPrintable(focusedName(m_window.get())));
+        QTest::keyClick(m_window.get(), Qt::Key_Home);
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        shoot(QStringLiteral("dashboard-focus-row"));
+    }
+
+    // A question of the controller: the dialog takes focus on its default button and is read as
+    // a dialog with its title; Enter answers yes, Escape no, and focus comes back where it was.
+    void confirmDialogByKeyboard()
+    {
+        QQuickItem *pinAll = find(QStringLiteral("pinAllButton"));
+        for (const bool yes : {true, false}) {
+            pinAll->forceActiveFocus(Qt::TabFocusReason);
+            auto question = m_controller->confirmBroker()->confirm(QStringLiteral("Pin All Images?"), QStringLiteral("Twelve images."),
+                                                                   QStringLiteral("Cancel"), QStringLiteral("Yes, Pin All"));
+            QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("confirmDialog"));
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            QCOMPARE(focusedName(m_window.get()), QStringLiteral("Yes, Pin All"));
+            QVERIFY(accessibleNames(QAccessible::Dialog).contains(QStringLiteral("Pin All Images?")));
+            checkAccessible("confirm dialog");
+            if (yes)
+                shoot(QStringLiteral("dashboard-confirm"));
+            QTest::keyClick(m_window.get(), yes ? Qt::Key_Return : Qt::Key_Escape);
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QCOMPARE(wait(std::move(question)), yes);
+            QCOMPARE(m_window->activeFocusItem(), pinAll);
+        }
     }
 
     // The first set opened down to its assets while Pin All runs on the four rows not pinned
@@ -344,6 +456,12 @@ private slots:
         QCOMPARE(pinRun->total(), 4);
         m_controller->dismissErrorBanner();
         shoot(QStringLiteral("dashboard-expanded"));
+        checkAccessible("dashboard expanded");
+        const QStringList rows = accessibleNames(QAccessible::TreeItem);
+        QVERIFY2(anyMatches(rows, QStringLiteral("Set Starter Set, .+, expanded")), qPrintable(rows.join(u'|')));
+        QVERIFY2(anyMatches(rows, QStringLiteral("Item A very long item title .+, expanded")), qPrintable(rows.join(u'|')));
+        QVERIFY2(anyMatches(rows, QStringLiteral("Variant Holo, .+, expanded")), qPrintable(rows.join(u'|')));
+        QVERIFY2(anyMatches(rows, QStringLiteral("Asset .+, .+")), qPrintable(rows.join(u'|')));
         QCOMPARE(find(QStringLiteral("cancelButton"))->property("text").toString(), QStringLiteral("Cancel (1/4)"));
         pinRun->cancelPinAll();
         QVERIFY(waitUntil([&] { return !pinRun->pinningAll(); }, 20000));
@@ -396,6 +514,44 @@ private slots:
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->property("title").toString(), QStringLiteral("2 assets failed to pin"));
         shoot(QStringLiteral("dashboard-failed-pins"));
+        checkAccessible("failed pins banner");
+        QVERIFY(accessibleNames(QAccessible::AlertMessage).contains(QStringLiteral("2 assets failed to pin")));
+    }
+
+    // A failed pin's error without a mouse: arrows go down the rows to the failed asset (its row
+    // tells its keys); Enter opens the error dialog on its Dismiss button, read as a dialog; Enter
+    // closes it and focus comes back to the row.
+    void pinErrorByKeyboard()
+    {
+        CollectionTreeModel *tree = m_controller->tree();
+        for (int row = 0; row < tree->rowCount(); ++row) {
+            const QModelIndex at = tree->index(row);
+            if (at.data(CollectionTreeModel::KindRole).toInt() != int(CollectionTreeModel::Kind::Asset)
+                && !at.data(CollectionTreeModel::ExpandedRole).toBool())
+                tree->toggleRow(row);  // rows below it follow, and are reached in turn
+        }
+        // Down the rows to the first failed asset.
+        auto *list = find(QStringLiteral("collectionTree"));
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window.get(), Qt::Key_Home);
+        for (int i = 0; i < tree->rowCount() && !focusedName(m_window.get()).endsWith(u", error"); ++i)
+            QTest::keyClick(m_window.get(), Qt::Key_Down);
+        QVERIFY2(focusedName(m_window.get()).startsWith(u"Asset ") && focusedName(m_window.get()).endsWith(u", error"),
+                 qPrintable(focusedName(m_window.get())));
+        QQuickItem *row = m_window->activeFocusItem();
+        QVERIFY(focusShown(m_window.get()));
+        QVERIFY(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Description).contains(u"Enter shows a failed pin's error"));
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QObject *dialog = m_window->findChild<QObject *>(QStringLiteral("pinErrorDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(focusedName(m_window.get()), QStringLiteral("Dismiss"));
+        QVERIFY(accessibleNames(QAccessible::Dialog).contains(QStringLiteral("Pin error")));
+        checkAccessible("pin error dialog");
+        shoot(QStringLiteral("dashboard-pin-error"));
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(m_window->activeFocusItem(), row);
+        QMetaObject::invokeMethod(list, "scrollToTop");  // the banners above the rows in view again
     }
 
     // The adopted daemon goes away and the one the service launches instead exits with code 1
@@ -413,6 +569,10 @@ private slots:
         QTest::qWait(100);
         checkInside(QStringLiteral("retryConnectionButton"));
         shoot(QStringLiteral("dashboard-daemon-error"));
+        checkAccessible("daemon error banner");
+        QVERIFY2(anyMatches(accessibleNames(QAccessible::AlertMessage), QStringLiteral(".*IPFS.*")),
+                 qPrintable(accessibleNames(QAccessible::AlertMessage).join(u'|')));
+        QVERIFY(accessibleNames(QAccessible::Link).contains(QStringLiteral("View logs")));
     }
 
     // The "…" menu: every action inside the window, with its keys on the right (the screenshot is
@@ -439,6 +599,9 @@ private slots:
         QVERIFY(!tray->isEnabled());
         QCOMPARE(tray->property("text").toString(), QStringLiteral("Keep running in the tray (no system tray)"));
         shoot(QStringLiteral("dashboard-menu"));
+        checkAccessible("menu open");
+        QVERIFY2(accessibleNames(QAccessible::MenuItem).contains(QStringLiteral("Quit")),
+                 qPrintable(accessibleNames(QAccessible::MenuItem).join(u'|')));
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         // Closed, the menu leaves the window's tree or stays there hidden.
         QTRY_VERIFY(!findIn(m_window->contentItem(), QStringLiteral("quitItem"))
@@ -505,6 +668,71 @@ private slots:
         QTest::qWait(50);  // the view's polish after the model's signals
         QCOMPARE(tree->property("contentY").toReal(), y);
         QCOMPARE(firstRow(), first);
+    }
+
+    // The pseudo-locale (every text in brackets and 40 % longer) at the smallest window: no text
+    // of the screen is cut off but those that elide by design (titles and addresses the user
+    // owns), and every text of the screen's own is translated.
+    void pseudoLocaleAtMinimumSize()
+    {
+        qputenv("KOLVEX_PSEUDO_LOCALE", "1");
+        QVERIFY(kolvex::ui::installTranslators());
+        const auto cleanup = qScopeGuard([this] {
+            qunsetenv("KOLVEX_PSEUDO_LOCALE");
+            for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+            m_engine.retranslate();
+            m_controller->selectFandom(1);
+            m_controller->selectFandom(0);
+        });
+        m_engine.retranslate();
+        // The rows' texts come from the models: shown afresh, they are made again, translated.
+        m_controller->selectFandom(1);
+        m_controller->selectFandom(0);
+        m_window->resize(780, 560);
+        QTest::qWait(200);
+        shoot(QStringLiteral("dashboard-pseudo"));
+
+        // Allowed: the user's own words and the platform's names (titles, file names, the address,
+        // the fandom), figures and versions, which elide where the row is fixed; a row's
+        // one-line subtitle; the breadcrumb's root, which gives way to the actions; the search
+        // hint (the field is its accessible name too).
+        const QSet<QString> elides{QStringLiteral("itemTitle"), QStringLiteral("setTitle"), QStringLiteral("variantTitle"),
+                                   QStringLiteral("assetFileName"), QStringLiteral("emailText"), QStringLiteral("fandomName"),
+                                   QStringLiteral("cidText"), QStringLiteral("daemonSubLine"), QStringLiteral("bannerErrorText"),
+                                   QStringLiteral("breadcrumbTitle"), QStringLiteral("breadcrumbRoot"), QStringLiteral("appVersionText"),
+                                   QStringLiteral("itemSubtitle"), QStringLiteral("heroTitle"), QStringLiteral("diagValue")};
+        QQuickItem *search = find(QStringLiteral("searchField"));
+        QList<QQuickItem *> all;
+        collect(m_window->contentItem(), all);
+        auto *tree = find(QStringLiteral("collectionTree"));
+        QStringList clipped, untranslated;
+        for (QQuickItem *item : std::as_const(all)) {
+            if (!item->inherits("QQuickText") || !item->isVisible() || item->opacity() == 0 || search->isAncestorOf(item))
+                continue;
+            const QString text = item->property("text").toString();
+            if (text.trimmed().isEmpty())
+                continue;
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const bool inTree = tree && tree->isAncestorOf(item);
+            if (inTree && !tree->mapRectToScene(tree->boundingRect()).intersects(rect))
+                continue;  // a row scrolled out of view
+            if (!elides.contains(item->objectName()) && item->property("truncated").toBool())
+                clipped.append(item->objectName() + u'=' + text);
+            else if (!inTree && !QRectF(0, 0, m_window->width(), m_window->height()).contains(rect.adjusted(1, 1, -1, -1)))
+                clipped.append(item->objectName() + u'=' + text + QStringLiteral(" (outside the window)"));
+            static const QRegularExpression word(QStringLiteral("[A-Za-z]{3}"));
+            if (!elides.contains(item->objectName()) && !text.contains(u'[') && text.contains(word))
+                untranslated.append(item->objectName() + u'=' + text);
+        }
+        for (const QString &text : std::as_const(clipped))
+            qInfo().noquote() << "clipped:" << text;
+        for (const QString &text : std::as_const(untranslated))
+            qInfo().noquote() << "untranslated:" << text;
+        QCOMPARE(clipped.join(u"|"), QString());
+        QCOMPARE(untranslated.join(u"|"), QString());
     }
 };
 

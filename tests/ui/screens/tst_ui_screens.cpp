@@ -1,4 +1,7 @@
+#include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -13,11 +16,13 @@
 
 #include <memory>
 
+#include "../a11y_walk.h"
 #include "../login_controller/fake_sign_in.h"
 #include "config/app_version.h"
 #include "fonts.h"
 #include "screens/login_controller.h"
 #include "support/test_support.h"
+#include "translations.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 
@@ -210,6 +215,139 @@ private slots:
         QVERIFY(!messageBox->isVisible());
     }
 
+    // What a screen reader is handed: every interactive node of the login screen has a name,
+    // with its error shown too.
+    void loginAccessibleTree()
+    {
+        FakeSignIn fake;
+        LoginController controller(fake);
+        Scene scene;
+        QVERIFY(scene.load(loginBody, 1180, 780, &controller));
+        const auto nodes = kolvex::test::accessibleNodes(scene.window.get());
+        QCOMPARE(kolvex::test::unnamedInteractive(nodes).join(u"|"), QString());
+        QVERIFY2(kolvex::test::namedInteractiveCount(nodes) >= 6,
+                 qPrintable(QString::number(kolvex::test::namedInteractiveCount(nodes))));
+        qInfo("login: %d named interactive nodes", kolvex::test::namedInteractiveCount(nodes));
+
+        // The password field is a password edit (a screen reader does not echo it) and still
+        // says what it is for.
+        QAccessibleInterface *password = QAccessible::queryAccessibleInterface(scene.find(QStringLiteral("passwordField")));
+        QVERIFY(password);
+        QCOMPARE(password->role(), QAccessible::EditableText);
+        QVERIFY(password->state().passwordEdit);
+        QCOMPARE(kolvex::test::spokenName(password), QStringLiteral("Password"));
+
+        controller.submit(QStringLiteral("not an email"), QStringLiteral("123456"));
+        QTRY_VERIFY(scene.find(QStringLiteral("messageBox"))->isVisible());
+        QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(scene.find(QStringLiteral("messageBox")));
+        QVERIFY(alert);
+        QCOMPARE(alert->role(), QAccessible::AlertMessage);
+        QCOMPARE(alert->text(QAccessible::Name), LoginController::invalidEmailMessage());
+        QCOMPARE(kolvex::test::unnamedInteractive(kolvex::test::accessibleNodes(scene.window.get())).join(u"|"), QString());
+    }
+
+    // Tab walks the form in visual order and comes round; Shift+Tab walks it back; Enter on a
+    // focused button activates it; the ring shows on the focused control.
+    void loginTabOrder()
+    {
+        FakeSignIn fake;
+        LoginController controller(fake);
+        Scene scene;
+        QVERIFY(scene.load(loginBody, 1180, 780, &controller));
+        auto *email = scene.find(QStringLiteral("emailField"));
+        QStringList withoutRing;
+        const QStringList ring = kolvex::test::tabRing(scene.window.get(), email, &withoutRing);
+        QVERIFY2(withoutRing.isEmpty(), qPrintable(QStringLiteral("no focus ring on: ") + withoutRing.join(QStringLiteral(", "))));
+        const QStringList expected{QStringLiteral("Email"), QStringLiteral("Password"), QStringLiteral("Show password"),
+                                   QStringLiteral("Sign in"), QStringLiteral("Continue with Google"),
+                                   QStringLiteral("Privacy")};
+        QCOMPARE(ring, expected);
+
+        QTest::keyClick(scene.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(scene.window->activeFocusItem(), scene.find(QStringLiteral("privacyLink")));
+
+        // Enter on the focused eye button shows the password; the focus ring shows.
+        scene.find(QStringLiteral("eyeButton"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(scene.window.get(), Qt::Key_Return);
+        QVERIFY(!controller.obscurePassword());
+        scene.shoot(QStringLiteral("login-focus-ring"));
+        QTest::keyClick(scene.window.get(), Qt::Key_Space);
+        QVERIFY(controller.obscurePassword());
+    }
+
+    // In German the screen shows the German catalog's texts, the controller's messages included.
+    void loginInGerman()
+    {
+        QVERIFY(kolvex::ui::installTranslators(QLocale(QLocale::German, QLocale::Germany)));
+        const auto cleanup = qScopeGuard([] {
+            for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        });
+        FakeSignIn fake;
+        LoginController controller(fake);
+        Scene scene;
+        QVERIFY(scene.load(loginBody, 1180, 780, &controller));
+        controller.submit(QStringLiteral("not an email"), QStringLiteral("123456"));
+        for (const char *name : {"welcomeTitle", "signInButton", "messageText"})
+            QVERIFY2(scene.find(QString::fromLatin1(name)), name);
+        QCOMPARE(scene.find(QStringLiteral("welcomeTitle"))->property("text").toString(), QStringLiteral("Willkommen zurück."));
+        QCOMPARE(scene.find(QStringLiteral("signInButton"))->property("text").toString(), QStringLiteral("Anmelden"));
+        QCOMPARE(scene.find(QStringLiteral("messageText"))->property("text").toString(),
+                 QStringLiteral("Bitte gib eine gültige E-Mail-Adresse ein."));
+        scene.shoot(QStringLiteral("login-de"));
+    }
+
+    // The pseudo-locale (every text 40 % longer, in brackets) at the smallest window: every text
+    // is translated (bracketed) and none is cut off, but for the allow-listed ones that elide
+    // by design.
+    void loginPseudoLocaleAtMinimumSize()
+    {
+        qputenv("KOLVEX_PSEUDO_LOCALE", "1");
+        QVERIFY(kolvex::ui::installTranslators());
+        const auto cleanup = qScopeGuard([] {
+            qunsetenv("KOLVEX_PSEUDO_LOCALE");
+            for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        });
+        FakeSignIn fake;
+        LoginController controller(fake);
+        Scene scene;
+        QVERIFY(scene.load(loginBody, 780, 560, &controller));
+        controller.submit(QStringLiteral("not an email"), QStringLiteral("123456"));
+        QVERIFY(QQuickTest::qWaitForPolish(scene.window.get()));
+        scene.shoot(QStringLiteral("login-pseudo"));
+
+        // Texts that are not the app's own words: the version and platform line.
+        const QSet<QString> allowed{QStringLiteral("footerText")};
+        const QRectF windowRect(0, 0, scene.window->width(), scene.window->height());
+        QStringList clipped, untranslated;
+        for (QQuickItem *item : scene.window->contentItem()->findChildren<QQuickItem *>()) {
+            if (!item->inherits("QQuickText") || !item->isVisible() || allowed.contains(item->objectName()))
+                continue;
+            const QString text = item->property("text").toString();
+            if (text.trimmed().isEmpty())
+                continue;
+            // Hidden inside an invisible parent.
+            bool shown = true;
+            for (QQuickItem *p = item; p; p = p->parentItem())
+                shown = shown && p->isVisible() && p->opacity() > 0;
+            if (!shown)
+                continue;
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (item->property("truncated").toBool() || !windowRect.contains(rect.adjusted(1, 1, -1, -1)))
+                clipped.append(text);
+            static const QRegularExpression word(QStringLiteral("[A-Za-z]{2}"));
+            if (!text.contains(u'[') && text.contains(word))
+                untranslated.append(text);
+        }
+        QCOMPARE(clipped.join(u"|"), QString());
+        QCOMPARE(untranslated.join(u"|"), QString());
+    }
+
     void emptyState()
     {
         Scene scene;
@@ -217,6 +355,14 @@ private slots:
                            " userLabel: \"collector@example.com\" }",
                            1180, 780));
         scene.shoot(QStringLiteral("empty-state"));
+
+        // Every control named, reached with Tab in visual order, each showing its ring.
+        QCOMPARE(kolvex::test::unnamedInteractive(kolvex::test::accessibleNodes(scene.window.get())).join(u"|"), QString());
+        QStringList withoutRing;
+        const QStringList ring = kolvex::test::tabRing(scene.window.get(), scene.find(QStringLiteral("signOutButton")), &withoutRing);
+        QCOMPARE(ring, QStringList({QStringLiteral("Sign out"), QStringLiteral("Browse Kolvex"),
+                                    QStringLiteral("Refresh collection"), QStringLiteral("Switch account")}));
+        QVERIFY2(withoutRing.isEmpty(), qPrintable(QStringLiteral("no focus ring on: ") + withoutRing.join(QStringLiteral(", "))));
 
         auto *empty = scene.find<QQuickItem>(QStringLiteral("emptyState"));
         QVERIFY(empty);
