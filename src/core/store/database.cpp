@@ -33,7 +33,7 @@ int userVersion(sqlite3 *db)
     return static_cast<int>(s.columnInt64(0));
 }
 
-// Brings a file of version 0 or 1 to the current schema, in one transaction so a crash
+// Brings a file of an older version to the current schema, in one transaction so a crash
 // leaves either the old or the new schema. The version is read again inside the transaction:
 // another connection may have migrated the file meanwhile.
 void migrate(sqlite3 *db)
@@ -46,11 +46,22 @@ void migrate(sqlite3 *db)
                  "CREATE TABLE pins (nft_id TEXT NOT NULL, asset_url TEXT NOT NULL, cid TEXT NOT NULL, "
                  "pinned_at DATETIME, status TEXT NOT NULL, error_message TEXT, "
                  "PRIMARY KEY (nft_id, asset_url))");
-        } else if (version < kSchemaVersion) {
+        } else if (version < 2) {
             exec(db, "ALTER TABLE pins ADD COLUMN error_message TEXT");
         }
-        if (version < kSchemaVersion)
-            exec(db, "PRAGMA user_version = 2");
+        if (version < 3) {
+            // One row per asset and remote pinning service: the service's request id (NULL until
+            // it gave one), its status and reason, when to ask again (ms since the epoch), how many
+            // checks found the status unchanged, and whether a request went out unanswered.
+            exec(db,
+                 "CREATE TABLE remote_pins (service_id TEXT NOT NULL, nft_id TEXT NOT NULL, "
+                 "asset_url TEXT NOT NULL, cid TEXT NOT NULL, request_id TEXT, status TEXT NOT NULL, "
+                 "reason TEXT, next_check_at INTEGER NOT NULL DEFAULT 0, "
+                 "stable_checks INTEGER NOT NULL DEFAULT 0, requesting INTEGER NOT NULL DEFAULT 0, "
+                 "PRIMARY KEY (service_id, nft_id, asset_url))");
+        }
+        if (version < 3)
+            exec(db, "PRAGMA user_version = 3");
         exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

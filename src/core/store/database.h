@@ -22,7 +22,7 @@ public:
     using AppError::AppError;
 };
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 namespace detail {
 

@@ -144,7 +144,7 @@ private slots:
                  QStringList({"1", "1", "1", "0", "1", "0"}));
         QCOMPARE(raw.column("SELECT pk FROM pragma_table_info('pins') ORDER BY cid"),
                  QStringList({"1", "2", "0", "0", "0", "0"}));
-        QCOMPARE(raw.column("PRAGMA user_version"), QStringList({"2"}));
+        QCOMPARE(raw.column("PRAGMA user_version"), QStringList({QString::number(kSchemaVersion)}));
         QCOMPARE(raw.column("PRAGMA journal_mode"), QStringList({"wal"}));
     }
 
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(pins[1].cid, QStringLiteral("bafyV"));
         closeAppDatabaseForTesting();
         RawDb raw(databasePath());
-        QCOMPARE(raw.column("PRAGMA user_version"), QStringList({"2"}));
+        QCOMPARE(raw.column("PRAGMA user_version"), QStringList({QString::number(kSchemaVersion)}));
         QCOMPARE(raw.column("SELECT error_message FROM pins"), QStringList({"<null>", "<null>"}));
     }
 
@@ -225,7 +225,9 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("newer schema") << "version3" << "has schema version 3, newer than this app supports";
+        QTest::newRow("newer schema") << "newer"
+                                      << QStringLiteral("has schema version %1, newer than this app supports")
+                                             .arg(kSchemaVersion + 1);
         QTest::newRow("not a database") << "garbage" << "file is not a database";
     }
 
@@ -235,10 +237,10 @@ private slots:
         QFETCH(QString, expected);
         TempHome home;
         QDir().mkpath(appDir());
-        if (kind == "version3") {
+        if (kind == "newer") {
             RawDb raw(databasePath());
             raw.exec("CREATE TABLE pins (x TEXT)");
-            raw.exec("PRAGMA user_version = 3");
+            raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion + 1).toUtf8().constData());
         } else {
             QFile f(databasePath());
             QVERIFY(f.open(QIODevice::WriteOnly));
