@@ -16,6 +16,7 @@
 #include "dashboard/pin_run_controller.h"
 #include "dashboard/toaster.h"
 #include "ipfs/kubo_service.h"
+#include "replication/replication_controller.h"
 #include "screens/login_controller.h"
 #include "startup/kolvex_ipfs_app.h"
 #include "util/log_book.h"
@@ -125,6 +126,20 @@ struct ForeignArchiveController {
     QML_FOREIGN(kolvex::ArchiveController)
     QML_NAMED_ELEMENT(ArchiveController)
     QML_UNCREATABLE("part of the DashboardController")
+};
+
+struct ForeignReplicationController {
+    Q_GADGET
+    QML_FOREIGN(kolvex::ReplicationController)
+    QML_NAMED_ELEMENT(ReplicationController)
+    QML_UNCREATABLE("start-up makes it")
+};
+
+struct ForeignReplicationServicesModel {
+    Q_GADGET
+    QML_FOREIGN(kolvex::ReplicationServicesModel)
+    QML_NAMED_ELEMENT(ReplicationServicesModel)
+    QML_UNCREATABLE("part of the ReplicationController")
 };
 
 }  // namespace kolvex::ui
