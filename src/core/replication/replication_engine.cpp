@@ -179,6 +179,11 @@ QCoro::Task<> ReplicationEngine::runLoop()
                 m_resumeAt = 0;
                 if (outcome.again || m_collectionDirty || m_retryFailed)
                     continue;
+                if (!m_collectionKnown) {
+                    co_await waker->sleep(-1);
+                    ensureAlive(alive);
+                    continue;
+                }
                 int pending = 0;
                 for (const RemotePinRow &row : std::as_const(m_rows))
                     if ((row.status == RemoteStatus::queued || row.status == RemoteStatus::pinning)
@@ -239,8 +244,10 @@ QCoro::Task<ReplicationEngine::PassOutcome> ReplicationEngine::pass()
             co_await loadRows();
             ensureAlive(alive);
         }
-        if (!m_collectionKnown)
+        if (!m_collectionKnown) {
+            setState(State::working, tr("Waiting for the collection"));
             co_return outcome;
+        }
         setState(State::working, tr("Replicating"));
         co_await applyCollection();
         ensureAlive(alive);
