@@ -13,17 +13,12 @@
 namespace kolvex {
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("PinningService", text);
-}
-
 [[noreturn]] void badAnswer(const QString &what, int status = 200)
 {
     PinningServiceError::Details details;
     details.kind = PinningServiceError::Kind::badAnswer;
     details.status = status;
-    throw PinningServiceError(tr("The service's answer is not a pinning service answer: %1").arg(what), details);
+    throw PinningServiceError(QCoreApplication::translate("PinningService", "The service's answer is not a pinning service answer: %1").arg(what), details);
 }
 
 QJsonObject objectOf(const QByteArray &body)
@@ -141,17 +136,17 @@ EndpointCheck normaliseEndpoint(const QString &text)
         trimmed.chop(1);
     const QUrl url(trimmed, QUrl::StrictMode);
     if (trimmed.isEmpty() || !url.isValid() || url.host().isEmpty())
-        return {{}, tr("Enter the service's address, such as https://pinning.example/api/v1")};
+        return {{}, QCoreApplication::translate("PinningService", "Enter the service's address, such as https://pinning.example/api/v1")};
     if (!url.query().isEmpty() || !url.fragment().isEmpty() || !url.userInfo().isEmpty())
-        return {{}, tr("The address must not carry a query, a fragment or credentials")};
+        return {{}, QCoreApplication::translate("PinningService", "The address must not carry a query, a fragment or credentials")};
     const QString scheme = url.scheme().toLower();
     if (scheme == u"https")
         return {url, {}};
     if (scheme == u"http" && isLoopbackHost(url.host()))
         return {url, {}};
     if (scheme == u"http")
-        return {{}, tr("The address must start with https:// (plain http is only for this computer)")};
-    return {{}, tr("The address must start with https://")};
+        return {{}, QCoreApplication::translate("PinningService", "The address must start with https:// (plain http is only for this computer)")};
+    return {{}, QCoreApplication::translate("PinningService", "The address must start with https://")};
 }
 
 QString remoteStatusName(RemoteStatus status)
@@ -270,14 +265,14 @@ PinningServiceError failureOfAnswer(const net::Response &response)
     case net::Outcome::responseTimeout:
     case net::Outcome::idleTimeout:
         details.kind = PinningServiceError::Kind::timedOut;
-        return PinningServiceError(tr("The service did not answer in time"), details);
+        return PinningServiceError(QCoreApplication::translate("PinningService", "The service did not answer in time"), details);
     case net::Outcome::tooLarge:
         details.kind = PinningServiceError::Kind::tooLarge;
         details.status = response.status;
-        return PinningServiceError(tr("The service's answer is too large (over 1 MiB)"), details);
+        return PinningServiceError(QCoreApplication::translate("PinningService", "The service's answer is too large (over 1 MiB)"), details);
     default:
         details.kind = PinningServiceError::Kind::unreachable;
-        return PinningServiceError(tr("Could not connect to the service: %1").arg(shownServiceText(response.errorText)),
+        return PinningServiceError(QCoreApplication::translate("PinningService", "Could not connect to the service: %1").arg(shownServiceText(response.errorText)),
                                    details);
     }
     details.status = response.status;
@@ -290,15 +285,15 @@ PinningServiceError failureOfAnswer(const net::Response &response)
     if (!details.details.isEmpty())
         words = words.isEmpty() ? details.details : QStringLiteral("%1: %2").arg(details.reason, details.details);
     if (words.isEmpty())
-        return PinningServiceError(tr("The service answered %1").arg(statusLine(response)), details);
-    return PinningServiceError(tr("The service answered %1: %2").arg(statusLine(response), shownServiceText(words)),
+        return PinningServiceError(QCoreApplication::translate("PinningService", "The service answered %1").arg(statusLine(response)), details);
+    return PinningServiceError(QCoreApplication::translate("PinningService", "The service answered %1: %2").arg(statusLine(response), shownServiceText(words)),
                                details);
 }
 
 QString describeServiceError(const PinningServiceError &error)
 {
     if (error.kind() == PinningServiceError::Kind::unauthorized)
-        return tr("The service refused the access token");
+        return QCoreApplication::translate("PinningService", "The service refused the access token");
     return error.message();
 }
 
@@ -389,7 +384,7 @@ QCoro::Task<ConnectionCheck> PinningServiceApi::testConnection()
         QList<std::pair<QString, QString>> query{{QStringLiteral("limit"), QStringLiteral("1")}};
         const net::Response response = co_await exchange(net::Request::get(url(QStringLiteral("/pins"), query)));
         remotePinListOfJson(response.body);
-        co_return ConnectionCheck{true, tr("Connected")};
+        co_return ConnectionCheck{true, QCoreApplication::translate("PinningService", "Connected")};
     } catch (const PinningServiceError &e) {
         co_return ConnectionCheck{false, describeServiceError(e)};
     }

@@ -10,18 +10,13 @@
 namespace kolvex {
 namespace {
 
-QString tr(const char *text, int n = -1)
-{
-    return QCoreApplication::translate("ReplicationController", text, nullptr, n);
-}
-
 QString statusText(RemoteStatus status)
 {
     switch (status) {
-    case RemoteStatus::queued: return tr("queued");
-    case RemoteStatus::pinning: return tr("pinning");
-    case RemoteStatus::pinned: return tr("pinned");
-    case RemoteStatus::failed: return tr("failed");
+    case RemoteStatus::queued: return QCoreApplication::translate("kolvex::ReplicationController", "queued");
+    case RemoteStatus::pinning: return QCoreApplication::translate("kolvex::ReplicationController", "pinning");
+    case RemoteStatus::pinned: return QCoreApplication::translate("kolvex::ReplicationController", "pinned");
+    case RemoteStatus::failed: return QCoreApplication::translate("kolvex::ReplicationController", "failed");
     }
     return {};
 }
