@@ -46,7 +46,8 @@ KuboPeer::KuboPeer(const QStringList &extraEnv)
     QJsonObject addresses = config.value("Addresses").toObject();
     addresses["API"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
     addresses["Gateway"] = QStringLiteral("/ip4/127.0.0.1/tcp/0");
-    addresses["Swarm"] = QJsonArray{};
+    // A swarm on loopback only, so other test nodes can reach this one and nothing else can.
+    addresses["Swarm"] = QJsonArray{QStringLiteral("/ip4/127.0.0.1/tcp/0")};
     config["Addresses"] = addresses;
     if (!configFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_failure = QStringLiteral("cannot write fake-kubo config");

@@ -168,6 +168,12 @@ QCoro::Task<Response> send(Request request)
             break;
         }
     });
+    if (limits.total.count() > 0) {
+        auto *deadline = new QTimer(r);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, r, [abortAs] { abortAs(Outcome::totalTimeout); });
+        deadline->start(limits.total);
+    }
     auto enter = [timer, exchange](Phase phase, std::chrono::milliseconds limit) {
         exchange->phase = phase;
         timer->start(limit);

@@ -38,6 +38,9 @@ struct Limits {
     std::chrono::milliseconds response{std::chrono::seconds(30)};
     // Longest silence while the body goes out or comes in.
     std::chrono::milliseconds idle{std::chrono::seconds(30)};
+    // The whole exchange, however steadily data flows (a node streaming progress while it looks
+    // for a CID); zero: none.
+    std::chrono::milliseconds total{0};
 };
 
 struct Request {
@@ -67,6 +70,7 @@ enum class Outcome {
     connectTimeout,
     responseTimeout,
     idleTimeout,
+    totalTimeout,    // Limits::total ran out
     tooLarge,
     transportError,  // refused, reset, closed early, name not found, TLS failure...
     stopped,         // the body consumer (Request::onBody) wanted no more

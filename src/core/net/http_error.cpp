@@ -50,6 +50,9 @@ QString failureText(const Response &response, const QUrl &url, const Limits &lim
     case Outcome::idleTimeout:
         return describe(QStringLiteral("receive timeout"),
                         QStringLiteral("no data received for %1 ms").arg(limits.idle.count()), url);
+    case Outcome::totalTimeout:
+        return describe(QStringLiteral("timeout"),
+                        QStringLiteral("no complete answer within %1 ms").arg(limits.total.count()), url);
     case Outcome::tooLarge:
         return describe(QStringLiteral("too large"),
                         response.contentLength >= 0 ? QStringLiteral("%1 bytes announced").arg(response.contentLength)

@@ -4,7 +4,10 @@
 #include "pinning/asset_keys.h"
 #include "pinning/failure_text.h"
 #include "ipfs/cid.h"
+#include "util/logging.h"
 
+#include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QSet>
 
 #include <QCoroTimer>
@@ -26,6 +29,57 @@ PinService::PinService(Database &database, QUrl daemonApiUrl, std::chrono::milli
       m_client(connectTimeout, receiveTimeout)
 {
 }
+
+QString timeLimitText(std::chrono::milliseconds limit)
+{
+    const qint64 seconds = (limit.count() + 500) / 1000;
+    if (seconds >= 60 && seconds % 60 == 0)
+        return QStringLiteral("%1 min").arg(seconds / 60);
+    return QStringLiteral("%1 s").arg(seconds);
+}
+
+namespace {
+
+// Why a CDN answer gave no picture, in a few words.
+QString cdnReasonOf(const net::Response &answer)
+{
+    switch (answer.outcome) {
+    case net::Outcome::answered:
+        return QStringLiteral("HTTP %1").arg(answer.status);
+    case net::Outcome::connectTimeout:
+    case net::Outcome::responseTimeout:
+    case net::Outcome::idleTimeout:
+    case net::Outcome::totalTimeout:
+        return QStringLiteral("timed out");
+    case net::Outcome::tooLarge:
+        return QStringLiteral("too large");
+    case net::Outcome::unsupportedUrl:
+        return QStringLiteral("not a web address");
+    case net::Outcome::stopped:
+        return QStringLiteral("stopped");
+    case net::Outcome::transportError:
+        break;
+    }
+    if (answer.networkError == QNetworkReply::ConnectionRefusedError)
+        return QStringLiteral("connection refused");
+    if (answer.networkError == QNetworkReply::RemoteHostClosedError)
+        return QStringLiteral("connection closed");
+    if (answer.networkError == QNetworkReply::HostNotFoundError)
+        return QStringLiteral("host not found");
+    return QStringLiteral("connection failed");
+}
+
+const QString kWrongBytes = QStringLiteral("bytes of another CID");
+
+// The start of a failure text of a network fetch: what was wrong with the CDN.
+QString cdnPart(const QString &reason)
+{
+    if (reason == kWrongBytes)
+        return QStringLiteral("The CDN's copy is wrong (its bytes are not this CID)");
+    return QStringLiteral("Not on the CDN (%1)").arg(reason);
+}
+
+}  // namespace
 
 void PinService::noteFailure(const NodeError &error) const
 {
@@ -120,53 +174,145 @@ QCoro::Task<PinService::Download> PinService::download(PinHttpClient client, QSt
                 break;
             pacing->started(host);
         }
+        result.cdnReason = cdnReasonOf(answer);
         answer = client.checked(std::move(answer), url, maxBytes);
         if (answer.status != 200)
             throw PinFailure(QStringLiteral("CDN download failed (%1)").arg(answer.status));
         // An error page served with 200 would be pinned in place of the picture.
-        if (answer.contentType.trimmed().toLower().startsWith("text/html"))
+        if (answer.contentType.trimmed().toLower().startsWith("text/html")) {
+            result.cdnReason = QStringLiteral("a web page");
             throw PinFailure(QStringLiteral("CDN answered with a web page, not an image"));
+        }
         const std::optional<QString> fileName = uploadFileName(url);
-        if (!fileName)
+        if (!fileName) {
+            result.cdnReason = QStringLiteral("no file name in its address");
             throw PinFailure(QStringLiteral("asset URL has no file name: %1").arg(assetUrl));
+        }
         result.fileName = *fileName;
         result.body = std::move(answer.body);
     } catch (...) {
         result.failure = failureTextOf(std::current_exception());
+        if (result.cdnReason.isEmpty())
+            result.cdnReason = QStringLiteral("not a web address");
     }
     co_return result;
 }
 
-QCoro::Task<> PinService::pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid,
-                                   const Download &download)
+QCoro::Task<QString> PinService::addDownloaded(const Download &download)
 {
-    QString cid;
     try {
-        cid = co_await m_node.add(download.fileName, download.body, m_client.limits());
+        co_return co_await m_node.add(download.fileName, download.body, m_client.limits());
     } catch (const NodeError &e) {
         noteFailure(e);
         throw;
     }
-
-    // The same CID in another multibase (a node answering base58btc) is the expected one.
-    if (sameCid(cid, expectedCid))
-        co_await repository.updateStatus(nftId, assetUrl, PinStatus::pinned);
-    else
-        co_await repository.updateCidAndMarkPinned(nftId, assetUrl, cid);
 }
 
-QCoro::Task<> PinService::addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download)
+bool PinService::mayFetchFromNetwork(const QString &expectedCid) const
+{
+    return networkFetch.enabled && decodeCid(expectedCid).has_value();
+}
+
+QCoro::Task<PinService::Outcome> PinService::addAndRecord(QString nftId, QString assetUrl, QString expectedCid,
+                                                          Download download, std::function<bool()> shouldCancel)
 {
     std::optional<QString> failure = std::move(download.failure);
+    // A failure of the CDN may be mended from the network; one of the node's own may not.
+    const bool cdnFailed = failure.has_value();
+    std::optional<QString> wrongCid;
     if (!failure) {
         try {
-            co_await pinSteps(nftId, assetUrl, expectedCid, download);
-            co_return;
+            const QString cid = co_await addDownloaded(download);
+            // The same CID in another multibase (a node answering base58btc) is the expected one.
+            if (sameCid(cid, expectedCid)) {
+                co_await repository.markPinned(nftId, assetUrl, PinSource::cdn);
+                co_return Outcome::recorded;
+            }
+            if (!mayFetchFromNetwork(expectedCid)) {
+                co_await repository.markPinned(nftId, assetUrl, PinSource::cdn, cid);
+                co_return Outcome::recorded;
+            }
+            wrongCid = cid;
         } catch (...) {
             failure = failureTextOf(std::current_exception());
         }
     }
+    if (wrongCid) {
+        const Outcome outcome = co_await fetchFromNetwork(nftId, assetUrl, expectedCid, kWrongBytes, shouldCancel);
+        // The CDN's bytes were added (and pinned) before they could be checked: they go again,
+        // unless another row holds that very CID.
+        const bool heldByAnotherRow = co_await repository.isCidPinned(*wrongCid);
+        if (!heldByAnotherRow) {
+            try {
+                co_await m_node.pinRm(*wrongCid, m_client.limits());
+            } catch (const NodeError &e) {
+                noteFailure(e);
+                qCWarning(lcPin).noquote() << QStringLiteral("The CDN's wrong copy %1 stays on the node: %2").arg(*wrongCid, e.message());
+            }
+        }
+        co_return outcome;
+    }
+    if (cdnFailed && mayFetchFromNetwork(expectedCid))
+        co_return co_await fetchFromNetwork(nftId, assetUrl, expectedCid, download.cdnReason, shouldCancel);
     co_await repository.updateError(nftId, assetUrl, recordedFailureText(*failure));
+    co_return Outcome::recorded;
+}
+
+QCoro::Task<PinService::Outcome> PinService::fetchFromNetwork(QString nftId, QString assetUrl, QString expectedCid,
+                                                              QString cdnReason, std::function<bool()> shouldCancel)
+{
+    const QString key = pinKey(nftId, assetUrl);
+    const std::chrono::milliseconds limit = networkFetch.timeLimit;
+    auto blocks = std::make_shared<qint64>(0);
+    auto onProgress = [this, key, blocks](qint64 count) {
+        *blocks = count;
+        if (onNetworkProgress)
+            onNetworkProgress(key, count);
+    };
+    auto cancelled = std::make_shared<bool>(false);
+    auto stop = [shouldCancel, cancelled] {
+        *cancelled = *cancelled || (shouldCancel && shouldCancel());
+        return *cancelled;
+    };
+    // However steadily the node reports progress, the fetch ends at the limit.
+    net::Limits limits = m_client.limits();
+    limits.response = limits.idle = limits.total = limit;
+    qCInfo(lcPin).noquote() << QStringLiteral("%1: the CDN failed (%2); fetching %3 from the node's peers").arg(key, cdnReason, expectedCid);
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<QString> failure;
+    try {
+        co_await m_node.pinAdd(expectedCid, onProgress, stop, limits);
+    } catch (const UnsupportedCallError &) {
+        failure = cdnPart(cdnReason) + QStringLiteral(", and this IPFS node cannot fetch by CID.");
+    } catch (const NodeError &e) {
+        noteFailure(e);
+        if (!*cancelled) {
+            const bool timedOut = !e.answered() && !e.refused() && clock.elapsed() >= limit.count() * 9 / 10;
+            if (timedOut && *blocks == 0)
+                failure = cdnPart(cdnReason) + QStringLiteral(" and no peer had it within %1.").arg(timeLimitText(limit));
+            else if (timedOut)
+                failure = cdnPart(cdnReason) + QStringLiteral(", and peers sent only part of it (%1 blocks) within %2.")
+                                                   .arg(*blocks).arg(timeLimitText(limit));
+            else
+                failure = cdnPart(cdnReason) + QStringLiteral(", and the node could not fetch it: ") + e.message();
+        }
+    } catch (...) {
+        failure = cdnPart(cdnReason) + QStringLiteral(", and the node could not fetch it: ") +
+                  failureTextOf(std::current_exception());
+    }
+    if (*cancelled) {
+        qCInfo(lcPin).noquote() << QStringLiteral("%1: network fetch cancelled").arg(key);
+        co_return Outcome::cancelled;
+    }
+    if (failure) {
+        qCInfo(lcPin).noquote() << QStringLiteral("%1: %2").arg(key, *failure);
+        co_await repository.updateError(nftId, assetUrl, recordedFailureText(*failure));
+        co_return Outcome::recorded;
+    }
+    qCInfo(lcPin).noquote() << QStringLiteral("%1: pinned from the network in %2 ms (%3 blocks)").arg(key).arg(clock.elapsed()).arg(*blocks);
+    co_await repository.markPinned(nftId, assetUrl, PinSource::network, QString(), cdnReason);
+    co_return Outcome::recorded;
 }
 
 QCoro::Task<> PinService::pinAsset(QString nftId, QString assetUrl, QString expectedCid)
@@ -260,7 +406,9 @@ QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::fu
         // A failed download ends the run after its row: nothing more to fetch.
         if (!fetched.failure)
             launch();
-        co_await addAndRecord(row.nftId, row.assetUrl, row.cid, std::move(fetched));
+        // Cancel reaches into a network fetch: that row stays pending and the run ends.
+        if (co_await addAndRecord(row.nftId, row.assetUrl, row.cid, std::move(fetched), shouldCancel) == Outcome::cancelled)
+            co_return;
         const std::optional<Pin> after = co_await repository.getOne(row.nftId, row.assetUrl);
         ++completed;
         if (!after)

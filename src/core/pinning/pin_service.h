@@ -46,6 +46,16 @@ struct CollectionAsset {
 QList<CollectionAsset> collectionAssets(const QList<OwnedPrint> &prints, const QList<SetDocument> &sets,
                                        std::exception_ptr *error = nullptr);
 
+// Fetching an asset by its CID from the node's peers when the CDN cannot give its bytes.
+struct NetworkFetch {
+    bool enabled = true;
+    // How long the node may look for the CID among its peers.
+    std::chrono::milliseconds timeLimit = std::chrono::minutes(2);
+};
+
+// "2 min", "45 s": a time limit as failure texts name it.
+QString timeLimitText(std::chrono::milliseconds limit);
+
 // Moves image assets into the local IPFS daemon and out of it, recording each asset's state
 // in its pins row. Built once at start-up; the dashboard is its only caller.
 class PinService {
@@ -69,14 +79,20 @@ public:
     int downloadsPerHost = CdnPacing::kMostPerHost;
     // Tries of one Pin All download while its host answers that it is busy (429, 503).
     static constexpr int kDownloadAttempts = 3;
+    // When the CDN fails (no answer, an error status, a web page, bytes of another CID), the
+    // node is asked to pin the document's CID from its peers instead, within the time limit.
+    NetworkFetch networkFetch;
+    // Told while a network fetch goes on: the row's pin key and the blocks the node has fetched.
+    std::function<void(const QString &pinKey, qint64 blocks)> onNetworkProgress;
 
     // Writes a pending row for every asset of the owned items' sets that is not pinned yet, in
     // one transaction. Raises database failures (nothing is written then) and AssetTypeError
     // (the rows of the assets before the unreadable item are written).
     QCoro::Task<> enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets);
 
-    // Downloads the asset, adds it to the daemon and marks the row pinned, or records the
-    // failure text in the row. Only a failure to record the failure reaches the caller.
+    // Downloads the asset, adds it to the daemon and marks the row pinned (from the network by
+    // its CID when the CDN fails), or records the failure text in the row. Only a failure to
+    // record the failure reaches the caller.
     QCoro::Task<> pinAsset(QString nftId, QString assetUrl, QString expectedCid);
 
     // Asks the daemon to drop the pin, then sets the row back to pending. When the daemon cannot
@@ -90,8 +106,9 @@ public:
     // write happens in its row's turn, so nothing is added or written out of order; with
     // onlyKeys, only the pending rows whose pin key is in it (the signed-in collection's: rows
     // another account left in the table are not this one's to pin or to report).
-    // Ends at the first failed asset, when shouldCancel() holds before an asset, or when the
-    // generator is destroyed between events. A database failure ends it with that error.
+    // Ends at the first failed asset, when shouldCancel() holds before an asset or during a
+    // network fetch (that row stays pending, without an event), or when the generator is
+    // destroyed between events. A database failure ends it with that error.
     QCoro::AsyncGenerator<PinProgress> pinAllPendingWithProgress(std::function<bool()> shouldCancel,
                                                                  std::optional<QSet<QString>> onlyKeys = std::nullopt);
 
@@ -114,17 +131,27 @@ private:
         QString fileName;
         QByteArray body;
         std::optional<QString> failure;
+        // The failure in a few words, for the texts of a network fetch ("HTTP 404").
+        QString cdnReason;
     };
+    enum class Outcome { recorded, cancelled };
     // Static, its client by value: a download a stopped run dropped ends on its own, perhaps
     // after the service is gone.
     // With pacing, the download waits out its host's pause and is tried again while the host
     // answers that it is busy.
     static QCoro::Task<Download> download(PinHttpClient client, QString assetUrl, qint64 maxBytes,
                                           std::shared_ptr<CdnPacing> pacing = {});
-    // Adds a downloaded asset and records the outcome in its row (the failure, when it failed).
-    QCoro::Task<> addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download);
-    QCoro::Task<> pinSteps(const QString &nftId, const QString &assetUrl, const QString &expectedCid,
-                           const Download &download);
+    // Adds a downloaded asset, or fetches it by CID when the download failed, and records the
+    // outcome in its row; a network fetch that shouldCancel() stopped records nothing.
+    QCoro::Task<Outcome> addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download,
+                                      std::function<bool()> shouldCancel = {});
+    // The node's CID of the downloaded bytes.
+    QCoro::Task<QString> addDownloaded(const Download &download);
+    // Pins expectedCid from the node's peers; records the row pinned from the network, or the
+    // failure. cdnReason says why the CDN's copy was not used.
+    QCoro::Task<Outcome> fetchFromNetwork(QString nftId, QString assetUrl, QString expectedCid, QString cdnReason,
+                                          std::function<bool()> shouldCancel);
+    bool mayFetchFromNetwork(const QString &expectedCid) const;
     // A refused connection tells the gateway's listeners the daemon is gone.
     void noteFailure(const NodeError &error) const;
 

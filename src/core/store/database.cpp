@@ -33,23 +33,32 @@ int userVersion(sqlite3 *db)
     return static_cast<int>(s.columnInt64(0));
 }
 
-// Brings a file of an older version to the current schema, in one transaction so a crash
-// leaves either the old or the new schema. The version is read again inside the transaction:
-// another connection may have migrated the file meanwhile.
+// Brings an older file to the current schema one version at a time, all in one transaction so a
+// crash leaves either the old or the new schema. The version is read again inside the
+// transaction: another connection may have migrated the file meanwhile.
 void migrate(sqlite3 *db)
 {
     exec(db, "BEGIN IMMEDIATE");
     try {
-        const int version = userVersion(db);
+        int version = userVersion(db);
         if (version == 0) {
             exec(db,
                  "CREATE TABLE pins (nft_id TEXT NOT NULL, asset_url TEXT NOT NULL, cid TEXT NOT NULL, "
                  "pinned_at DATETIME, status TEXT NOT NULL, error_message TEXT, "
                  "PRIMARY KEY (nft_id, asset_url))");
-        } else if (version < 2) {
-            exec(db, "ALTER TABLE pins ADD COLUMN error_message TEXT");
+            version = 2;
         }
-        if (version < 3) {
+        if (version == 1) {
+            exec(db, "ALTER TABLE pins ADD COLUMN error_message TEXT");
+            version = 2;
+        }
+        if (version == 2) {
+            // Where a pinned row's bytes came from (cdn, network) and why not the CDN.
+            exec(db, "ALTER TABLE pins ADD COLUMN source TEXT");
+            exec(db, "ALTER TABLE pins ADD COLUMN source_note TEXT");
+            version = 3;
+        }
+        if (version == 3) {
             // One row per asset and remote pinning service: the service's request id (NULL until
             // it gave one), its status and reason, when to ask again (ms since the epoch), how many
             // checks found the status unchanged, and whether a request went out unanswered.
@@ -59,9 +68,9 @@ void migrate(sqlite3 *db)
                  "reason TEXT, next_check_at INTEGER NOT NULL DEFAULT 0, "
                  "stable_checks INTEGER NOT NULL DEFAULT 0, requesting INTEGER NOT NULL DEFAULT 0, "
                  "PRIMARY KEY (service_id, nft_id, asset_url))");
+            version = 4;
         }
-        if (version < 3)
-            exec(db, "PRAGMA user_version = 3");
+        exec(db, (QByteArray("PRAGMA user_version = ") + QByteArray::number(version)).constData());
         exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

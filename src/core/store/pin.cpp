@@ -17,6 +17,28 @@ QString pinStatusName(PinStatus status)
     return QStringLiteral("pending");
 }
 
+QString pinSourceName(PinSource source)
+{
+    switch (source) {
+    case PinSource::cdn:
+        return QStringLiteral("cdn");
+    case PinSource::network:
+        return QStringLiteral("network");
+    case PinSource::unknown:
+        break;
+    }
+    return {};
+}
+
+PinSource pinSourceOf(QStringView name)
+{
+    if (name == u"cdn")
+        return PinSource::cdn;
+    if (name == u"network")
+        return PinSource::network;
+    return PinSource::unknown;
+}
+
 QString pinKey(const QString &nftId, const QString &assetUrl)
 {
     return nftId + u'|' + assetUrl;
@@ -31,6 +53,9 @@ nlohmann::ordered_json Pin::toMap() const
     row["pinned_at"] = pinnedAt ? nlohmann::ordered_json(pinnedAt->toText().toStdString()) : nullptr;
     row["status"] = pinStatusName(status).toStdString();
     row["error_message"] = errorMessage ? nlohmann::ordered_json(errorMessage->toStdString()) : nullptr;
+    row["source"] = source == PinSource::unknown ? nlohmann::ordered_json(nullptr)
+                                                 : nlohmann::ordered_json(pinSourceName(source).toStdString());
+    row["source_note"] = sourceNote ? nlohmann::ordered_json(sourceNote->toStdString()) : nullptr;
     return row;
 }
 
@@ -70,6 +95,10 @@ Pin Pin::fromMap(const nlohmann::ordered_json &row)
             throw AppError(QStringLiteral("Pin row: \"error_message\" is not a text"));
         pin.errorMessage = QString::fromStdString(it->get<std::string>());
     }
+    if (const auto it = row.find("source"); it != row.end() && it->is_string())
+        pin.source = pinSourceOf(QString::fromStdString(it->get<std::string>()));
+    if (const auto it = row.find("source_note"); it != row.end() && it->is_string())
+        pin.sourceNote = QString::fromStdString(it->get<std::string>());
     return pin;
 }
 

@@ -10,7 +10,7 @@ namespace kolvex {
 namespace {
 
 // The columns every read selects, in this order (readPin reads them by position).
-#define PIN_COLUMNS "nft_id, asset_url, cid, pinned_at, status, error_message"
+#define PIN_COLUMNS "nft_id, asset_url, cid, pinned_at, status, error_message, source, source_note"
 
 [[noreturn]] void notText(const char *column)
 {
@@ -61,6 +61,11 @@ Pin readPin(const Statement &s)
         pin.pinnedAt = DateTime::parse(*pinnedAt);
     pin.status = statusOf(s, 4);
     pin.errorMessage = optionalText(s, 5, "error_message");
+    // Only this app writes these; anything unreadable counts as not known.
+    if (s.columnType(6) == SQLITE_TEXT)
+        pin.source = pinSourceOf(s.columnText(6));
+    if (s.columnType(7) == SQLITE_TEXT)
+        pin.sourceNote = s.columnText(7);
     return pin;
 }
 
@@ -114,11 +119,13 @@ QCoro::Task<> PinRepository::upsert(Pin pin)
 {
     auto work = [pin = std::move(pin)](sqlite3 *c) {
         auto s = Statement::cached(c,
-                    "INSERT OR REPLACE INTO pins (" PIN_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?)");
+                    "INSERT OR REPLACE INTO pins (" PIN_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         const std::optional<QString> pinnedAt =
             pin.pinnedAt ? std::optional<QString>(pin.pinnedAt->toText()) : std::nullopt;
         s.bind(1, pin.nftId).bind(2, pin.assetUrl).bind(3, pin.cid).bind(4, pinnedAt);
         s.bind(5, pinStatusName(pin.status)).bind(6, pin.errorMessage);
+        const QString source = pinSourceName(pin.source);
+        s.bind(7, source.isEmpty() ? std::nullopt : std::optional<QString>(source)).bind(8, pin.sourceNote);
         s.run();
     };
     co_await m_database.run(std::move(work));
@@ -132,9 +139,10 @@ QCoro::Task<> PinRepository::writePending(QList<Pin> rows)
         // The rule that a pinned row is never taken back to pending holds in the statement
         // itself, so a row pinned while the batch waited in the queue stays pinned.
         auto s = Statement::cached(c,
-                    "INSERT INTO pins (" PIN_COLUMNS ") VALUES (?, ?, ?, NULL, 'pending', NULL) "
+                    "INSERT INTO pins (" PIN_COLUMNS ") VALUES (?, ?, ?, NULL, 'pending', NULL, NULL, NULL) "
                     "ON CONFLICT (nft_id, asset_url) DO UPDATE SET cid = excluded.cid, pinned_at = NULL, "
-                    "status = 'pending', error_message = NULL WHERE status != 'pinned'");
+                    "status = 'pending', error_message = NULL, source = NULL, source_note = NULL "
+                    "WHERE status != 'pinned'");
         for (const Pin &pin : rows) {
             s.bind(1, pin.nftId).bind(2, pin.assetUrl).bind(3, pin.cid);
             s.run();
@@ -151,12 +159,41 @@ QCoro::Task<> PinRepository::updateStatus(QString nftId, QString assetUrl, PinSt
         status == PinStatus::pinned ? std::optional<QString>(DateTime::now().toText()) : std::nullopt;
     auto work = [=](sqlite3 *c) {
         auto s = Statement::cached(c,
-                    "UPDATE pins SET status = ?, pinned_at = ?, error_message = NULL "
+                    "UPDATE pins SET status = ?, pinned_at = ?, error_message = NULL, "
+                    "source = CASE WHEN ? THEN source END, source_note = CASE WHEN ? THEN source_note END "
                     "WHERE nft_id = ? AND asset_url = ?");
-        s.bind(1, pinStatusName(status)).bind(2, pinnedAt).bind(3, nftId).bind(4, assetUrl);
+        // A row that leaves pinned forgets where its bytes came from.
+        const bool keepSource = status == PinStatus::pinned;
+        s.bind(1, pinStatusName(status)).bind(2, pinnedAt).bind(3, std::int64_t(keepSource)).bind(4, std::int64_t(keepSource));
+        s.bind(5, nftId).bind(6, assetUrl);
         s.run();
     };
     co_await m_database.run(std::move(work));
+}
+
+QCoro::Task<> PinRepository::markPinned(QString nftId, QString assetUrl, PinSource source, QString cid,
+                                        std::optional<QString> note)
+{
+    const QString pinnedAt = DateTime::now().toText();
+    const QString sourceName = pinSourceName(source);
+    auto work = [=](sqlite3 *c) {
+        auto s = Statement::cached(c,
+                    "UPDATE pins SET cid = CASE WHEN ? = '' THEN cid ELSE ? END, status = 'pinned', pinned_at = ?, "
+                    "error_message = NULL, source = ?, source_note = ? WHERE nft_id = ? AND asset_url = ?");
+        s.bind(1, cid).bind(2, cid).bind(3, pinnedAt).bind(4, sourceName).bind(5, note).bind(6, nftId).bind(7, assetUrl);
+        s.run();
+    };
+    co_await m_database.run(std::move(work));
+}
+
+QCoro::Task<bool> PinRepository::isCidPinned(QString cid)
+{
+    auto work = [cid = std::move(cid)](sqlite3 *c) {
+        auto s = Statement::cached(c, "SELECT 1 FROM pins WHERE cid = ? AND status = 'pinned' LIMIT 1");
+        s.bind(1, cid);
+        return s.step();
+    };
+    co_return co_await m_database.run(std::move(work));
 }
 
 QCoro::Task<> PinRepository::updateCidAndMarkPinned(QString nftId, QString assetUrl, QString cid)
@@ -164,8 +201,8 @@ QCoro::Task<> PinRepository::updateCidAndMarkPinned(QString nftId, QString asset
     const QString pinnedAt = DateTime::now().toText();
     auto work = [=](sqlite3 *c) {
         auto s = Statement::cached(c,
-                    "UPDATE pins SET cid = ?, status = 'pinned', pinned_at = ?, error_message = NULL "
-                    "WHERE nft_id = ? AND asset_url = ?");
+                    "UPDATE pins SET cid = ?, status = 'pinned', pinned_at = ?, error_message = NULL, "
+                    "source = 'cdn', source_note = NULL WHERE nft_id = ? AND asset_url = ?");
         s.bind(1, cid).bind(2, pinnedAt).bind(3, nftId).bind(4, assetUrl);
         s.run();
     };
@@ -176,8 +213,8 @@ QCoro::Task<> PinRepository::updateError(QString nftId, QString assetUrl, QStrin
 {
     auto work = [=](sqlite3 *c) {
         auto s = Statement::cached(c,
-                    "UPDATE pins SET status = 'error', pinned_at = NULL, error_message = ? "
-                    "WHERE nft_id = ? AND asset_url = ?");
+                    "UPDATE pins SET status = 'error', pinned_at = NULL, error_message = ?, source = NULL, "
+                    "source_note = NULL WHERE nft_id = ? AND asset_url = ?");
         s.bind(1, message).bind(2, nftId).bind(3, assetUrl);
         s.run();
     };
@@ -197,7 +234,7 @@ QCoro::Task<> PinRepository::noteFailure(QString nftId, QString assetUrl, QStrin
 QCoro::Task<> PinRepository::resetAll()
 {
     auto work = [](sqlite3 *c) {
-        auto s = Statement::cached(c, "UPDATE pins SET status = 'pending', pinned_at = NULL, error_message = NULL");
+        auto s = Statement::cached(c, "UPDATE pins SET status = 'pending', pinned_at = NULL, error_message = NULL, source = NULL, source_note = NULL");
         s.run();
     };
     co_await m_database.run(std::move(work));
@@ -228,7 +265,7 @@ QCoro::Task<int> PinRepository::returnMissingToPending(std::function<bool(const 
             }
         }
         auto update = Statement::cached(c,
-                         "UPDATE pins SET status = 'pending', pinned_at = NULL, error_message = NULL "
+                         "UPDATE pins SET status = 'pending', pinned_at = NULL, error_message = NULL, source = NULL, source_note = NULL "
                          "WHERE nft_id = ? AND asset_url = ? AND status = 'pinned'");
         for (const auto &[nftId, assetUrl] : missing) {
             update.bind(1, nftId).bind(2, assetUrl);

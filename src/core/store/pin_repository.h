@@ -35,6 +35,12 @@ public:
     QCoro::Task<> writePending(QList<Pin> rows);
     QCoro::Task<> updateStatus(QString nftId, QString assetUrl, PinStatus status);
     QCoro::Task<> updateCidAndMarkPinned(QString nftId, QString assetUrl, QString cid);
+    // Pinned now, its bytes from source (with why the CDN's copy was not used, for the network);
+    // a non-empty cid replaces the row's.
+    QCoro::Task<> markPinned(QString nftId, QString assetUrl, PinSource source, QString cid = {},
+                             std::optional<QString> note = std::nullopt);
+    // Whether a pinned row holds this CID text.
+    QCoro::Task<bool> isCidPinned(QString cid);
     QCoro::Task<> updateError(QString nftId, QString assetUrl, QString message);
     // Records why an action on the row failed without changing its status (an unpin the daemon
     // refused leaves a pinned row pinned, saying so).

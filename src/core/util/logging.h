@@ -13,7 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcUi)           // kolvex.ui: the screen shown
 Q_DECLARE_LOGGING_CATEGORY(lcFonts)        // kolvex.ui.fonts: embedded fonts
 Q_DECLARE_LOGGING_CATEGORY(lcLogin)        // kolvex.ui.login: the login screen's sign-ins
 Q_DECLARE_LOGGING_CATEGORY(lcKubo)         // kolvex.kubo: the daemon supervisor
-Q_DECLARE_LOGGING_CATEGORY(lcPin)          // kolvex.pin: the pin pipeline (nothing logs there yet)
+Q_DECLARE_LOGGING_CATEGORY(lcPin)          // kolvex.pin: the pin pipeline
 Q_DECLARE_LOGGING_CATEGORY(lcStore)        // kolvex.store: the database and the pin table
 Q_DECLARE_LOGGING_CATEGORY(lcFirestore)    // kolvex.firestore: channels and Listen streams
 Q_DECLARE_LOGGING_CATEGORY(lcCollection)   // kolvex.collection: collection snapshots

@@ -1,4 +1,7 @@
 #include <QBuffer>
+#include <QRandomGenerator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -52,12 +55,12 @@ private slots:
     // type with what the node said.
     void failures()
     {
-        KuboPeer kubo;
+        KuboPeer kubo({QStringLiteral("FAKE_KUBO_UNSUPPORTED=id")});
         QVERIFY2(kubo.ready(), qPrintable(kubo.failure()));
         NodeApi node(kubo.apiUrl());
         try {
             wait(node.id());
-            QFAIL("fake-kubo has no id call");
+            QFAIL("this node has no id call");
         } catch (const UnsupportedCallError &e) {
             QCOMPARE(e.message(), QStringLiteral("This IPFS node does not support id"));
             QCOMPARE(e.details().status, 404);
@@ -83,6 +86,80 @@ private slots:
             QVERIFY(e.refused());
             QVERIFY2(e.message().contains(QStringLiteral("[connection error]")), qPrintable(e.message()));
         }
+    }
+
+    // Two nodes: one's identity, a connection both ways, a pin fetched from the other by CID
+    // with the node's progress, and the peering config written to the node's config file.
+    void twoNodes()
+    {
+        KuboPeer own;
+        KuboPeer other;
+        QVERIFY2(own.ready() && other.ready(), qPrintable(own.failure() + other.failure()));
+        NodeApi ownNode(own.apiUrl());
+        NodeApi otherNode(other.apiUrl());
+        const NodeIdentity identity = wait(otherNode.id());
+        QVERIFY(identity.peerId.startsWith(u"12D3KooW"));
+        QCOMPARE(identity.addresses.size(), 1);
+        QVERIFY2(identity.addresses[0].startsWith(u"/ip4/127.0.0.1/tcp/") &&
+                     identity.addresses[0].endsWith(QStringLiteral("/p2p/") + identity.peerId),
+                 qPrintable(identity.addresses[0]));
+
+        QByteArray picture(700 * 1024, Qt::Uninitialized);
+        QRandomGenerator bytes(7);  // no two leaves alike
+        for (char &c : picture)
+            c = char(bytes.bounded(256));
+        const QString cid = wait(otherNode.add(QStringLiteral("p.png"), picture));
+
+        wait(ownNode.swarmConnect(identity.addresses[0]));
+        const auto peers = wait(ownNode.swarmPeers());
+        QCOMPARE(peers.size(), 1);
+        QCOMPARE(peers[0].peerId, identity.peerId);
+        QCOMPARE(wait(otherNode.swarmPeers()).size(), 1);  // connections go both ways
+
+        QList<qint64> progress;
+        wait(ownNode.pinAdd(cid, [&](qint64 blocks) { progress.append(blocks); }));
+        QVERIFY(own.pins().contains(cid));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), qint64(4));  // three 256 KiB leaves and their root
+
+        // A peer that is not there, or an address without its peer ID, is the node's failure.
+        try {
+            wait(ownNode.swarmConnect(QStringLiteral("/ip4/127.0.0.1/tcp/%1/p2p/%2").arg(closedPort()).arg(identity.peerId)));
+            QFAIL("nothing listens there");
+        } catch (const NodeError &e) {
+            QVERIFY2(e.details().nodeMessage.contains(QStringLiteral("connection refused")), qPrintable(e.message()));
+        }
+        try {
+            wait(ownNode.swarmConnect(QStringLiteral("/ip4/127.0.0.1/tcp/4001")));
+            QFAIL("no peer ID");
+        } catch (const NodeError &e) {
+            QCOMPARE(e.details().nodeMessage, QStringLiteral("invalid p2p multiaddr"));
+        }
+
+        const QJsonArray peering{QJsonObject{{"ID", identity.peerId}, {"Addrs", QJsonArray{identity.addresses[0]}}}};
+        QCOMPARE(wait(ownNode.config(QStringLiteral("Peering.Peers"))), QJsonValue(QJsonValue::Null));
+        wait(ownNode.setConfig(QStringLiteral("Peering.Peers"), peering));
+        QCOMPARE(wait(ownNode.config(QStringLiteral("Peering.Peers"))), QJsonValue(peering));
+        QFile config(own.repoPath() + QStringLiteral("/config"));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(config.readAll()).object().value("Peering").toObject().value("Peers"), QJsonValue(peering));
+    }
+
+    // A CID no peer has: the node keeps looking until the caller stops, as the daemon does.
+    void pinAddWaitsForAPeer()
+    {
+        KuboPeer own;
+        QVERIFY2(own.ready(), qPrintable(own.failure()));
+        NodeApi ownNode(own.apiUrl());
+        int ticks = 0;
+        try {
+            wait(ownNode.pinAdd(QStringLiteral("bafkreiaxnnnb7qz2focittuqq3ya25q7rcv3bqynnczfzao63vdypgdzha"), {},
+                                [&] { return ++ticks >= 2; }));
+            QFAIL("nobody has it");
+        } catch (const NodeError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("[stopped]")), qPrintable(e.message()));
+        }
+        QVERIFY(own.pins().isEmpty());
     }
 
     // A pin that finds the daemon gone says so on the gateway, where the supervisor listens; a

@@ -137,13 +137,19 @@ private slots:
 
         RawDb raw(home.file(".kolvex-ipfs/kolvex_ipfs.db"));
         QCOMPARE(raw.column("SELECT name FROM pragma_table_info('pins') ORDER BY cid"),
-                 QStringList({"nft_id", "asset_url", "cid", "pinned_at", "status", "error_message"}));
+                 QStringList({"nft_id", "asset_url", "cid", "pinned_at", "status", "error_message", "source",
+                              "source_note"}));
         QCOMPARE(raw.column("SELECT type FROM pragma_table_info('pins') ORDER BY cid"),
-                 QStringList({"TEXT", "TEXT", "TEXT", "DATETIME", "TEXT", "TEXT"}));
+                 QStringList({"TEXT", "TEXT", "TEXT", "DATETIME", "TEXT", "TEXT", "TEXT", "TEXT"}));
         QCOMPARE(raw.column("SELECT \"notnull\" FROM pragma_table_info('pins') ORDER BY cid"),
-                 QStringList({"1", "1", "1", "0", "1", "0"}));
+                 QStringList({"1", "1", "1", "0", "1", "0", "0", "0"}));
         QCOMPARE(raw.column("SELECT pk FROM pragma_table_info('pins') ORDER BY cid"),
-                 QStringList({"1", "2", "0", "0", "0", "0"}));
+                 QStringList({"1", "2", "0", "0", "0", "0", "0", "0"}));
+        QCOMPARE(raw.column("SELECT name FROM pragma_table_info('remote_pins') ORDER BY cid"),
+                 QStringList({"service_id", "nft_id", "asset_url", "cid", "request_id", "status", "reason",
+                              "next_check_at", "stable_checks", "requesting"}));
+        QCOMPARE(raw.column("SELECT pk FROM pragma_table_info('remote_pins') ORDER BY cid"),
+                 QStringList({"1", "2", "3", "0", "0", "0", "0", "0", "0", "0"}));
         QCOMPARE(raw.column("PRAGMA user_version"), QStringList({QString::number(kSchemaVersion)}));
         QCOMPARE(raw.column("PRAGMA journal_mode"), QStringList({"wal"}));
     }

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace kolvex::peer {
 
@@ -157,6 +158,30 @@ HttpResponse HttpResponse::dropConnection()
     return r;
 }
 
+void ChunkStream::write(const QByteArray &chunk)
+{
+    if (m_closed || m_finished || chunk.isEmpty())
+        return;
+    if (m_write)
+        m_write(chunk);
+    else
+        m_pending.append(chunk);
+}
+
+void ChunkStream::finish(const Trailers &trailers)
+{
+    if (m_closed || m_finished)
+        return;
+    m_finished = true;
+    if (m_finish) {
+        // The connection may drop its hold on this stream while it ends the answer.
+        auto end = std::exchange(m_finish, {});
+        m_write = {};
+        end(trailers);
+    } else
+        m_pendingFinish = trailers;
+}
+
 // One client connection: reads requests one after another and answers them in order.
 class HttpConnection : public QObject {
 public:
@@ -178,8 +203,57 @@ private:
         if (m_state == State::Closed)
             return;
         m_state = State::Closed;
+        if (m_stream) {
+            m_stream->m_closed = true;
+            m_stream->m_write = {};
+            m_stream->m_finish = {};
+            m_stream.reset();
+        }
         m_socket->close();
         deleteLater();
+    }
+
+    // Headers now; the body as the handler writes it.
+    void sendStreamed(const HttpResponse &response, QByteArray head)
+    {
+        head += "Transfer-Encoding: chunked\r\n";
+        const bool close = response.close || m_closeAfter;
+        if (close)
+            head += "Connection: close\r\n";
+        head += "\r\n";
+        m_socket->write(head);
+        m_stream = response.stream;
+        m_stream->m_write = [this](const QByteArray &chunk) {
+            m_socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        };
+        m_stream->m_finish = [this, close](const ChunkStream::Trailers &trailers) {
+            QByteArray end = "0\r\n";
+            for (const auto &[name, value] : trailers)
+                end += name + ": " + value + "\r\n";
+            m_socket->write(end + "\r\n");
+            m_stream.reset();
+            if (close) {
+                m_state = State::Closed;
+                m_socket->disconnectFromHost();
+                connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+                return;
+            }
+            m_state = State::Headers;
+            m_head = false;
+            // Not from inside the handler's call: the next request may be waiting already.
+            QTimer::singleShot(0, this, [this] {
+                if (m_state == State::Headers)
+                    parse();
+            });
+        };
+        const auto pending = std::exchange(m_stream->m_pending, {});
+        const auto pendingFinish = std::exchange(m_stream->m_pendingFinish, std::nullopt);
+        for (const auto &chunk : pending)
+            m_stream->m_write(chunk);
+        if (pendingFinish) {
+            auto end = std::exchange(m_stream->m_finish, {});
+            end(*pendingFinish);
+        }
     }
 
     void onReadyRead()
@@ -371,6 +445,10 @@ private:
                 hasLength = true;
             head += name + ": " + value + "\r\n";
         }
+        if (response.stream) {
+            sendStreamed(response, head);
+            return;
+        }
         QByteArray payload;
         if (response.chunked) {
             head += "Transfer-Encoding: chunked\r\n";
@@ -446,6 +524,7 @@ private:
     qint64 m_remaining = 0;
     bool m_closeAfter = false;
     bool m_head = false;
+    std::shared_ptr<ChunkStream> m_stream;
 };
 
 HttpServer::HttpServer(QObject *parent) : QObject(parent)
@@ -462,6 +541,11 @@ HttpServer::~HttpServer() = default;
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
 {
     return m_server.listen(address, port);
+}
+
+bool HttpServer::listenOn(qintptr socketDescriptor)
+{
+    return m_server.setSocketDescriptor(socketDescriptor);
 }
 
 quint16 HttpServer::port() const

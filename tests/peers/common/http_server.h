@@ -33,6 +33,9 @@
 //   trailers      chunked only: trailer fields sent after the last chunk
 //   drop          close the connection without answering
 //   close         close the connection after this answer
+//   stream        send the status line and headers now and the body as the handler writes it to
+//                 the ChunkStream (chunked), until it finishes the stream (a long-running command
+//                 reporting progress); the stream tells the handler when the client has gone
 //
 // Every request is also reported through the signal requestReceived(method, target).
 
@@ -47,6 +50,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kolvex::peer {
@@ -79,6 +83,27 @@ struct MultipartPart {
 // multipart or the body is malformed.
 std::optional<QList<MultipartPart>> parseMultipart(const HttpRequest &request);
 
+class HttpConnection;
+
+// The body of an answer that goes out while its handler works: write() sends one chunk,
+// finish() the last one and the trailers. Both do nothing once the client has gone (closed()).
+class ChunkStream {
+public:
+    using Trailers = QList<QPair<QByteArray, QByteArray>>;
+    void write(const QByteArray &chunk);
+    void finish(const Trailers &trailers = {});
+    bool closed() const { return m_closed; }
+
+private:
+    friend class HttpConnection;
+    std::function<void(const QByteArray &)> m_write;
+    std::function<void(const Trailers &)> m_finish;
+    QList<QByteArray> m_pending;
+    std::optional<Trailers> m_pendingFinish;
+    bool m_closed = false;
+    bool m_finished = false;
+};
+
 struct HttpResponse {
     int status = 200;
     QByteArray reason;        // empty: the standard phrase
@@ -94,6 +119,7 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> trailers;
     bool drop = false;
     bool close = false;
+    std::shared_ptr<ChunkStream> stream;
 
     HttpResponse &header(const QByteArray &name, const QByteArray &value)
     {
@@ -107,8 +133,6 @@ struct HttpResponse {
     static HttpResponse dropConnection();
 };
 
-class HttpConnection;
-
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -121,6 +145,8 @@ public:
     ~HttpServer() override;
 
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    // Serves on a socket already bound and listening (the caller chose its options).
+    bool listenOn(qintptr socketDescriptor);
     quint16 port() const;
     QString errorString() const;
     void close();

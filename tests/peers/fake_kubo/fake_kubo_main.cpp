@@ -24,8 +24,12 @@
 // Streamed answers declare "Trailer: X-Stream-Error", as the daemon's command library does, and
 // carry the error there when the stream fails after its 200 went out.
 //
-// RPC API: /api/v0/version, /api/v0/swarm/peers, /api/v0/add (multipart file parts, cid-version=1
-// only; pins what it adds unless pin=false), /api/v0/pin/rm?arg=,
+// RPC API: /api/v0/version, /api/v0/id, /api/v0/config?arg=<key>[&arg=<value>[&json=true]] (reads
+// and writes the repository's config file; the running node keeps what it started with),
+// /api/v0/swarm/connect?arg=<multiaddr ending in /p2p/<id>>, /api/v0/swarm/peers (the connected
+// nodes), /api/v0/pin/add?arg=<cid>[&progress=true] (fetches missing blocks from connected peers,
+// waiting for one that has them as long as the client waits),
+// /api/v0/add (multipart file parts, cid-version=1 only; pins what it adds unless pin=false), /api/v0/pin/rm?arg=,
 // /api/v0/pin/ls[?arg=][&type=all|recursive|direct|indirect][&stream=true]. Gateway: GET/HEAD
 // /ipfs/{cid}. Blocks are kept under <repo>/blocks, pins in <repo>/pins.json; the daemon's pid is
 // written to <repo>/fake-kubo.pid. CIDs are those of `add --cid-version=1` (see unixfs_cid.h);
@@ -64,7 +68,14 @@
 //                                       from stdin (waiting as long as stdin stays open; three
 //                                       tries): y goes on, n, an empty answer or end of input
 //                                       fails with "Error: fs-repo requires migration", exit 1
-//   FAKE_KUBO_PEERS=<n>                 swarm/peers reports n peers ("Peers": null when 0, the default)
+//   FAKE_KUBO_PEERS=<n>                 swarm/peers also reports n made-up peers
+//   FAKE_KUBO_PEER_CHECK_MS=<ms>        how often connections are checked and Peering.Peers redialled (1000)
+//   FAKE_KUBO_DIAL_TIMEOUT_MS=<ms>      a dial or block request to a peer gives up after <ms> (5000)
+//   FAKE_KUBO_WANT_RETRY_MS=<ms>        a block no connected peer has is asked for again after <ms> (250)
+//
+// Swarm: fake-kubo nodes reach each other over HTTP on their swarm ports (GET /p2p/id, GET
+// /block/<cid>); a connection is both ways, and is dropped once the other node stops answering.
+// Peering.Peers of the config read at start are dialled, and redialled, as the daemon keeps them.
 //   FAKE_KUBO_ADD_DELAY_MS=<ms>         add answers after <ms> (nothing is sent before)
 //   FAKE_KUBO_ADD_BODY_DELAY_MS=<ms>    add sends status and headers, then the body after <ms>
 //   FAKE_KUBO_ADD_GATE=<dir>            the k-th add (from 1) answers only once the file <dir>/<k>
@@ -79,7 +90,7 @@
 //       extra-lines  the file's line, then a second line for a wrapping directory
 //       empty        status 200, empty body
 //       drop         closes the connection without answering
-//   FAKE_KUBO_UNSUPPORTED=<a,b,...>     these of repo/stat, repo/gc, pin/verify, dag/export answer 404
+//   FAKE_KUBO_UNSUPPORTED=<a,b,...>     these calls (id, pin/add, config, repo/gc, ...) answer 404
 //                                       {"Message":"Not Found","Code":3,"Type":"error"} (a node without them)
 //   FAKE_KUBO_EXPORT_VANISH=<k>         the k-th dag/export sends half its body, then the daemon exits
 //   FAKE_KUBO_DISK_FULL=1               every block write fails as on a full disk: add answers 500
@@ -101,6 +112,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -251,6 +265,7 @@ struct Address {
     QHostAddress host;
     quint16 port = 0;
     bool ok = false;
+    int fd = -1;  // a swarm listener's socket
 };
 
 Address parseMultiaddr(const QString &multiaddr)
@@ -299,6 +314,8 @@ QByteArray kuboError(const QString &message, int code = 0)
            '\n';
 }
 
+QString configTypeError(const QJsonObject &config);
+
 class Daemon : public QObject {
 public:
     Daemon(const QDir &repo, const QJsonObject &config) : m_repo(repo), m_config(config) { loadPins(); }
@@ -318,18 +335,33 @@ public:
         command("swarm/peers", [this](const HttpRequest &r) {
             log(r, {});
             const int n = envInt("FAKE_KUBO_PEERS", 0);
-            QJsonValue peers = QJsonValue::Null;
-            if (n > 0) {
-                QJsonArray list;
-                for (int i = 0; i < n; ++i)
-                    list.append(QJsonObject{{"Addr", QStringLiteral("/ip4/192.0.2.%1/tcp/4001").arg(i + 1)},
-                                            {"Peer", QStringLiteral("12D3KooW") + randomBase58(44)},
-                                            {"Latency", ""}, {"Muxer", ""}, {"Direction", 0}, {"Streams", QJsonValue::Null}});
-                peers = list;
-            }
+            QJsonArray list;
+            for (int i = 0; i < n; ++i)
+                list.append(QJsonObject{{"Addr", QStringLiteral("/ip4/192.0.2.%1/tcp/4001").arg(i + 1)},
+                                        {"Peer", QStringLiteral("12D3KooW") + randomBase58(44)},
+                                        {"Latency", ""}, {"Muxer", ""}, {"Direction", 0}, {"Streams", QJsonValue::Null}});
+            for (auto it = m_connected.cbegin(); it != m_connected.cend(); ++it)
+                list.append(QJsonObject{{"Addr", it.value().address}, {"Peer", it.key()}, {"Latency", ""}, {"Muxer", ""},
+                                        {"Direction", it.value().inbound ? 1 : 2}, {"Streams", QJsonValue::Null}});
+            // No peers is null, not an empty list, as the daemon encodes it.
+            const QJsonValue peers = list.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(list);
             return HttpResponse::json(QJsonDocument(QJsonObject{{"Peers", peers}}).toJson(QJsonDocument::Compact) + '\n');
         });
         command("add", [this](const HttpRequest &r) { return add(r); });
+        command("id", [this](const HttpRequest &r) { return id(r); });
+        command("config", [this](const HttpRequest &r) { return configCommand(r); });
+        m_api.routeAsync("*", "/api/v0/swarm/connect", [this](const HttpRequest &r, HttpServer::Responder respond) {
+            if (auto refusal = guard(r))
+                return respond(*refusal);
+            if (unsupported(r))
+                return respond(notFoundCall());
+            swarmConnect(r, [this, r, respond](HttpResponse response) { respond(decorate(r, std::move(response))); });
+        });
+        m_api.routeAsync("*", "/api/v0/pin/add", [this](const HttpRequest &r, HttpServer::Responder respond) {
+            if (auto refusal = guard(r))
+                return respond(*refusal);
+            respond(unsupported(r) ? notFoundCall() : decorate(r, pinAdd(r)));
+        });
         command("pin/rm", [this](const HttpRequest &r) { return pinRm(r); });
         command("pin/ls", [this](const HttpRequest &r) { return pinLs(r); });
         command("repo/stat", [this](const HttpRequest &r) { return repoStat(r); });
@@ -423,6 +455,28 @@ private:
 
     HttpResponse rpc(const HttpRequest &r)
     {
+        if (auto refusal = guard(r))
+            return *refusal;
+        const QString name = r.path.mid(qsizetype(sizeof("/api/v0/") - 1));
+        const auto handler = m_commands.constFind(name);
+        if (handler == m_commands.constEnd())
+            return plainError("404 page not found", 404);
+        if (unsupported(r))
+            return notFoundCall();
+        return decorate(r, (*handler)(r));
+    }
+
+    HttpResponse decorate(const HttpRequest &r, HttpResponse response) const
+    {
+        response.header("Server", "kubo/" + version().toUtf8());
+        if (const QByteArray origin = r.header("origin"); !origin.isEmpty())
+            response.header("Access-Control-Allow-Origin", origin).header("Vary", "Origin");
+        return response;
+    }
+
+    // The answer the daemon's HTTP stack gives before any command runs; nullopt lets it run.
+    std::optional<HttpResponse> guard(const HttpRequest &r) const
+    {
         // Going away: no request is answered any more, on new or kept-alive connections.
         if (m_vanishing)
             return HttpResponse::dropConnection();
@@ -447,15 +501,7 @@ private:
         if ((!origin.isEmpty() && !originAllowed(QString::fromUtf8(origin))) ||
             (!referer.isEmpty() && !refererAllowed(referer)) || browser)
             return plainError("403 - Forbidden", 403);
-
-        const auto handler = m_commands.constFind(name);
-        if (handler == m_commands.constEnd())
-            return plainError("404 page not found", 404);
-        auto response = (*handler)(r);
-        response.header("Server", "kubo/" + version().toUtf8());
-        if (!origin.isEmpty())
-            response.header("Access-Control-Allow-Origin", origin).header("Vary", "Origin");
-        return response;
+        return std::nullopt;
     }
 
     void log(const HttpRequest &r, const QJsonArray &files)
@@ -942,6 +988,337 @@ private:
         return response;
     }
 
+    // ---- the swarm: other fake-kubo nodes, spoken to over HTTP on the swarm port ----
+    //   GET /p2p/id          this node's peer ID (the dialer names itself in X-Fake-Kubo-Peer:
+    //                        "<id> <multiaddr>", and counts as connected inbound)
+    //   GET /block/<cid>     a block this node holds, raw; 404 otherwise
+
+    QString peerId() const { return m_config.value("Identity").toObject().value("PeerID").toString(); }
+
+    // The node's own dialable addresses, each ending in /p2p/<id>.
+    QStringList ownAddresses() const
+    {
+        QStringList list;
+        for (const auto &a : m_swarmBound)
+            list.append(apiText(loopbackIfAny(a)) + QStringLiteral("/p2p/") + peerId());
+        return list;
+    }
+
+public:
+    void serveSwarm(const QList<Address> &bound)
+    {
+        m_swarmBound = bound;
+        for (const auto &a : bound) {
+            auto *server = new HttpServer(this);
+            server->route("GET", "/p2p/id", [this](const HttpRequest &r) {
+                const auto self = QString::fromUtf8(r.header("x-fake-kubo-peer")).split(u' ');
+                if (self.size() == 2 && self[0] != peerId())
+                    m_connected.insert(self[0], Connection{self[1], true});
+                return HttpResponse::text(peerId().toUtf8());
+            });
+            server->routePrefix("GET", "/block/", [this](const HttpRequest &r) {
+                const auto cid = cidFromString(r.path.mid(7));
+                const auto data = cid ? readBlock(*cid) : std::nullopt;
+                return data ? HttpResponse::bytes(*data) : HttpResponse::text("not found\n", 404);
+            });
+            if (!server->listenOn(a.fd))
+                err(QStringLiteral("fake-kubo: cannot serve the swarm on %1").arg(apiText(a)));
+        }
+        // As the daemon's connection manager and peering service: connections to peers that went
+        // away are dropped, and the configured peers are dialled again and again.
+        connect(&m_peerTimer, &QTimer::timeout, this, [this] { checkPeers(); });
+        m_peerTimer.start(envInt("FAKE_KUBO_PEER_CHECK_MS", 1000));
+        QTimer::singleShot(0, this, [this] { checkPeers(); });
+    }
+
+private:
+    struct Connection {
+        QString address;  // without /p2p/
+        bool inbound = false;
+    };
+
+    struct Dialable {
+        QString peer;
+        QString address;  // /ip4|ip6/A/tcp/N
+        Address socket;
+    };
+
+    // A multiaddr the swarm dials: /ip4|ip6|dns|dns4|dns6/A/tcp/N/p2p/ID ("localhost" names resolve
+    // to loopback); the daemon's error text otherwise.
+    static std::variant<Dialable, QString> dialable(const QString &text)
+    {
+        const auto parts = text.split(u'/');
+        if (parts.size() < 3 || !parts[0].isEmpty())
+            return QStringLiteral("failed to parse multiaddr \"%1\": must begin with /").arg(text);
+        const int p2p = int(parts.lastIndexOf(QStringLiteral("p2p")));
+        if (p2p < 0 || p2p + 2 != parts.size() || parts.last().isEmpty())
+            return QStringLiteral("invalid p2p multiaddr");
+        const QString transport = parts.mid(0, p2p).join(u'/');
+        QString host = parts.value(2);
+        if (parts[1].startsWith(QStringLiteral("dns")) && host == u"localhost")
+            host = QStringLiteral("127.0.0.1");
+        const Address a = parseMultiaddr(QStringLiteral("/%1/%2/tcp/%3")
+                                             .arg(parts[1].startsWith(QStringLiteral("dns")) ? QStringLiteral("ip4") : parts[1], host,
+                                                  parts.value(4)));
+        if (p2p != 5 || parts.value(3) != u"tcp" || !a.ok)
+            return QStringLiteral("failed to parse multiaddr \"%1\": unsupported by this node").arg(text);
+        return Dialable{parts.last(), transport, a};
+    }
+
+    // Dials the peer: answers with its ID when it is the peer named, else the failure text.
+    void dial(const Dialable &d, std::function<void(std::optional<QString>)> done)
+    {
+        if (d.peer == peerId())
+            return done(QStringLiteral("dial to self attempted"));
+        QNetworkRequest request(QUrl(QStringLiteral("http://%1/p2p/id").arg(hostPort(d.socket))));
+        request.setRawHeader("X-Fake-Kubo-Peer", (peerId() + u' ' + ownAddresses().value(0).section(QStringLiteral("/p2p/"), 0, 0)).toUtf8());
+        request.setTransferTimeout(envInt("FAKE_KUBO_DIAL_TIMEOUT_MS", 5000));
+        QNetworkReply *reply = m_net.get(request);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, d, done] {
+            reply->deleteLater();
+            const QString prefix = QStringLiteral("failed to dial %1: all dials failed\n  * [%2] ").arg(d.peer, d.address);
+            if (reply->error() != QNetworkReply::NoError) {
+                const bool refused = reply->error() == QNetworkReply::ConnectionRefusedError;
+                return done(prefix + (refused ? QStringLiteral("dial tcp %1: connect: connection refused").arg(hostPort(d.socket))
+                                              : QStringLiteral("timeout: %1").arg(reply->errorString())));
+            }
+            const QString answered = QString::fromUtf8(reply->readAll()).trimmed();
+            if (answered != d.peer)
+                return done(prefix + QStringLiteral("failed to negotiate security protocol: peer id mismatch: expected %1, but remote key matches %2")
+                                         .arg(d.peer, answered));
+            m_connected.insert(d.peer, Connection{d.address, false});
+            done(std::nullopt);
+        });
+    }
+
+    void checkPeers()
+    {
+        for (auto it = m_connected.cbegin(); it != m_connected.cend(); ++it) {
+            const auto d = dialable(it.value().address + QStringLiteral("/p2p/") + it.key());
+            if (const auto *target = std::get_if<Dialable>(&d)) {
+                const QString peer = it.key();
+                dial(*target, [this, peer](std::optional<QString> failure) {
+                    if (failure)
+                        m_connected.remove(peer);
+                });
+            }
+        }
+        // Peering.Peers as the daemon read it at start: each kept connected.
+        for (const auto &value : m_config.value("Peering").toObject().value("Peers").toArray()) {
+            const auto info = value.toObject();
+            const QString peer = info.value("ID").toString();
+            if (m_connected.contains(peer))
+                continue;
+            for (const auto &addr : info.value("Addrs").toArray()) {
+                const auto d = dialable(addr.toString() + QStringLiteral("/p2p/") + peer);
+                if (const auto *target = std::get_if<Dialable>(&d))
+                    dial(*target, [](std::optional<QString>) {});
+            }
+        }
+    }
+
+    HttpResponse id(const HttpRequest &r)
+    {
+        log(r, {});
+        if (r.hasQueryItem("arg") && r.queryValue("arg") != peerId())
+            return HttpResponse::json(kuboError(QStringLiteral("routing: not found")), 500);
+        const QJsonObject answer{{"ID", peerId()},
+                                 {"PublicKey", QStringLiteral("CAESI") + randomBase58(40)},
+                                 {"Addresses", QJsonArray::fromStringList(ownAddresses())},
+                                 {"AgentVersion", QStringLiteral("kubo/%1/fake").arg(version())},
+                                 {"Protocols", QJsonArray{"/ipfs/bitswap/1.2.0", "/ipfs/id/1.0.0", "/ipfs/ping/1.0.0"}}};
+        return HttpResponse::json(line(answer));
+    }
+
+    // Kubo's `config <key> [<value>] [--json]`: reads and writes the repository's config file (the
+    // running node keeps the config it started with, as the daemon does for Peering).
+    HttpResponse configCommand(const HttpRequest &r)
+    {
+        log(r, {});
+        const auto args = r.queryValues("arg");
+        if (args.isEmpty())
+            return HttpResponse::json(kuboError(QStringLiteral("argument \"key\" is required"), 1), 400);
+        const QString key = args[0];
+        QFile file(m_repo.filePath("config"));
+        if (!file.open(QIODevice::ReadOnly))
+            return HttpResponse::json(kuboError(QStringLiteral("failed to read config: %1").arg(file.errorString())), 500);
+        QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        const QStringList path = key.split(u'.');
+        if (args.size() == 1) {
+            QJsonValue value = config;
+            for (const auto &part : path) {
+                if (!value.isObject() || !value.toObject().contains(part))
+                    return HttpResponse::json(kuboError(QStringLiteral("key has no attributes")), 500);
+                value = value.toObject().value(part);
+            }
+            return HttpResponse::json(line(QJsonObject{{"Key", key}, {"Value", value}}));
+        }
+        QJsonValue value = args[1];
+        if (r.queryValue("json") == "true") {
+            QJsonParseError error;
+            const auto document = QJsonDocument::fromJson("[" + args[1].toUtf8() + "]", &error);
+            if (error.error != QJsonParseError::NoError)
+                return HttpResponse::json(kuboError(QStringLiteral("failed to unmarshal json. %1").arg(error.errorString())), 500);
+            value = document.array().at(0);
+        }
+        // Written into the object tree, then decoded as the daemon would decode the whole config.
+        std::function<QJsonObject(QJsonObject, qsizetype)> set = [&](QJsonObject object, qsizetype i) {
+            if (i + 1 == path.size())
+                object.insert(path[i], value);
+            else
+                object.insert(path[i], set(object.value(path[i]).toObject(), i + 1));
+            return object;
+        };
+        config = set(config, 0);
+        if (const QString typeError = configTypeError(config); !typeError.isEmpty())
+            return HttpResponse::json(kuboError(QStringLiteral("failed to set config value: ") + typeError), 500);
+        QSaveFile out(m_repo.filePath("config"));
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(config).toJson(QJsonDocument::Indented)) < 0 || !out.commit())
+            return HttpResponse::json(kuboError(QStringLiteral("failed to write config: %1").arg(out.errorString())), 500);
+        return HttpResponse::json(line(QJsonObject{{"Key", key}, {"Value", value}}));
+    }
+
+    void swarmConnect(const HttpRequest &r, std::function<void(HttpResponse)> respond)
+    {
+        log(r, {});
+        const auto args = r.queryValues("arg");
+        if (args.isEmpty())
+            return respond(HttpResponse::json(kuboError(QStringLiteral("argument \"address\" is required"), 1), 400));
+        connectEach(args, 0, {}, std::move(respond));
+    }
+
+    // Each address in turn; the first failure ends the command.
+    void connectEach(QStringList args, qsizetype i, QJsonArray strings, std::function<void(HttpResponse)> respond)
+    {
+        if (i == args.size())
+            return respond(HttpResponse::json(line(QJsonObject{{"Strings", strings}})));
+        const auto d = dialable(args[i]);
+        if (const auto *error = std::get_if<QString>(&d))
+            return respond(HttpResponse::json(kuboError(*error), 500));
+        const Dialable target = std::get<Dialable>(d);
+        dial(target, [this, target, args, i, strings, respond](std::optional<QString> failure) mutable {
+            if (failure)
+                return respond(HttpResponse::json(kuboError(QStringLiteral("connect %1 failure: %2").arg(target.peer, *failure)), 500));
+            strings.append(QStringLiteral("connect %1 success").arg(target.peer));
+            connectEach(args, i + 1, strings, respond);
+        });
+    }
+
+    // pin/add: pins at once what the node holds; otherwise fetches the missing blocks from the
+    // connected peers (each checked against its CID) until all are here, as long as the client
+    // waits: the daemon never gives up on its own. With progress=true, {"Progress":n} lines (n
+    // blocks fetched; {} while none) every 500 ms, as the daemon's ticker sends them.
+    HttpResponse pinAdd(const HttpRequest &r)
+    {
+        log(r, {});
+        const auto args = r.queryValues("arg");
+        if (args.isEmpty())
+            return HttpResponse::json(kuboError(QStringLiteral("argument \"ipfs-path\" is required"), 1), 400);
+        QList<QByteArray> roots;
+        for (const auto &arg : args) {
+            const auto text = arg.startsWith("/ipfs/") ? arg.mid(6) : arg;
+            const auto cid = cidFromString(text);
+            if (!cid)
+                return HttpResponse::json(kuboError(QStringLiteral("invalid path \"%1\": invalid cid").arg(arg)), 500);
+            roots.append(*cid);
+        }
+        auto fetch = std::make_shared<Fetch>();
+        fetch->wanted = roots;
+        fetch->roots = roots;
+        fetch->progress = r.queryValue("progress") == "true";
+        fetch->stream = std::make_shared<ChunkStream>();
+        HttpResponse response;
+        response.stream = fetch->stream;
+        response.header("Content-Type", "application/json").header("X-Chunked-Output", "1").header("Trailer", "X-Stream-Error");
+        if (fetch->progress) {
+            fetch->ticker = new QTimer(this);
+            connect(fetch->ticker, &QTimer::timeout, this, [fetch] {
+                fetch->stream->write(fetch->fetched > 0 ? line(QJsonObject{{"Progress", fetch->fetched}}) : QByteArray("{}\n"));
+            });
+            fetch->ticker->start(500);
+        }
+        QTimer::singleShot(0, this, [this, fetch] { fetchNext(fetch); });
+        return response;
+    }
+
+    struct Fetch {
+        QList<QByteArray> roots;
+        QList<QByteArray> wanted;  // blocks still to see, depth first
+        std::shared_ptr<ChunkStream> stream;
+        QTimer *ticker = nullptr;
+        int fetched = 0;
+        bool progress = false;
+    };
+
+    void endFetch(const std::shared_ptr<Fetch> &fetch)
+    {
+        if (fetch->ticker)
+            fetch->ticker->deleteLater();
+        fetch->ticker = nullptr;
+    }
+
+    void fetchNext(std::shared_ptr<Fetch> fetch)
+    {
+        if (fetch->stream->closed())
+            return endFetch(fetch);
+        while (!fetch->wanted.isEmpty()) {
+            const QByteArray cid = fetch->wanted.first();
+            const auto data = readBlock(cid);
+            if (!data)
+                return fetchFromPeers(fetch, cid, m_connected.keys());
+            fetch->wanted.removeFirst();
+            if (cidCodec(cid) == kCodecDagPb) {
+                const auto links = dagPbLinks(*data);
+                if (links)
+                    fetch->wanted = *links + fetch->wanted;
+            }
+        }
+        QJsonArray pins;
+        for (const auto &root : std::as_const(fetch->roots)) {
+            m_pins.insert(cidToString(root));
+            pins.append(cidToString(root));
+        }
+        savePins();
+        endFetch(fetch);
+        if (fetch->progress && fetch->fetched > 0)
+            fetch->stream->write(line(QJsonObject{{"Progress", fetch->fetched}}));
+        fetch->stream->write(line(QJsonObject{{"Pins", pins}}));
+        fetch->stream->finish();
+    }
+
+    // Asks each peer in turn for the block; when none has it, asks again a little later (a peer
+    // may connect meanwhile).
+    void fetchFromPeers(std::shared_ptr<Fetch> fetch, QByteArray cid, QStringList peers)
+    {
+        if (fetch->stream->closed())
+            return endFetch(fetch);
+        if (peers.isEmpty()) {
+            QTimer::singleShot(envInt("FAKE_KUBO_WANT_RETRY_MS", 250), this, [this, fetch] { fetchNext(fetch); });
+            return;
+        }
+        const QString peer = peers.takeFirst();
+        const auto connection = m_connected.value(peer);
+        const auto d = dialable(connection.address + QStringLiteral("/p2p/") + peer);
+        const auto *target = std::get_if<Dialable>(&d);
+        if (!target)
+            return fetchFromPeers(fetch, cid, peers);
+        QNetworkRequest request(QUrl(QStringLiteral("http://%1/block/%2").arg(hostPort(target->socket), cidToString(cid))));
+        request.setTransferTimeout(envInt("FAKE_KUBO_DIAL_TIMEOUT_MS", 5000));
+        QNetworkReply *reply = m_net.get(request);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, fetch, cid, peers] {
+            reply->deleteLater();
+            const QByteArray data = reply->readAll();
+            // A block whose bytes are not its CID's is dropped, as bitswap drops it.
+            if (reply->error() != QNetworkReply::NoError || makeCid(cidCodec(cid), data) != cid)
+                return fetchFromPeers(fetch, cid, peers);
+            if (!putBlock(Block{cid, data}).isEmpty())
+                return fetchFromPeers(fetch, cid, peers);
+            ++fetch->fetched;
+            fetchNext(fetch);
+        });
+    }
+
     QDir m_repo;
     QJsonObject m_config;
     QStringList m_allowedOrigins;
@@ -954,6 +1331,10 @@ private:
     int m_exports = 0;
     int m_adds = 0;
     bool m_vanishing = false;
+    QList<Address> m_swarmBound;
+    QHash<QString, Connection> m_connected;  // peer ID -> connection
+    QNetworkAccessManager m_net;
+    QTimer m_peerTimer;
 };
 
 // The daemon's repository lock: an fcntl write lock on <repo>/repo.lock, held until the process
@@ -1113,8 +1494,9 @@ std::variant<Address, QString> listenSwarm(const Address &addr)
         ::close(fd);
         return listenError(addr, error);
     }
-    // The socket stays open for the daemon's life; nobody is accepted (no peer ever dials it).
+    // The socket stays open for the daemon's life; the daemon serves other fake-kubo nodes on it.
     Address bound = addr;
+    bound.fd = fd;
     if (::getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length) == 0)
         bound.port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port
                               : reinterpret_cast<sockaddr_in *>(&storage)->sin_port);
@@ -1292,6 +1674,7 @@ int runDaemon(QCoreApplication &app)
     // at least one listens. Only TCP is bound here: other transports count as listening.
     QStringList swarmListening;
     QStringList swarmErrors;
+    QList<Address> swarmBound;
     for (const auto &value : addresses.value("Swarm").toArray()) {
         const Address swarm = parseMultiaddr(value.toString());
         if (!swarm.ok) {
@@ -1301,8 +1684,10 @@ int runDaemon(QCoreApplication &app)
         const auto bound = listenSwarm(swarm);
         if (const auto *error = std::get_if<QString>(&bound))
             swarmErrors.append(*error);
-        else
+        else {
             swarmListening.append(Daemon::apiText(std::get<Address>(bound)));
+            swarmBound.append(std::get<Address>(bound));
+        }
     }
     if (!swarmErrors.isEmpty() && swarmListening.isEmpty()) {
         err(QStringLiteral("Error: constructing the node (see log for full detail): failed to listen on any addresses: [%1]")
@@ -1312,6 +1697,7 @@ int runDaemon(QCoreApplication &app)
     }
 
     Daemon daemon(repo, config);
+    daemon.serveSwarm(swarmBound);
     int result = 0;
     auto becomeReady = [&] {
         if (!daemon.serve(api, gateway)) {
