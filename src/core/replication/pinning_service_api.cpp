@@ -300,6 +300,9 @@ QString describeServiceError(const PinningServiceError &error)
 PinningServiceApi::PinningServiceApi(QUrl endpoint, QString accessToken, ServiceKind kind, net::Limits limits)
     : m_endpoint(std::move(endpoint)), m_token(std::move(accessToken)), m_kind(kind), m_limits(limits)
 {
+    // A service that trickles its answer must not hold a pass for longer than this.
+    if (m_limits.total.count() == 0)
+        m_limits.total = std::chrono::seconds(60);
 }
 
 QUrl PinningServiceApi::url(const QString &path, const QList<std::pair<QString, QString>> &query) const

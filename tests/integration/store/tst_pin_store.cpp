@@ -27,6 +27,9 @@ using json = nlohmann::ordered_json;
 namespace {
 
 // Direct access to a database file, bypassing the app's layer.
+// The pins columns a file of schema 2 had, so rows can be written the way an older app wrote them.
+#define SIX_COLUMNS "INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) VALUES "
+
 struct RawDb {
     sqlite3 *db = nullptr;
     explicit RawDb(const QString &path) { sqlite3_open(QFile::encodeName(path).constData(), &db); }
@@ -467,9 +470,9 @@ private slots:
         closeAppDatabaseForTesting();
         {
             RawDb raw(databasePath());
-            raw.exec("INSERT INTO pins VALUES ('a', 'u1', 'c', 'not a date', 'PINNED', NULL)");
-            raw.exec("INSERT INTO pins VALUES ('b', 'u2', 'c', '2024-03-05T14:07:09.123456', 'pinning', NULL)");
-            raw.exec("INSERT INTO pins VALUES ('c', 'u3', 'c', NULL, 'error', 'why')");
+            raw.exec(SIX_COLUMNS "('a', 'u1', 'c', 'not a date', 'PINNED', NULL)");
+            raw.exec(SIX_COLUMNS "('b', 'u2', 'c', '2024-03-05T14:07:09.123456', 'pinning', NULL)");
+            raw.exec(SIX_COLUMNS "('c', 'u3', 'c', NULL, 'error', 'why')");
         }
         PinRepository repo(*wait(openAppDatabase()));
         const auto pins = wait(repo.getAll());
@@ -642,7 +645,8 @@ private slots:
         const auto map = pin.toMap();
         QCOMPARE(QString::fromStdString(map.dump()),
                  QStringLiteral(R"({"nft_id":"variant:v","asset_url":"https://cdn/v.png","cid":"bafyV",)"
-                                R"("pinned_at":null,"status":"pending","error_message":null})"));
+                                R"("pinned_at":null,"status":"pending","error_message":null,"source":null,)"
+                                R"("source_note":null})"));
     }
 
     void dateTimeText()
