@@ -14,6 +14,7 @@
 #include "test_support.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
 
 using namespace kolvex;
 using namespace kolvex::test;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
 import Kolvex.Ui
+import Kolvex.Dashboard
 import Kolvex.Fixture
 
 // Preferences → Replication over a real controller and the strict double: the add form refuses
@@ -21,6 +22,28 @@ Item {
             y: 24
             width: 672
             controller: Fixture.controller
+        }
+    }
+
+    // A fandom card and the hero strip with the remote figure, as the dashboard binds them.
+    Rectangle {
+        id: dashboardParts
+        anchors.fill: parent
+        color: KolTokens.canvas
+        visible: false
+        z: 10
+        FandomCard {
+            id: card
+            x: 24
+            y: 24
+            width: 280
+            name: "Alpha"
+            accent: KolTokens.violet
+            setCount: 1
+            itemCount: 5
+            pinned: 5
+            total: 5
+            remoteFigures: Fixture.controller.overallFigures.length >= 0 ? Fixture.controller.remoteFigures("alpha") : []
         }
     }
 
@@ -88,6 +111,20 @@ Item {
                 const shot = grabImage(scene)
                 shot.save(Fixture.screenshotDir + "/preferences-replication.png")
             }
+        }
+
+        function test_4_fandomCardShowsTheRemoteFigure() {
+            dashboardParts.visible = true
+            const remote = findChild(card, "fandomRemote")
+            tryCompare(remote, "count", 1, 5000)
+            compare(remote.itemAt(0).text, "On Double: 5/5")
+            compare(remote.itemAt(0).Accessible.name, "On Double: 5/5")
+            if (Fixture.screenshotDir.length > 0) {
+                waitForRendering(scene)
+                const shot = grabImage(scene)
+                shot.save(Fixture.screenshotDir + "/fandom-card-remote.png")
+            }
+            dashboardParts.visible = false
         }
     }
 }
