@@ -13,13 +13,15 @@ endfunction()
 # kolvex_add_qtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...] [TIMEOUT s] [ENV ...])
 # A QtTest executable registered with ctest, run offscreen.
 # A unit or integration test (by label or folder) that needs neither a window (ui, e2e), nor the independent node
-# (realnode), nor an emulator (a fixture, or the emulator script in ENV) is also labelled core and
+# (realnode), nor the independent pinning service (pinsvc), nor an emulator (a fixture, or the emulator
+# script in ENV) is also labelled core and
 # built by the target core_tests: the set CI runs under the sanitizers (make test-asan-core).
 function(kolvex_add_qtest)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENV" ${ARGN})
   if(("unit" IN_LIST T_LABELS OR "integration" IN_LIST T_LABELS
       OR CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/(unit|integration)/") AND NOT "ui" IN_LIST T_LABELS
-     AND NOT "e2e" IN_LIST T_LABELS AND NOT "realnode" IN_LIST T_LABELS AND NOT T_FIXTURES
+     AND NOT "e2e" IN_LIST T_LABELS AND NOT "realnode" IN_LIST T_LABELS AND NOT "pinsvc" IN_LIST T_LABELS
+     AND NOT T_FIXTURES
      AND NOT T_ENV MATCHES "EMULATOR")
     list(APPEND T_LABELS core)
     set_property(GLOBAL APPEND PROPERTY KOLVEX_CORE_TESTS ${T_NAME})

@@ -849,6 +849,179 @@ Sammlung lebendig.</translation>
         </message>
     </context>
     <context>
+        <name>PinningService</name>
+        <message>
+            <source>The service&apos;s answer is not a pinning service answer: %1</source>
+            <translation>Die Antwort des Dienstes ist keine Antwort eines Pinning-Dienstes: %1</translation>
+        </message>
+        <message>
+            <source>Enter the service&apos;s address, such as https://pinning.example/api/v1</source>
+            <translation>Gib die Adresse des Dienstes ein, etwa https://pinning.example/api/v1</translation>
+        </message>
+        <message>
+            <source>The address must not carry a query, a fragment or credentials</source>
+            <translation>Die Adresse darf keine Abfrage, kein Fragment und keine Zugangsdaten enthalten</translation>
+        </message>
+        <message>
+            <source>The address must start with https:// (plain http is only for this computer)</source>
+            <translation>Die Adresse muss mit https:// beginnen (einfaches http nur für diesen Computer)</translation>
+        </message>
+        <message>
+            <source>The address must start with https://</source>
+            <translation>Die Adresse muss mit https:// beginnen</translation>
+        </message>
+        <message>
+            <source>The service did not answer in time</source>
+            <translation>Der Dienst hat nicht rechtzeitig geantwortet</translation>
+        </message>
+        <message>
+            <source>The service&apos;s answer is too large (over 1 MiB)</source>
+            <translation>Die Antwort des Dienstes ist zu groß (über 1 MiB)</translation>
+        </message>
+        <message>
+            <source>Could not connect to the service: %1</source>
+            <translation>Keine Verbindung zum Dienst: %1</translation>
+        </message>
+        <message>
+            <source>The service answered %1</source>
+            <translation>Der Dienst antwortete %1</translation>
+        </message>
+        <message>
+            <source>The service answered %1: %2</source>
+            <translation>Der Dienst antwortete %1: %2</translation>
+        </message>
+        <message>
+            <source>The service refused the access token</source>
+            <translation>Der Dienst hat das Zugriffstoken abgelehnt</translation>
+        </message>
+        <message>
+            <source>Connected</source>
+            <translation>Verbunden</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReplicationPage</name>
+        <message>
+            <source>Replication</source>
+            <translation>Replikation</translation>
+        </message>
+        <message>
+            <source>Keep copies of your collection beyond this computer: on a remote pinning service or on an IPFS Cluster you share with other collectors.</source>
+            <translation>Bewahre Kopien deiner Sammlung über diesen Computer hinaus auf: bei einem entfernten Pinning-Dienst oder in einem IPFS Cluster, den du mit anderen Sammlern teilst.</translation>
+        </message>
+        <message>
+            <source>Cluster</source>
+            <translation>Cluster</translation>
+        </message>
+        <message>
+            <source>Pinning service</source>
+            <translation>Pinning-Dienst</translation>
+        </message>
+        <message>
+            <source>Copies on %1</source>
+            <translation>Kopien auf %1</translation>
+        </message>
+        <message numerus="yes">
+            <source>%1 of %2 pinned · %n failed</source>
+            <translation>
+                <numerusform>%1 von %2 gepinnt · %n fehlgeschlagen</numerusform>
+                <numerusform>%1 von %2 gepinnt · %n fehlgeschlagen</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>%1 of %2 pinned</source>
+            <translation>%1 von %2 gepinnt</translation>
+        </message>
+        <message>
+            <source>Replicate my collection</source>
+            <translation>Meine Sammlung replizieren</translation>
+        </message>
+        <message>
+            <source>Replicate my collection to %1</source>
+            <translation>Meine Sammlung auf %1 replizieren</translation>
+        </message>
+        <message>
+            <source>Test connection</source>
+            <translation>Verbindung testen</translation>
+        </message>
+        <message>
+            <source>Test the connection to %1</source>
+            <translation>Verbindung zu %1 testen</translation>
+        </message>
+        <message>
+            <source>Resume</source>
+            <translation>Fortsetzen</translation>
+        </message>
+        <message>
+            <source>Pause</source>
+            <translation>Pausieren</translation>
+        </message>
+        <message>
+            <source>Resume %1</source>
+            <translation>%1 fortsetzen</translation>
+        </message>
+        <message>
+            <source>Pause %1</source>
+            <translation>%1 pausieren</translation>
+        </message>
+        <message>
+            <source>Retry failed</source>
+            <translation>Fehlgeschlagene wiederholen</translation>
+        </message>
+        <message>
+            <source>Retry the failed copies on %1</source>
+            <translation>Fehlgeschlagene Kopien auf %1 wiederholen</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <translation>Entfernen</translation>
+        </message>
+        <message>
+            <source>Remove %1</source>
+            <translation>%1 entfernen</translation>
+        </message>
+        <message>
+            <source>Add a service</source>
+            <translation>Dienst hinzufügen</translation>
+        </message>
+        <message>
+            <source>IPFS Cluster</source>
+            <translation>IPFS Cluster</translation>
+        </message>
+        <message>
+            <source>Name</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>Name, such as My pinning service</source>
+            <translation>Name, etwa Mein Pinning-Dienst</translation>
+        </message>
+        <message>
+            <source>Endpoint</source>
+            <translation>Endpunkt</translation>
+        </message>
+        <message>
+            <source>https://pinning.example/api/v1</source>
+            <translation>https://pinning.example/api/v1</translation>
+        </message>
+        <message>
+            <source>Access token</source>
+            <translation>Zugriffstoken</translation>
+        </message>
+        <message>
+            <source>Cluster user</source>
+            <translation>Cluster-Benutzer</translation>
+        </message>
+        <message>
+            <source>Cluster password</source>
+            <translation>Cluster-Passwort</translation>
+        </message>
+        <message>
+            <source>Add service</source>
+            <translation>Dienst hinzufügen</translation>
+        </message>
+    </context>
+    <context>
         <name>SetHeaderRow</name>
         <message>
             <source>Keys: Right expands, Left collapses, P pins.</source>
@@ -1362,6 +1535,133 @@ Sammlung lebendig.</translation>
         <message>
             <source>Would you like to pin all %L1 images associated with your collectibles? This could take several minutes.</source>
             <translation>Möchtest du alle %L1 Bilder deiner Sammelobjekte pinnen? Das kann einige Minuten dauern.</translation>
+        </message>
+    </context>
+    <context>
+        <name>kolvex::ReplicationController</name>
+        <message>
+            <source>queued</source>
+            <translation>eingereiht</translation>
+        </message>
+        <message>
+            <source>pinning</source>
+            <translation>wird gepinnt</translation>
+        </message>
+        <message>
+            <source>pinned</source>
+            <translation>gepinnt</translation>
+        </message>
+        <message>
+            <source>failed</source>
+            <translation>fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>Give the service a name</source>
+            <translation>Gib dem Dienst einen Namen</translation>
+        </message>
+        <message>
+            <source>Enter the cluster&apos;s user and password</source>
+            <translation>Gib Benutzer und Passwort des Clusters ein</translation>
+        </message>
+        <message>
+            <source>Enter the service&apos;s access token</source>
+            <translation>Gib das Zugriffstoken des Dienstes ein</translation>
+        </message>
+        <message>
+            <source>The access token could not be kept in the keychain</source>
+            <translation>Das Zugriffstoken konnte nicht im Schlüsselbund gespeichert werden</translation>
+        </message>
+        <message>
+            <source>Paused</source>
+            <translation>Pausiert</translation>
+        </message>
+        <message>
+            <source>Not replicating</source>
+            <translation>Repliziert nicht</translation>
+        </message>
+        <message>
+            <source>Starting</source>
+            <translation>Startet</translation>
+        </message>
+        <message>
+            <source>%1 refused the access token. Update it in Preferences.</source>
+            <translation>%1 hat das Zugriffstoken abgelehnt. Aktualisiere es in den Einstellungen.</translation>
+        </message>
+        <message>
+            <source>On %1: %2/%3</source>
+            <translation>Auf %1: %2/%3</translation>
+        </message>
+        <message>
+            <source>This node: pinned</source>
+            <translation>Dieser Knoten: gepinnt</translation>
+        </message>
+        <message>
+            <source>This node: not pinned</source>
+            <translation>Dieser Knoten: nicht gepinnt</translation>
+        </message>
+        <message>
+            <source>%1: %2</source>
+            <translation>%1: %2</translation>
+        </message>
+        <message>
+            <source>%1: %2 (%3)</source>
+            <translation>%1: %2 (%3)</translation>
+        </message>
+    </context>
+    <context>
+        <name>kolvex::ReplicationEngine</name>
+        <message numerus="yes">
+            <source>Waiting for the service to pin %n assets</source>
+            <translation>
+                <numerusform>Warte, bis der Dienst %n Asset pinnt</numerusform>
+                <numerusform>Warte, bis der Dienst %n Assets pinnt</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Up to date</source>
+            <translation>Aktuell</translation>
+        </message>
+        <message>
+            <source>Stopped</source>
+            <translation>Angehalten</translation>
+        </message>
+        <message>
+            <source>Replication stopped: %1</source>
+            <translation>Replikation angehalten: %1</translation>
+        </message>
+        <message numerus="yes">
+            <source>The service is busy; trying again in %n s</source>
+            <translation>
+                <numerusform>Der Dienst ist ausgelastet; neuer Versuch in %n s</numerusform>
+                <numerusform>Der Dienst ist ausgelastet; neuer Versuch in %n s</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%1 (trying again in %n s)</source>
+            <translation>
+                <numerusform>%1 (neuer Versuch in %n s)</numerusform>
+                <numerusform>%1 (neuer Versuch in %n s)</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Waiting for the collection</source>
+            <translation>Warte auf die Sammlung</translation>
+        </message>
+        <message>
+            <source>Replicating</source>
+            <translation>Repliziere</translation>
+        </message>
+        <message>
+            <source>%1 refused the access token. Update it in Preferences.</source>
+            <translation>%1 hat das Zugriffstoken abgelehnt. Aktualisiere es in den Einstellungen.</translation>
+        </message>
+        <message>
+            <source>The service could not pin it</source>
+            <translation>Der Dienst konnte es nicht pinnen</translation>
+        </message>
+        <message>
+            <source>The service had lost this pin; requested again</source>
+            <translation>Der Dienst hatte diesen Pin verloren; erneut angefordert</translation>
         </message>
     </context>
 </TS>

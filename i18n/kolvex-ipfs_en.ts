@@ -812,6 +812,178 @@ collection alive.</source>
         </message>
         <message>
             <source>Preferences pages</source>
+        </message>
+    </context>
+    <context>
+        <name>PinningService</name>
+        <message>
+            <source>The service&apos;s answer is not a pinning service answer: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Enter the service&apos;s address, such as https://pinning.example/api/v1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The address must not carry a query, a fragment or credentials</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The address must start with https:// (plain http is only for this computer)</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The address must start with https://</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The service did not answer in time</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The service&apos;s answer is too large (over 1 MiB)</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Could not connect to the service: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The service answered %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The service answered %1: %2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The service refused the access token</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Connected</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>ReplicationPage</name>
+        <message>
+            <source>Replication</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Keep copies of your collection beyond this computer: on a remote pinning service or on an IPFS Cluster you share with other collectors.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cluster</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pinning service</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Copies on %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>%1 of %2 pinned · %n failed</source>
+            <translation>
+                <numerusform>%1 of %2 pinned · %n failed</numerusform>
+                <numerusform>%1 of %2 pinned · %n failed</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>%1 of %2 pinned</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Replicate my collection</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Replicate my collection to %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Test connection</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Test the connection to %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Resume</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pause</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Resume %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Pause %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Retry failed</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Retry the failed copies on %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Remove</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Remove %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Add a service</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>IPFS Cluster</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Name</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Name, such as My pinning service</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Endpoint</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>https://pinning.example/api/v1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Access token</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cluster user</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cluster password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Add service</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -1312,6 +1484,133 @@ collection alive.</source>
         </message>
         <message>
             <source>Would you like to pin all %L1 images associated with your collectibles? This could take several minutes.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>kolvex::ReplicationController</name>
+        <message>
+            <source>queued</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>pinning</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>pinned</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>failed</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Give the service a name</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Enter the cluster&apos;s user and password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Enter the service&apos;s access token</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The access token could not be kept in the keychain</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Paused</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Not replicating</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Starting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>%1 refused the access token. Update it in Preferences.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>On %1: %2/%3</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>This node: pinned</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>This node: not pinned</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>%1: %2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>%1: %2 (%3)</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>kolvex::ReplicationEngine</name>
+        <message numerus="yes">
+            <source>Waiting for the service to pin %n assets</source>
+            <translation>
+                <numerusform>Waiting for the service to pin %n asset</numerusform>
+                <numerusform>Waiting for the service to pin %n assets</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Up to date</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Stopped</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Replication stopped: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <source>The service is busy; trying again in %n s</source>
+            <translation>
+                <numerusform>The service is busy; trying again in %n s</numerusform>
+                <numerusform>The service is busy; trying again in %n s</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%1 (trying again in %n s)</source>
+            <translation>
+                <numerusform>%1 (trying again in %n s)</numerusform>
+                <numerusform>%1 (trying again in %n s)</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Waiting for the collection</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Replicating</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>%1 refused the access token. Update it in Preferences.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The service could not pin it</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The service had lost this pin; requested again</source>
             <translation type="unfinished" />
         </message>
     </context>

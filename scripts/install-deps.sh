@@ -41,8 +41,8 @@ if ! dpkg -L google-cloud-cli-firestore-emulator 2>/dev/null | grep -q 'cloud_fi
 fi
 
 # npm packages, each folder pinned by its own package-lock.json and installed into its node_modules:
-# tools/ (the Firebase Auth emulator, the Work Sans fonts) and tools/ipfs-node/ (the independent
-# IPFS node the realnode tests run).
+# tools/ (the Firebase Auth emulator, the Work Sans fonts, mock-ipfs-pinning-service for the pinsvc
+# tests) and tools/ipfs-node/ (the independent IPFS node the realnode tests run).
 for dir in tools tools/ipfs-node; do
   [ -f "$dir/package.json" ] || continue
   # A node_modules linked from another checkout is that checkout's: npm ci would empty it there.

@@ -20,6 +20,9 @@
 #include "network/peer_list_model.h"
 #include "network/peers_controller.h"
 #include "network/preferences_controller.h"
+};
+
+#include "replication/replication_controller.h"
 #include "screens/login_controller.h"
 #include "startup/kolvex_ipfs_app.h"
 #include "util/log_book.h"
@@ -157,6 +160,20 @@ struct ForeignNetworkFetchPreferences {
     QML_FOREIGN(kolvex::NetworkFetchPreferences)
     QML_NAMED_ELEMENT(NetworkFetchPreferences)
     QML_UNCREATABLE("part of the PreferencesController")
+};
+
+struct ForeignReplicationController {
+    Q_GADGET
+    QML_FOREIGN(kolvex::ReplicationController)
+    QML_NAMED_ELEMENT(ReplicationController)
+    QML_UNCREATABLE("start-up makes it")
+};
+
+struct ForeignReplicationServicesModel {
+    Q_GADGET
+    QML_FOREIGN(kolvex::ReplicationServicesModel)
+    QML_NAMED_ELEMENT(ReplicationServicesModel)
+    QML_UNCREATABLE("part of the ReplicationController")
 };
 
 }  // namespace kolvex::ui

@@ -7,7 +7,9 @@
 #include "collection/collection_service.h"
 #include "dashboard/collection_feed.h"
 #include "dashboard/dashboard_controller.h"
+#include "dashboard/dashboard_hero.h"
 #include "ipfs/kubo_service.h"
+#include "replication/replica_assets.h"
 #include "screens/auth_sign_in_actions.h"
 #include "screens/login_controller.h"
 #include "util/app_error.h"
@@ -24,7 +26,32 @@ KolvexIpfsApp::KolvexIpfsApp(AppServices services, QObject *parent)
     connect(m_services.authService.get(), &AuthService::accountLabelChanged, this, &KolvexIpfsApp::userLabelChanged);
     // Application exit: a daemon this app launched must not outlive it (an adopted one stays).
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_services.kuboService->shutdown(); });
+    m_replicationFeed.setSingleShot(true);
+    m_replicationFeed.setInterval(1000);
+    connect(&m_replicationFeed, &QTimer::timeout, this, &KolvexIpfsApp::feedReplication);
+    connect(m_services.kuboService.get(), &KuboService::becameReady, this, &KolvexIpfsApp::feedNodeAddresses);
     route();
+}
+
+void KolvexIpfsApp::feedReplication()
+{
+    if (m_dashboard && m_services.replication)
+        m_services.replication->setCollection(replicaAssetsOf(m_dashboard->fandomGroups()));
+}
+
+void KolvexIpfsApp::feedNodeAddresses()
+{
+    if (!m_services.replication)
+        return;
+    [](QPointer<KolvexIpfsApp> self, NodeApi *node) -> QCoro::Task<> {
+        try {
+            const NodeIdentity identity = co_await node->id();
+            if (self && self->m_services.replication)
+                self->m_services.replication->setNodeAddresses(identity.addresses);
+        } catch (const std::exception &) {
+            // Without the addresses the services are asked without origins.
+        }
+    }(this, &m_services.kuboService->node());
 }
 
 KolvexIpfsApp::~KolvexIpfsApp()
@@ -98,6 +125,7 @@ void KolvexIpfsApp::route()
         options.kuboService = m_services.kuboService.get();
         m_dashboard = std::make_unique<DashboardController>(std::move(feeds), m_services.pinService.get(),
                                                             auth->uid(), options);
+        connect(m_dashboard->hero(), &DashboardHero::changed, &m_replicationFeed, qOverload<>(&QTimer::start));
     }
     emit screenChanged();
     for (auto *old : {oldLogin.release(), oldDashboard.release()}) {

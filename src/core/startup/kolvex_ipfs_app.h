@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "dashboard/dashboard_controller.h"
 #include "ipfs/kubo_service.h"
 #include "network/preferences_controller.h"
+#include "replication/replication_controller.h"
 #include "screens/login_controller.h"
 #include "startup/startup.h"
 #include "util/log_book.h"
@@ -27,6 +29,8 @@ class KolvexIpfsApp : public QObject {
     Q_PROPERTY(kolvex::LoginController *loginController READ loginController NOTIFY screenChanged)
     Q_PROPERTY(kolvex::DashboardController *dashboard READ dashboard NOTIFY screenChanged)
     Q_PROPERTY(QString userLabel READ userLabel NOTIFY userLabelChanged)
+    // Preferences → Replication and the remote figures of the cards.
+    Q_PROPERTY(kolvex::ReplicationController *replication READ replication CONSTANT)
     // The app's recent log lines, for the log view.
     Q_PROPERTY(kolvex::LogBook *appLog READ appLogBook CONSTANT)
     // The Preferences window's pages; they follow the daemon, not the signed-in collector.
@@ -50,6 +54,7 @@ public:
     KuboService *kuboService() const { return m_services.kuboService.get(); }
     LoginController *loginController() const { return m_loginController.get(); }
     DashboardController *dashboard() const { return m_dashboard.get(); }
+    ReplicationController *replication() const { return m_services.replication.get(); }
     LogBook *appLogBook() const;
     PreferencesController *preferences() const { return m_preferences; }
 
@@ -64,8 +69,13 @@ signals:
 
 private:
     void route();
+    // Hands the dashboard's collection and the daemon's addresses to the replication.
+    void feedReplication();
+    void feedNodeAddresses();
 
     AppServices m_services;
+    // Collection changes come in bursts (a pin run redraws after every asset): fed once they settle.
+    QTimer m_replicationFeed;
     Screen m_screen = Screen::Waiting;
     std::unique_ptr<LoginController> m_loginController;
     std::unique_ptr<DashboardController> m_dashboard;

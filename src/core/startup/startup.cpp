@@ -6,11 +6,13 @@
 #include "account/kolvex_api_service.h"
 #include "collection/collection_service.h"
 #include "firebase/auth/firebase_auth.h"
+#include "firebase/auth/keychain_token_store.h"
 #include "firebase/firestore/firestore.h"
 #include "ipfs/kubo_service.h"
 
 #include <QPointer>
 #include "pinning/pin_service.h"
+#include "replication/replication_controller.h"
 #include "store/database.h"
 
 namespace kolvex {
@@ -71,6 +73,9 @@ QCoro::Task<AppServices> initServices(InitializeAppFn initializeApp, ServiceOpti
         const NetworkFetchSettings settings = NetworkSettings().networkFetch();
         return NetworkFetch{settings.enabled, settings.timeLimit};
     };
+    services.serviceTokens = std::make_unique<KeychainTokenStore>();
+    services.replication = std::make_unique<ReplicationController>(*services.database, *services.serviceTokens);
+    co_await services.replication->load();
     co_return services;
 }
 

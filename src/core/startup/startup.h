@@ -14,6 +14,8 @@
 namespace kolvex {
 
 class AuthService;
+class AuthTokenStore;
+class ReplicationController;
 class CollectionService;
 class Database;
 class KolvexApiService;
@@ -35,6 +37,9 @@ struct AppServices {
     // Declared first, destroyed last: the pin service calls the daemon through its gateway.
     std::unique_ptr<KuboService> kuboService;
     std::unique_ptr<PinService> pinService;
+    // Remote pinning services: their access tokens (the keychain) and the replication to them.
+    std::unique_ptr<AuthTokenStore> serviceTokens;
+    std::unique_ptr<ReplicationController> replication;
 };
 
 // Where the services reach their peers. The defaults are the deployment's; tests move them to

@@ -58,6 +58,18 @@ void migrate(sqlite3 *db)
             exec(db, "ALTER TABLE pins ADD COLUMN source_note TEXT");
             version = 3;
         }
+        if (version == 3) {
+            // One row per asset and remote pinning service: the service's request id (NULL until
+            // it gave one), its status and reason, when to ask again (ms since the epoch), how many
+            // checks found the status unchanged, and whether a request went out unanswered.
+            exec(db,
+                 "CREATE TABLE remote_pins (service_id TEXT NOT NULL, nft_id TEXT NOT NULL, "
+                 "asset_url TEXT NOT NULL, cid TEXT NOT NULL, request_id TEXT, status TEXT NOT NULL, "
+                 "reason TEXT, next_check_at INTEGER NOT NULL DEFAULT 0, "
+                 "stable_checks INTEGER NOT NULL DEFAULT 0, requesting INTEGER NOT NULL DEFAULT 0, "
+                 "PRIMARY KEY (service_id, nft_id, asset_url))");
+            version = 4;
+        }
         exec(db, (QByteArray("PRAGMA user_version = ") + QByteArray::number(version)).constData());
         exec(db, "COMMIT");
     } catch (...) {

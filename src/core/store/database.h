@@ -22,7 +22,7 @@ public:
     using AppError::AppError;
 };
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 namespace detail {
 

@@ -27,7 +27,8 @@
     X(lcApi, "kolvex.api", "KolvexApi")                       \
     X(lcArchive, "kolvex.archive", "Archive")                 \
     X(lcDashboard, "kolvex.dashboard", "Dashboard")           \
-    X(lcHttp, "kolvex.http", "Http")
+    X(lcHttp, "kolvex.http", "Http")                          \
+    X(lcReplication, "kolvex.replication", "Replication")
 
 #define KOLVEX_DEFINE_CATEGORY(function, name, tag) Q_LOGGING_CATEGORY(function, name, QtInfoMsg)
 KOLVEX_LOG_CATEGORIES(KOLVEX_DEFINE_CATEGORY)

@@ -24,6 +24,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcApi)          // kolvex.api: the platform API
 Q_DECLARE_LOGGING_CATEGORY(lcArchive)      // kolvex.archive: storage, verify, export
 Q_DECLARE_LOGGING_CATEGORY(lcDashboard)    // kolvex.dashboard: the dashboard (its lines still go through qInfo)
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)         // kolvex.http: the HTTP layer
+Q_DECLARE_LOGGING_CATEGORY(lcReplication)  // kolvex.replication: remote pinning services
 
 namespace kolvex {
 

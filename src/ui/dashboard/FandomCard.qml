@@ -14,6 +14,9 @@ Rectangle {
     property int total: 0
     property bool selected: false
     property string skipped: ""
+    // "On {service}: {pinned}/{total}" per remote service that replicates (ReplicationController's
+    // remoteFigures of the fandom), shown under the local figures.
+    property var remoteFigures: []
 
     //: A fandom card's counts: "3 sets · 12 items"
     readonly property string countsText: qsTr("%1 · %2").arg(qsTr("%n sets", "", setCount)).arg(qsTr("%n items", "", itemCount))
@@ -115,6 +118,23 @@ Rectangle {
             trackColor: root.selected ? Qt.rgba(1, 1, 1, 0.25) : KolTokens.surfaceSunken
             doneColor: root.selected ? "white" : KolTokens.success
             fillColor: root.selected ? "white" : KolTokens.brand
+        }
+
+        Repeater {
+            objectName: "fandomRemote"
+            model: root.remoteFigures
+            delegate: Text {
+                required property string modelData
+                Layout.fillWidth: true
+                text: modelData
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: root.selected ? Qt.rgba(1, 1, 1, 0.85) : KolTokens.inkMuted
+                font.family: KolTokens.textFont
+                font.pixelSize: KolTokens.px(11)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
 
         FandomSkippedNote { objectName: "fandomSkipped"; Layout.fillWidth: true; text: root.skipped; selected: root.selected }

@@ -15,6 +15,8 @@ Rectangle {
     property int pinned: 0
     property int total: 0
     property string percentText: ""
+    // "On {service}: {pinned}/{total}" per remote service that replicates, beside the local figure.
+    property var remoteFigures: []
 
     readonly property bool complete: total > 0 && pinned === total
 
@@ -105,13 +107,30 @@ Rectangle {
             value: root.total > 0 ? root.pinned / root.total : 0
         }
 
-        Text {
-            objectName: "percentText"
-            text: root.percentText
-            color: KolTokens.inkSecondary
-            font.family: KolTokens.textFont
-            font.pixelSize: KolTokens.px(12)
-            font.weight: Font.Medium
+        Row {
+            spacing: 16
+            Text {
+                objectName: "percentText"
+                text: root.percentText
+                color: KolTokens.inkSecondary
+                font.family: KolTokens.textFont
+                font.pixelSize: KolTokens.px(12)
+                font.weight: Font.Medium
+            }
+            Repeater {
+                objectName: "heroRemote"
+                model: root.remoteFigures
+                delegate: Text {
+                    required property string modelData
+                    text: modelData
+                    textFormat: Text.PlainText
+                    color: KolTokens.inkSecondary
+                    font.family: KolTokens.textFont
+                    font.pixelSize: KolTokens.px(12)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
         }
     }
 }

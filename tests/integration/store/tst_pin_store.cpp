@@ -27,6 +27,9 @@ using json = nlohmann::ordered_json;
 namespace {
 
 // Direct access to a database file, bypassing the app's layer.
+// The pins columns a file of schema 2 had, so rows can be written the way an older app wrote them.
+#define SIX_COLUMNS "INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) VALUES "
+
 struct RawDb {
     sqlite3 *db = nullptr;
     explicit RawDb(const QString &path) { sqlite3_open(QFile::encodeName(path).constData(), &db); }
@@ -137,13 +140,19 @@ private slots:
 
         RawDb raw(home.file(".kolvex-ipfs/kolvex_ipfs.db"));
         QCOMPARE(raw.column("SELECT name FROM pragma_table_info('pins') ORDER BY cid"),
-                 QStringList({"nft_id", "asset_url", "cid", "pinned_at", "status", "error_message", "source", "source_note"}));
+                 QStringList({"nft_id", "asset_url", "cid", "pinned_at", "status", "error_message", "source",
+                              "source_note"}));
         QCOMPARE(raw.column("SELECT type FROM pragma_table_info('pins') ORDER BY cid"),
                  QStringList({"TEXT", "TEXT", "TEXT", "DATETIME", "TEXT", "TEXT", "TEXT", "TEXT"}));
         QCOMPARE(raw.column("SELECT \"notnull\" FROM pragma_table_info('pins') ORDER BY cid"),
                  QStringList({"1", "1", "1", "0", "1", "0", "0", "0"}));
         QCOMPARE(raw.column("SELECT pk FROM pragma_table_info('pins') ORDER BY cid"),
                  QStringList({"1", "2", "0", "0", "0", "0", "0", "0"}));
+        QCOMPARE(raw.column("SELECT name FROM pragma_table_info('remote_pins') ORDER BY cid"),
+                 QStringList({"service_id", "nft_id", "asset_url", "cid", "request_id", "status", "reason",
+                              "next_check_at", "stable_checks", "requesting"}));
+        QCOMPARE(raw.column("SELECT pk FROM pragma_table_info('remote_pins') ORDER BY cid"),
+                 QStringList({"1", "2", "3", "0", "0", "0", "0", "0", "0", "0"}));
         QCOMPARE(raw.column("PRAGMA user_version"), QStringList({QString::number(kSchemaVersion)}));
         QCOMPARE(raw.column("PRAGMA journal_mode"), QStringList({"wal"}));
     }
@@ -262,7 +271,9 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("newer schema") << "newer" << QStringLiteral("has schema version %1, newer than this app supports").arg(kSchemaVersion + 1);
+        QTest::newRow("newer schema") << "newer"
+                                      << QStringLiteral("has schema version %1, newer than this app supports")
+                                             .arg(kSchemaVersion + 1);
         QTest::newRow("not a database") << "garbage" << "file is not a database";
     }
 
@@ -496,9 +507,9 @@ private slots:
         closeAppDatabaseForTesting();
         {
             RawDb raw(databasePath());
-            raw.exec("INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) VALUES ('a', 'u1', 'c', 'not a date', 'PINNED', NULL)");
-            raw.exec("INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) VALUES ('b', 'u2', 'c', '2024-03-05T14:07:09.123456', 'pinning', NULL)");
-            raw.exec("INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) VALUES ('c', 'u3', 'c', NULL, 'error', 'why')");
+            raw.exec(SIX_COLUMNS "('a', 'u1', 'c', 'not a date', 'PINNED', NULL)");
+            raw.exec(SIX_COLUMNS "('b', 'u2', 'c', '2024-03-05T14:07:09.123456', 'pinning', NULL)");
+            raw.exec(SIX_COLUMNS "('c', 'u3', 'c', NULL, 'error', 'why')");
         }
         PinRepository repo(*wait(openAppDatabase()));
         const auto pins = wait(repo.getAll());
@@ -671,7 +682,8 @@ private slots:
         const auto map = pin.toMap();
         QCOMPARE(QString::fromStdString(map.dump()),
                  QStringLiteral(R"({"nft_id":"variant:v","asset_url":"https://cdn/v.png","cid":"bafyV",)"
-                                R"("pinned_at":null,"status":"pending","error_message":null,"source":null,"source_note":null})"));
+                                R"("pinned_at":null,"status":"pending","error_message":null,"source":null,)"
+                                R"("source_note":null})"));
         pin.status = PinStatus::pinned;
         pin.source = PinSource::network;
         pin.sourceNote = QStringLiteral("HTTP 404");
