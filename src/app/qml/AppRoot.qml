@@ -49,6 +49,7 @@ Item {
             appLog: root.app.appLog
             desktop: root.desktop
             preferences: root.app.preferences
+            replication: root.app.replication
             signInRenewalFailing: root.app.authService.renewalFailing
             onSignOutRequested: root.app.signOut()
         }

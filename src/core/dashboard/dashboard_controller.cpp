@@ -369,7 +369,7 @@ void DashboardController::updateFigures(bool structure)
     const int shown = shownIndex();
     const QString shownId = shownProjectId();
     m_archive->setShownProjectId(shownId);
-    m_hero->setFandom(fandomName(shownId), QColor::fromRgba(fandomColor(shownId)));
+    m_hero->setFandom(fandomName(shownId), QColor::fromRgba(fandomColor(shownId)), shownId);
     if (view() != View::Dashboard) {
         m_heroStatics = {};
         m_cardStatics.clear();

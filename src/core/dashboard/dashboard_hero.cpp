@@ -14,12 +14,13 @@ bool sameFigures(const HeroFigures &a, const HeroFigures &b)
 
 DashboardHero::DashboardHero(QObject *parent) : QObject(parent) {}
 
-void DashboardHero::setFandom(const QString &name, const QColor &accent)
+void DashboardHero::setFandom(const QString &name, const QColor &accent, const QString &projectId)
 {
-    if (name == m_fandomName && accent == m_accentColor)
+    if (name == m_fandomName && accent == m_accentColor && projectId == m_projectId)
         return;
     m_fandomName = name;
     m_accentColor = accent;
+    m_projectId = projectId;
     emit changed();
 }
 

@@ -14,6 +14,8 @@ namespace kolvex {
 class DashboardHero : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString fandomName READ fandomName NOTIFY changed)
+    // The project of the fandom shown (its remote figures are looked up by it).
+    Q_PROPERTY(QString projectId READ projectId NOTIFY changed)
     Q_PROPERTY(QColor accentColor READ accentColor NOTIFY changed)
     Q_PROPERTY(int setCount READ setCount NOTIFY changed)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
@@ -29,6 +31,7 @@ public:
     explicit DashboardHero(QObject *parent = nullptr);
 
     QString fandomName() const { return m_fandomName; }
+    QString projectId() const { return m_projectId; }
     QColor accentColor() const { return m_accentColor; }
     int setCount() const { return m_figures.sets; }
     int itemCount() const { return m_figures.items; }
@@ -40,7 +43,7 @@ public:
     bool complete() const { return m_figures.complete(); }
     QString percentText() const { return m_figures.percentText(); }
 
-    void setFandom(const QString &name, const QColor &accent);
+    void setFandom(const QString &name, const QColor &accent, const QString &projectId = {});
     void setFigures(const HeroFigures &figures, int errors);
 
 signals:
@@ -48,6 +51,7 @@ signals:
 
 private:
     QString m_fandomName;
+    QString m_projectId;
     QColor m_accentColor;
     HeroFigures m_figures;
     int m_errors = 0;

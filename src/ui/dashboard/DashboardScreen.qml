@@ -26,6 +26,8 @@ Item {
     property bool startController: true
     // The Preferences window's pages (the app root's); null leaves Preferences closed (tests).
     property PreferencesController preferences: null
+    // Remote copies of the collection: the Replication page and the remote figures.
+    property ReplicationController replication: null
 
     readonly property int view: controller.view
     property bool _helpChecked: false
@@ -54,6 +56,7 @@ Item {
         sourceComponent: PreferencesWindow {
             objectName: "preferencesWindow"
             preferences: root.preferences
+            replication: root.replication
             transientParent: root.Window.window
         }
     }
@@ -138,6 +141,7 @@ Item {
             Layout.preferredWidth: 264
             Layout.fillHeight: true
             fandoms: root.controller.fandomCards
+            replication: root.replication
             kubo: root.kubo
             email: root.email
             appVersion: root.appVersion
@@ -148,6 +152,7 @@ Item {
 
         MainArea {
             objectName: "mainArea"
+            replication: root.replication
             Layout.fillWidth: true
             Layout.fillHeight: true
             daemonStatus: root.kubo.status

@@ -20,6 +20,7 @@ Rectangle {
     property string daemonErrorText: ""
     property var desktop: null
     property CollectionTreeModel treeModel: null
+    property ReplicationController replication: null
     property bool failedBannerShown: false
     property bool collectionOffline: false
     property bool signInRenewalFailing: false
@@ -120,6 +121,7 @@ Rectangle {
                     objectName: "heroStrip"
                     Layout.fillWidth: true
                     title: root.hero.fandomName
+                    remoteFigures: root.replication ? (root.replication.overallFigures, root.replication.remoteFigures(root.hero.projectId)) : []
                     accent: root.hero.accentColor
                     setCount: root.hero.setCount
                     itemCount: root.hero.itemCount

@@ -11,6 +11,7 @@ Rectangle {
 
     required property FandomCardsModel fandoms
     required property KuboService kubo
+    property ReplicationController replication: null
     property string email: ""
     property string appVersion: ""
 
@@ -98,6 +99,10 @@ Rectangle {
                 required total
                 required selected
                 required skipped
+                required property string projectId
+
+                // overallFigures is read for its change signal: the fandom's figures follow it.
+                remoteFigures: root.replication ? (root.replication.overallFigures, root.replication.remoteFigures(projectId)) : []
 
                 objectName: "fandomCard" + index
                 width: ListView.view.width

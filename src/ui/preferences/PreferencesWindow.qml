@@ -10,6 +10,8 @@ Window {
     id: root
 
     required property PreferencesController preferences
+    // Remote pinning services; the Replication page shows only with it.
+    property ReplicationController replication: null
     // Which page shows, by key.
     property string currentKey: pages[0].key
 
@@ -17,7 +19,7 @@ Window {
         { key: "device", title: qsTr("This device"), file: "DevicePage.qml" },
         { key: "peers", title: qsTr("Peers"), file: "PeersPage.qml" },
         { key: "networkFetch", title: qsTr("Network fetch"), file: "NetworkFetchPage.qml" }
-    ]
+    ].concat(replication ? [{ key: "replication", title: qsTr("Replication"), file: "" }] : [])
     readonly property var currentPage: pages.find(page => page.key === currentKey) || pages[0]
 
     function showPage(key) {
@@ -88,11 +90,32 @@ Window {
             Layout.fillHeight: true
             Component.onCompleted: load()
             function load() {
-                setSource(Qt.resolvedUrl(root.currentPage.file), { preferences: root.preferences })
+                // The Replication page is a type of Kolvex.Ui and takes its own controller.
+                if (root.currentPage.key === "replication")
+                    sourceComponent = replicationPage
+                else
+                    setSource(Qt.resolvedUrl(root.currentPage.file), { preferences: root.preferences })
             }
             Connections {
                 target: root
                 function onCurrentPageChanged() { pageLoader.load() }
+            }
+            Component {
+                id: replicationPage
+                Flickable {
+                    id: replicationFlick
+                    contentHeight: replicationColumn.implicitHeight + 48
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: KolScrollBar {}
+                    ReplicationPage {
+                        id: replicationColumn
+                        x: 24
+                        y: 24
+                        width: replicationFlick.width - 48
+                        controller: root.replication
+                    }
+                }
             }
         }
     }
