@@ -902,6 +902,22 @@ Sammlung lebendig.</translation>
     <context>
         <name>ReplicationPage</name>
         <message>
+            <source>New access token for %1</source>
+            <translation>Neues Zugriffstoken für %1</translation>
+        </message>
+        <message>
+            <source>New access token</source>
+            <translation>Neues Zugriffstoken</translation>
+        </message>
+        <message>
+            <source>Update token</source>
+            <translation>Token aktualisieren</translation>
+        </message>
+        <message>
+            <source>Update the access token of %1</source>
+            <translation>Zugriffstoken von %1 aktualisieren</translation>
+        </message>
+        <message>
             <source>Replication</source>
             <translation>Replikation</translation>
         </message>

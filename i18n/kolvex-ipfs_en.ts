@@ -868,6 +868,22 @@ collection alive.</source>
     <context>
         <name>ReplicationPage</name>
         <message>
+            <source>New access token for %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>New access token</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Update token</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Update the access token of %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
             <source>Replication</source>
             <translation type="unfinished" />
         </message>

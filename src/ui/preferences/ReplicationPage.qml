@@ -184,6 +184,29 @@ ColumnLayout {
                         onClicked: root.controller.removeService(card.serviceId)
                     }
                 }
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: card.kind !== "cluster"
+                    spacing: 8
+                    KolTextField {
+                        id: newToken
+                        objectName: "newTokenField"
+                        Layout.fillWidth: true
+                        label: qsTr("New access token for %1").arg(card.name)
+                        placeholderText: qsTr("New access token")
+                        echoMode: TextInput.Password
+                    }
+                    KolGhostButton {
+                        objectName: "updateTokenButton"
+                        text: qsTr("Update token")
+                        enabled: newToken.text.length > 0
+                        Accessible.name: qsTr("Update the access token of %1").arg(card.name)
+                        onClicked: {
+                            root.controller.updateToken(card.serviceId, newToken.text)
+                            newToken.clear()
+                        }
+                    }
+                }
                 Text {
                     objectName: "connectionText"
                     Layout.fillWidth: true

@@ -105,6 +105,15 @@ Item {
             tryVerify(() => find("stateText", card).text === "Up to date", 15000, find("stateText", card).text)
             compare(Fixture.controller.overallFigures, ["On Double: 8/8"])
             compare(Fixture.controller.remoteFigures("beta"), ["On Double: 3/3"])
+            // A new token goes to the controller's store, never into the page.
+            const tokenField = find("newTokenField", card)
+            compare(tokenField.label, "New access token for Double")  // its accessible name (KolTextField)
+            compare(tokenField.echoMode, TextInput.Password)
+            verify(!find("updateTokenButton", card).enabled)
+            tokenField.text = Fixture.token
+            find("updateTokenButton", card).clicked()
+            compare(tokenField.text, "")
+            tryVerify(() => find("stateText", card).text === "Up to date", 15000, find("stateText", card).text)
             find("testButton", card).clicked()
             tryCompare(find("connectionText", card), "text", "Connected", 5000)
             if (Fixture.screenshotDir.length > 0) {
