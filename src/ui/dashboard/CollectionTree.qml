@@ -11,6 +11,18 @@ ListView {
 
     // Left and right margin of the cards inside the list.
     property real sideMargin: 20
+    // Where each asset is kept beyond this node, for its tooltip; none without remote services.
+    property ReplicationController replication: null
+
+    // This node's source of the asset, then the services' states (one line each).
+    function assetWhereabouts(key, assetUrl, pinned, sourceText) {
+        if (!replication)
+            return sourceText
+        // Read for its change signal: the states follow it.
+        replication.overallFigures
+        const locations = replication.assetLocations(key.substring(0, key.indexOf("|")), assetUrl, pinned)
+        return sourceText.length > 0 ? sourceText + "\n" + locations : locations
+    }
     readonly property alias errorDialog: errorDialog
 
     signal rowToggled(int row)
@@ -174,7 +186,7 @@ ListView {
                 statusKind: model.statusKind
                 statusLabel: model.pinStatusLabel
                 statusColor: model.pinStatusColor
-                sourceText: model.sourceText || ""
+                sourceText: tree.assetWhereabouts(model.key, model.imageUrl || "", model.pinStatus === "pinned", model.sourceText || "")
                 inFlight: model.inFlight
                 hasUnpinAction: model.hasUnpinAction
                 onCopyRequested: cid => tree.copyText(cid)

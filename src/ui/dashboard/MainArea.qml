@@ -63,6 +63,7 @@ Rectangle {
     CollectionTree {
         id: tree
         objectName: "collectionTree"
+        replication: root.replication
         anchors.top: toolbar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -94,6 +95,7 @@ Rectangle {
                 spacing: 14
 
                 OfflineBanner { objectName: "offlineBanner"; Layout.fillWidth: true; offline: root.collectionOffline; renewalFailing: root.signInRenewalFailing }
+                OfflineBanner { objectName: "replicationBanner"; Layout.fillWidth: true; notice: root.replication ? root.replication.bannerText : "" }
 
                 DaemonErrorBanner {
                     objectName: "daemonErrorBanner"

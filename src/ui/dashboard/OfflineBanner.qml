@@ -10,11 +10,14 @@ Rectangle {
 
     property bool offline: false
     property bool renewalFailing: false
-    readonly property string message: renewalFailing
+    // Another warning in the same place (a pinning service refusing its token); shown when set.
+    property string notice: ""
+    readonly property string message: notice.length > 0 ? notice
+        : renewalFailing
         ? qsTr("Your sign-in cannot be renewed right now; retrying. Your collection stays on screen, and changes appear once it is renewed.")
         : qsTr("The collection is offline. Showing what was loaded; changes appear when the connection returns.")
 
-    visible: offline || renewalFailing
+    visible: offline || renewalFailing || notice.length > 0
 
     implicitHeight: label.implicitHeight + 24
     radius: KolTokens.radiusLg
