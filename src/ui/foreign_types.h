@@ -20,8 +20,6 @@
 #include "network/peer_list_model.h"
 #include "network/peers_controller.h"
 #include "network/preferences_controller.h"
-};
-
 #include "replication/replication_controller.h"
 #include "screens/login_controller.h"
 #include "startup/kolvex_ipfs_app.h"
