@@ -37,8 +37,9 @@ ScrollView {
             Accessible.name: text
             Accessible.checkable: true
             Accessible.checked: checked
-            Keys.onReturnPressed: toggle.toggle()
-            Keys.onEnterPressed: toggle.toggle()
+            // As a click does: toggled() is what saves the choice.
+            Keys.onReturnPressed: { toggle.toggle(); toggle.toggled() }
+            Keys.onEnterPressed: { toggle.toggle(); toggle.toggled() }
             onToggled: page.fetch.enabled = checked
             font.family: KolTokens.textFont
             font.pixelSize: KolTokens.textBody
@@ -103,6 +104,24 @@ ScrollView {
                 font.family: KolTokens.textFont
                 font.pixelSize: KolTokens.textBody
                 onValueModified: page.fetch.timeLimitSeconds = value
+
+                // The field takes the focus while editable: it carries the spin box's name too.
+                contentItem: TextInput {
+                    z: 2
+                    text: limit.displayText
+                    font: limit.font
+                    color: KolTokens.ink
+                    selectionColor: KolTokens.brandTint
+                    selectedTextColor: KolTokens.ink
+                    horizontalAlignment: Qt.AlignHCenter
+                    verticalAlignment: Qt.AlignVCenter
+                    readOnly: !limit.editable
+                    validator: limit.validator
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    Accessible.role: Accessible.SpinBox
+                    Accessible.name: limitLabel.text
+                    Accessible.description: limit.Accessible.description
+                }
 
                 background: Rectangle {
                     implicitWidth: 140

@@ -329,7 +329,8 @@ private slots:
             action->forceActiveFocus(Qt::TabFocusReason);
             return focusStop(m_window.get());
         }();
-        QCOMPARE(stop.role, QAccessible::Link);
+        QVERIFY2(stop.role == QAccessible::Link, qPrintable(stop.name + u' ' + QString::number(stop.role) + u' '
+                                                            + (m_window->activeFocusItem() ? m_window->activeFocusItem()->metaObject()->className() : "none")));
         QCOMPARE(stop.name, QStringLiteral("Open Preferences"));
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QQuickWindow *prefs = preferencesWindow();
