@@ -166,7 +166,7 @@ private slots:
         QVERIFY(pinnedBefore && pinnedBefore->pinnedAt);
         // A row that is in the table but no longer in the documents stays.
         wait(repo.upsert(Pin{QStringLiteral("item:gone"), QStringLiteral("https://cdn/gone.png"), QStringLiteral("g"),
-                             std::nullopt, PinStatus::pending, std::nullopt}));
+                             std::nullopt, PinStatus::pending, std::nullopt, PinSource::unknown, std::nullopt}));
 
         // The documents now give new CIDs, and one asset is new.
         for (auto &f : s.items[0].contentFront)
@@ -231,7 +231,7 @@ private slots:
         const QList<Pin> rows = wait(service.repository.getAll());
         QCOMPARE(rows.size(), 1);
         if (rewritten) {
-            const Pin expected{owner, url, QStringLiteral("doc"), std::nullopt, PinStatus::pending, std::nullopt};
+            const Pin expected{owner, url, QStringLiteral("doc"), std::nullopt, PinStatus::pending, std::nullopt, PinSource::unknown, std::nullopt};
             QCOMPARE(rows[0], expected);
         } else {
             QCOMPARE(rows[0], *old);
