@@ -37,7 +37,7 @@ QCoro::Task<int> pinAll(PinService &service, QSet<QString> keys)
     int pinned = 0;
     auto stream = service.pinAllPendingWithProgress([] { return false; }, std::move(keys));
     for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it)
-        pinned += it->pin.status == PinStatus::pinned;
+        pinned += (*it).pin.status == PinStatus::pinned;
     co_return pinned;
 }
 
