@@ -376,9 +376,9 @@ private slots:
         QStringList withoutRing;
         const QStringList ring = tabRing(m_window.get(), find(QStringLiteral("fandomList")), &withoutRing);
         qInfo().noquote() << "dashboard Tab stops:" << ring.size() << ring.join(QStringLiteral(" | "));
-        // The sidebar top down, the toolbar left to right, then the tree, one stop (the current
-        // row), and the banners that ride in its header.
-        const QStringList expected{QStringLiteral("Fandom Kolvex, 3 of 7 pinned"), QStringLiteral("Restart"),
+        // The sidebar top down (the daemon panel's peers link among it), the toolbar left to right,
+        // then the tree, one stop (the current row), and the banners that ride in its header.
+        const QStringList expected{QStringLiteral("Fandom Kolvex, 3 of 7 pinned"), QStringLiteral("0 peers"), QStringLiteral("Restart"),
                                    QStringLiteral("Sign out"), QStringLiteral("Search"), QStringLiteral("Pin All"),
                                    QStringLiteral("More actions"), QStringLiteral("Help"),
                                    QStringLiteral("Set Starter Set, 1/2 pinned, collapsed"), QStringLiteral("Retry all"),

@@ -216,7 +216,7 @@ private slots:
         const QString owner = QStringLiteral("item:i"), url = QStringLiteral("https://cdn/f.png");
         if (before != QLatin1String("none")) {
             auto seed = [=](sqlite3 *c) {
-                Statement s(c, "INSERT INTO pins VALUES (?, ?, 'old', '2024-03-05T14:07:09.123', ?, 'why')");
+                Statement s(c, "INSERT INTO pins (nft_id, asset_url, cid, pinned_at, status, error_message) VALUES (?, ?, 'old', '2024-03-05T14:07:09.123', ?, 'why')");
                 s.bind(1, owner).bind(2, url).bind(3, before);
                 s.run();
             };
