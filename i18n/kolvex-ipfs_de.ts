@@ -755,6 +755,11 @@ Sammlung lebendig.</translation>
         <source>Remove peer %1</source>
         <translation>Peer %1 entfernen</translation>
     </message>
+    <message>
+        <source>/ip4/192.0.2.7/tcp/4001/p2p/12D3KooW…</source>
+        <extracomment>An example peer address (a multiaddr); keep it as it is</extracomment>
+        <translation>/ip4/192.0.2.7/tcp/4001/p2p/12D3KooW…</translation>
+    </message>
 </context>
 <context>
     <name>PinErrorDialog</name>

@@ -754,6 +754,11 @@ collection alive.</source>
         <source>Remove peer %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>/ip4/192.0.2.7/tcp/4001/p2p/12D3KooW…</source>
+        <extracomment>An example peer address (a multiaddr); keep it as it is</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PinErrorDialog</name>

@@ -60,7 +60,8 @@ ScrollView {
                     objectName: "peerAddressField"
                     Layout.fillWidth: true
                     label: fieldLabel.text
-                    placeholderText: "/ip4/192.0.2.7/tcp/4001/p2p/12D3KooW…"
+                    //: An example peer address (a multiaddr); keep it as it is
+                    placeholderText: qsTr("/ip4/192.0.2.7/tcp/4001/p2p/12D3KooW…")
                     font.family: KolTokens.monoFont
                     font.pixelSize: KolTokens.textSmall
                     error: page.peers.addProblem.length > 0
