@@ -56,7 +56,8 @@ PinRunController::PinRunController(PinService *pinService, KuboService *kubo, Op
         // The service may outlive this controller.
         QPointer<PinRunController> self(this);
         m_pinService->onNetworkProgress = [self](const QString &key, qint64 blocks) {
-            if (!self)
+            // Only Pin All shows it (a selective pin's row shows its own spinner).
+            if (!self || !self->pinningAll())
                 return;
             self->m_networkFetchKey = key;
             self->m_networkFetchBlocks = blocks;
