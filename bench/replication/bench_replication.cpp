@@ -8,8 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +18,7 @@
 #include "net/http.h"
 #include "replication/replication_engine.h"
 #include "store/database.h"
+#include "support/pinning_service_peers.h"
 
 using namespace kolvex;
 
@@ -27,57 +26,20 @@ namespace {
 
 constexpr int kAssets = 20000;
 
-QString cidOf(int i)
-{
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
-    QString digits;
-    quint64 v = quint64(i);
-    do {
-        digits.prepend(QChar::fromLatin1(alphabet[v % 32]));
-        v /= 32;
-    } while (v > 0);
-    return QStringLiteral("bafkrei") + QString(52 - digits.size(), u'q') + digits;
-}
-
-template <typename T>
-T runTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> result;
-    auto runner = [&]() -> QCoro::Task<> {
-        result.emplace(co_await std::move(task));
-        loop.quit();
-    };
-    runner();
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QProcess peer;
-    peer.setProcessChannelMode(QProcess::MergedChannels);
-    peer.start(QStringLiteral("node"),
-               {QStringLiteral(KOLVEX_SOURCE_DIR "/tests/peers/pinning_service/pinning_service_peer.mjs"),
-                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--queued-ms"), QStringLiteral("2000"),
-                QStringLiteral("--pinning-ms"), QStringLiteral("3000")});
-    QString output;
-    const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    while (!listening.match(output).hasMatch()) {
-        if (!peer.waitForReadyRead(20000)) {
-            std::fprintf(stderr, "the pinning service double did not start: %s\n", qPrintable(output));
-            return 1;
-        }
-        output += QString::fromUtf8(peer.readAll());
-    }
-    const QUrl endpoint(QStringLiteral("http://127.0.0.1:%1").arg(listening.match(output).captured(1)));
+    if (qEnvironmentVariableIsEmpty("KOLVEX_SOURCE_DIR"))
+        qputenv("KOLVEX_SOURCE_DIR", KOLVEX_SOURCE_DIR);
+    // The strict double, its pins moving from queued to pinning after 2 s and to pinned after 3 s.
+    test::PinningServicePeer peer({QStringLiteral("--queued-ms"), QStringLiteral("2000"), QStringLiteral("--pinning-ms"),
+                                   QStringLiteral("3000")});
+    const QUrl endpoint = peer.endpoint();
 
     QTemporaryDir dir;
-    auto db = runTask(Database::open(dir.filePath(QStringLiteral("kolvex_ipfs.db"))));
+    auto db = QCoro::waitFor(Database::open(dir.filePath(QStringLiteral("kolvex_ipfs.db"))));
     ReplicationEngine::Options options;
     options.policy.pendingFirst = std::chrono::seconds(5);
     options.policy.coalesce = std::chrono::seconds(5);
@@ -87,7 +49,7 @@ int main(int argc, char **argv)
                              RemotePinRepository(*db), options);
     QList<ReplicaAsset> assets;
     for (int i = 0; i < kAssets; ++i)
-        assets.append({QStringLiteral("item:%1").arg(i), QStringLiteral("https://cdn.example/%1.png").arg(i), cidOf(i),
+        assets.append({QStringLiteral("item:%1").arg(i), QStringLiteral("https://cdn.example/%1.png").arg(i), test::fakeCid(i),
                        QStringLiteral("fandom-%1").arg(i % 7), QStringLiteral("Fandom · Set · Item %1").arg(i)});
 
     QElapsedTimer clock;
@@ -114,11 +76,8 @@ int main(int argc, char **argv)
     loop.exec();
     const double seconds = clock.elapsed() / 1000.0;
 
-    net::Request request = net::Request::get(QUrl(endpoint.toString() + QStringLiteral("/_control/requests")));
-    request.limits.response = std::chrono::seconds(60);
-    const net::Response answer = runTask(net::send(request));
     int status = 0, posts = 0, other = 0;
-    for (const QJsonValue &r : QJsonDocument::fromJson(answer.body).array()) {
+    for (const QJsonValue &r : peer.requests()) {
         const QJsonObject o = r.toObject();
         if (o.value(QStringLiteral("method")).toString() == u"GET")
             ++status;
@@ -138,7 +97,5 @@ int main(int argc, char **argv)
     std::printf("[goal] replication, %d assets to the strict double | %.3f status requests per asset (%.1f s) | <= 0.3 "
                 "per asset | %s\n",
                 kAssets, perAsset, seconds, perAsset <= 0.3 && pinned == kAssets ? "met" : "MISSED");
-    peer.kill();
-    peer.waitForFinished(3000);
     return 0;
 }
