@@ -214,7 +214,8 @@ bool PinService::mayFetchFromNetwork(const QString &expectedCid) const
 }
 
 QCoro::Task<PinService::Outcome> PinService::addAndRecord(QString nftId, QString assetUrl, QString expectedCid,
-                                                          Download download, std::function<bool()> shouldCancel)
+                                                          Download download, std::function<bool()> shouldCancel,
+                                                          bool raiseNodeGone)
 {
     std::optional<QString> failure = std::move(download.failure);
     // A failure of the CDN may be mended from the network; one of the node's own may not.
@@ -233,12 +234,18 @@ QCoro::Task<PinService::Outcome> PinService::addAndRecord(QString nftId, QString
                 co_return Outcome::recorded;
             }
             wrongCid = cid;
+        } catch (const NodeError &e) {
+            // No answer at all: the node is gone or hung, which is not this asset's failure.
+            if (raiseNodeGone && !e.answered())
+                throw;
+            failure = failureTextOf(std::current_exception());
         } catch (...) {
             failure = failureTextOf(std::current_exception());
         }
     }
     if (wrongCid) {
-        const Outcome outcome = co_await fetchFromNetwork(nftId, assetUrl, expectedCid, kWrongBytes, shouldCancel);
+        const Outcome outcome =
+            co_await fetchFromNetwork(nftId, assetUrl, expectedCid, kWrongBytes, shouldCancel, raiseNodeGone);
         // The CDN's bytes were added (and pinned) before they could be checked: they go again,
         // unless another row holds that very CID.
         const bool heldByAnotherRow = co_await repository.isCidPinned(*wrongCid);
@@ -253,13 +260,14 @@ QCoro::Task<PinService::Outcome> PinService::addAndRecord(QString nftId, QString
         co_return outcome;
     }
     if (cdnFailed && mayFetchFromNetwork(expectedCid))
-        co_return co_await fetchFromNetwork(nftId, assetUrl, expectedCid, download.cdnReason, shouldCancel);
+        co_return co_await fetchFromNetwork(nftId, assetUrl, expectedCid, download.cdnReason, shouldCancel, raiseNodeGone);
     co_await repository.updateError(nftId, assetUrl, recordedFailureText(*failure));
     co_return Outcome::recorded;
 }
 
 QCoro::Task<PinService::Outcome> PinService::fetchFromNetwork(QString nftId, QString assetUrl, QString expectedCid,
-                                                              QString cdnReason, std::function<bool()> shouldCancel)
+                                                              QString cdnReason, std::function<bool()> shouldCancel,
+                                                              bool raiseNodeGone)
 {
     const QString key = pinKey(nftId, assetUrl);
     const std::chrono::milliseconds limit = currentNetworkFetch().timeLimit;
@@ -287,6 +295,8 @@ QCoro::Task<PinService::Outcome> PinService::fetchFromNetwork(QString nftId, QSt
         failure = cdnPart(cdnReason) + QStringLiteral(", and this IPFS node cannot fetch by CID.");
     } catch (const NodeError &e) {
         noteFailure(e);
+        if (raiseNodeGone && e.refused() && !*cancelled)
+            throw;
         if (!*cancelled) {
             const bool timedOut = !e.answered() && !e.refused() && clock.elapsed() >= limit.count() * 9 / 10;
             if (timedOut && *blocks == 0)
@@ -407,7 +417,8 @@ QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::fu
         if (!fetched.failure)
             launch();
         // Cancel reaches into a network fetch: that row stays pending and the run ends.
-        if (co_await addAndRecord(row.nftId, row.assetUrl, row.cid, std::move(fetched), shouldCancel) == Outcome::cancelled)
+        if (co_await addAndRecord(row.nftId, row.assetUrl, row.cid, std::move(fetched), shouldCancel, true)
+            == Outcome::cancelled)
             co_return;
         const std::optional<Pin> after = co_await repository.getOne(row.nftId, row.assetUrl);
         ++completed;

@@ -110,7 +110,8 @@ public:
     // another account left in the table are not this one's to pin or to report).
     // Ends at the first failed asset, when shouldCancel() holds before an asset or during a
     // network fetch (that row stays pending, without an event), or when the generator is
-    // destroyed between events. A database failure ends it with that error.
+    // destroyed between events. A database failure ends it with that error; so does a node
+    // that does not answer an add at all (or refuses a fetch): that row stays pending.
     QCoro::AsyncGenerator<PinProgress> pinAllPendingWithProgress(std::function<bool()> shouldCancel,
                                                                  std::optional<QSet<QString>> onlyKeys = std::nullopt);
 
@@ -144,15 +145,17 @@ private:
     static QCoro::Task<Download> download(PinHttpClient client, QString assetUrl, qint64 maxBytes,
                                           std::shared_ptr<CdnPacing> pacing = {});
     // Adds a downloaded asset, or fetches it by CID when the download failed, and records the
-    // outcome in its row; a network fetch that shouldCancel() stopped records nothing.
+    // outcome in its row; a network fetch that shouldCancel() stopped records nothing. With
+    // raiseNodeGone, a node that does not answer at all (killed, hung) records nothing either:
+    // its NodeError is raised and the row stays pending.
     QCoro::Task<Outcome> addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download,
-                                      std::function<bool()> shouldCancel = {});
+                                      std::function<bool()> shouldCancel = {}, bool raiseNodeGone = false);
     // The node's CID of the downloaded bytes.
     QCoro::Task<QString> addDownloaded(const Download &download);
     // Pins expectedCid from the node's peers; records the row pinned from the network, or the
     // failure. cdnReason says why the CDN's copy was not used.
     QCoro::Task<Outcome> fetchFromNetwork(QString nftId, QString assetUrl, QString expectedCid, QString cdnReason,
-                                          std::function<bool()> shouldCancel);
+                                          std::function<bool()> shouldCancel, bool raiseNodeGone = false);
     bool mayFetchFromNetwork(const QString &expectedCid) const;
     NetworkFetch currentNetworkFetch() const { return networkFetchSource ? networkFetchSource() : networkFetch; }
     // A refused connection tells the gateway's listeners the daemon is gone.

@@ -4,6 +4,8 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include "dashboard/dashboard_controller.h"
 #include "ipfs/kubo_service.h"
 #include "list_feed.h"
@@ -1016,6 +1018,80 @@ private slots:
         QCOMPARE(c->tree()->rowCount(), 3);  // set, item (expanded by its key), its variant
         c->setSearchQuery({});
         QCOMPARE(c->tree()->rowCount(), 1);
+    }
+
+    // The daemon the app supervises is killed in the middle of Pin All: the run ends with every
+    // row it did not finish still pending (none blamed as failed), the daemon reads as stopped,
+    // and once it is started again Pin All pins the rest.
+    void daemonKilledDuringPinAll()
+    {
+        QTemporaryDir bin;
+        QVERIFY(QFile::link(binPath("fake-kubo"), bin.filePath("kubo")));
+        ScopedEnv path("PATH", (bin.path() + ":/usr/bin:/bin").toUtf8());
+        ScopedEnv repo("IPFS_PATH", m_home->file(".ipfs").toUtf8());
+        // Slow adds keep the run going long enough to kill the daemon in the middle.
+        std::optional<ScopedEnv> slowAdds(std::in_place, "FAKE_KUBO_ADD_DELAY_MS", QByteArray("150"));
+        AppPorts ports;
+        QVERIFY(ports.ok());
+        KuboServiceOptions o;
+        o.apiPort = ports.at(0);
+        o.gatewayPort = ports.at(1);
+        o.swarmPort = ports.at(2);
+        o.bundleDir = QStringLiteral("/nonexistent");
+        KuboService kubo(o);
+        wait(kubo.start());
+        QVERIFY2(kubo.status() == KuboStatus::Ready, qPrintable(kubo.errorMessage()));
+        const QUrl api(QStringLiteral("http://127.0.0.1:%1").arg(o.apiPort));
+        m_service = std::make_unique<PinService>(*wait(openAppDatabase()), kubo.node(), std::chrono::seconds(5),
+                                                 std::chrono::seconds(20));
+        const int total = 12;
+        auto c = makeController(1, std::chrono::milliseconds(2200), &kubo);
+        LOAD(*c, {variantAssets(*m_peers, "k", total)}, total);
+        QVERIFY(waitUntil([&] { return c->pinRun()->pinAllEnabled(); }));
+
+        auto finished = startPinAll(c.get());
+        QVERIFY(waitUntil([&] { return countStatus(table(), PinStatus::pinned) >= 3; }, 20000));
+        const qint64 daemon = listeningPid(o.apiPort);
+        QVERIFY(daemon > 0);
+        QCOMPARE(::kill(pid_t(daemon), SIGKILL), 0);
+        QVERIFY(waitUntil([&] { return *finished; }, 30000));
+
+        QVERIFY(waitUntil([&] { return kubo.status() == KuboStatus::Idle; }));
+        QCOMPARE(kubo.lastExitCodeValue(), -SIGKILL);
+        QVERIFY(!c->daemonReady());
+        QVERIFY(!c->pinRun()->pinAllEnabled());
+        QVERIFY(!c->pinRun()->pinningAll());
+        const QList<Pin> stopped = table();
+        const int pinnedAtKill = countStatus(stopped, PinStatus::pinned);
+        QVERIFY2(pinnedAtKill >= 3 && pinnedAtKill < total, qPrintable(QString::number(pinnedAtKill)));
+        QCOMPARE(countStatus(stopped, PinStatus::error), 0);
+        QCOMPARE(countStatus(stopped, PinStatus::pending), total - pinnedAtKill);
+        QCOMPARE(c->hero()->errors(), 0);
+        QVERIFY(!c->showFailedPinsBanner());
+        QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
+        // The run ended on a failure, and says so.
+        QVERIFY2(m_toasts.last().startsWith(QStringLiteral("Pin failed: ")), qPrintable(m_toasts.last()));
+
+        // Started again (the rows pinned before the kill are still on the node), Pin All
+        // finishes the job.
+        slowAdds.reset();
+        wait(kubo.start());
+        QVERIFY2(kubo.status() == KuboStatus::Ready, qPrintable(kubo.errorMessage()));
+        QVERIFY(waitUntil([&] { return c->pinRun()->pinAllEnabled(); }));
+        const QSet<QString> held = pinnedCids(api);
+        for (const Pin &pin : stopped) {
+            if (pin.status == PinStatus::pinned)
+                QVERIFY2(held.contains(pin.cid), qPrintable(pin.cid + " is marked pinned but the node lost it"));
+        }
+        wait(c->pinAllTask());
+        const QList<Pin> after = table();
+        QCOMPARE(countStatus(after, PinStatus::pinned), total);
+        const QSet<QString> heldAfter = pinnedCids(api);
+        for (const Pin &pin : after)
+            QVERIFY(heldAfter.contains(pin.cid));
+        c.reset();
+        m_service.reset();
+        wait(kubo.stop());
     }
 };
 

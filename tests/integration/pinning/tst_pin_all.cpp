@@ -263,10 +263,15 @@ private slots:
         QVERIFY(cdn.ready());
         PinService service(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
-        const auto events = run(service);
-        QCOMPARE(events.size(), 1);
-        QVERIFY(events[0].pin.errorMessage->contains(u"Connection refused"));
-        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::error, PinStatus::pending, PinStatus::pending}));
+        // The node's absence is not the asset's failure: the run ends with it, every row pending.
+        try {
+            const auto events = run(service);
+            QFAIL(qPrintable(QStringLiteral("the run ended without an error after %1 events").arg(events.size())));
+        } catch (const NodeError &e) {
+            QVERIFY2(e.refused(), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"Connection refused"), qPrintable(e.message()));
+        }
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pending, PinStatus::pending, PinStatus::pending}));
     }
 
     void cancelAndEmptyTable()
