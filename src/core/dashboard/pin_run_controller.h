@@ -62,6 +62,8 @@ public:
     const QSet<QString> &inFlightKeys() const { return m_inFlight; }
     // Pin All or a selective pin is running.
     bool busy() const { return pinningAll() || m_selectiveRuns > 0; }
+    // The rows are being checked against what the node holds.
+    bool reconciling() const { return m_reconciling; }
 
     // Enqueues the fandom's assets, asks above 500 pending rows, then pins every pending row of
     // the signed-in collection (collectionKeys: the pin keys of every asset of the collection)

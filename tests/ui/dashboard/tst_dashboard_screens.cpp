@@ -120,6 +120,7 @@ private:
     std::unique_ptr<KuboPeer> m_daemon;
     std::unique_ptr<CdnPeer> m_cdn;
     std::unique_ptr<TempHome> m_home;
+    AppPorts m_ports{2};  // the gateway and swarm of a daemon the service launches itself
     QTemporaryDir m_bundle;  // Resources/kubo: what the KuboService launches when nothing answers
     std::unique_ptr<PinService> m_service;
     std::unique_ptr<KuboService> m_kubo;
@@ -255,6 +256,87 @@ private:
         wait(m_controller->refreshPinsTask());
     }
 
+    // The rows every test begins with. Kolvex: three pinned, two failed (the CDN refuses them),
+    // Holo and Ice still pending; PlushClub all pinned.
+    static PinStatus wantedStatus(const QString &url)
+    {
+        for (const char *pinned : {"/kolvex/front.png", "/kolvex/snow.png", "/kolvex/sun.png", "/plush/"}) {
+            if (url.contains(QLatin1String(pinned)))
+                return PinStatus::pinned;
+        }
+        return url.contains(kRefused) ? PinStatus::error : PinStatus::pending;
+    }
+
+    void restoreRows()
+    {
+        for (const Pin &pin : wait(m_service->repository.getAll())) {
+            const PinStatus wanted = wantedStatus(pin.assetUrl);
+            if (pin.status == wanted)
+                continue;
+            if (wanted != PinStatus::pending)
+                wait(m_service->pinAsset(pin.nftId, pin.assetUrl, pin.cid));  // a refused one records its error
+            else if (pin.status == PinStatus::pinned)
+                wait(m_service->unpinAsset(pin));
+            else
+                wait(m_service->repository.updateStatus(pin.nftId, pin.assetUrl, PinStatus::pending));
+        }
+        wait(m_controller->refreshPinsTask());
+    }
+
+    // Every test begins from the same scene, whatever ran before it: a daemon ready, the rows of
+    // restoreRows, nothing expanded or searched, the first fandom shown with its banners, no
+    // popup open, the host's default window size.
+    void restoreScene()
+    {
+        for (const char *popup : {"quitItem", "pinErrorDialog", "confirmDialog", "helpDialog"}) {
+            QQuickItem *open = findIn(m_window->contentItem(), QString::fromLatin1(popup));
+            QObject *dialog = open ? open : m_window->findChild<QObject *>(QString::fromLatin1(popup));
+            if (dialog && dialog->property("visible").toBool()) {
+                QTest::keyClick(m_window.get(), Qt::Key_Escape);
+                QTRY_VERIFY(!dialog->property("visible").toBool());
+            }
+        }
+        m_window->resize(1180, 780);
+        if (m_kubo->status() != KuboStatus::Ready) {
+            // The adopted daemon is gone: the service launches one of its own, and checks the
+            // rows against what that node holds before they are set again.
+            wait(m_kubo->restart());
+            QVERIFY2(m_kubo->status() == KuboStatus::Ready, qPrintable(m_kubo->errorMessage()));
+            QVERIFY(waitUntil([&] { return !m_controller->pinRun()->reconciling(); }, 20000));
+        }
+        restoreRows();
+        m_controller->setSearchQuery({});
+        for (const QString &key : QSet<QString>(m_controller->expandedKeys()))
+            m_controller->toggleExpansion(key);
+        m_controller->selectFandom(1);
+        m_controller->selectFandom(0);  // chosen again: a dismissed banner comes back
+        QQuickItem *list = find(QStringLiteral("collectionTree"));
+        list->setProperty("currentIndex", 0);
+        QMetaObject::invokeMethod(list, "scrollToTop");
+        QTest::qWait(50);  // the view's polish after the model's signals
+    }
+
+    // The first set opened down to Holo's assets: set, item, variant.
+    void openFirstSet()
+    {
+        CollectionTreeModel *tree = m_controller->tree();
+        for (int row = 0; row < 3; ++row)
+            tree->toggleRow(row);
+        QCOMPARE(tree->rowCount(), 7);  // set, item, variant, its two assets, the other two sets
+    }
+
+    // Every row opened, top to bottom (rows below an opened one follow it and are reached in turn).
+    void openEverything()
+    {
+        CollectionTreeModel *tree = m_controller->tree();
+        for (int row = 0; row < tree->rowCount(); ++row) {
+            const QModelIndex at = tree->index(row);
+            if (at.data(CollectionTreeModel::KindRole).toInt() != int(CollectionTreeModel::Kind::Asset)
+                && !at.data(CollectionTreeModel::ExpandedRole).toBool())
+                tree->toggleRow(row);
+        }
+    }
+
     int countStatus(PinStatus status) const
     {
         const QList<Pin> &pins = m_controller->pins();
@@ -281,8 +363,9 @@ private slots:
         QVERIFY(QFile::link(binPath(QStringLiteral("fake-kubo")), m_bundle.filePath(QStringLiteral("Resources/kubo"))));
         KuboServiceOptions kuboOptions;
         kuboOptions.apiPort = quint16(m_daemon->apiUrl().port());
-        kuboOptions.gatewayPort = closedPort();
-        kuboOptions.swarmPort = closedPort();
+        QVERIFY(m_ports.ok());
+        kuboOptions.gatewayPort = m_ports.at(0);
+        kuboOptions.swarmPort = m_ports.at(1);
         kuboOptions.bundleDir = m_bundle.path();
         m_kubo = std::make_unique<KuboService>(kuboOptions);
         wait(m_kubo->start());
@@ -317,12 +400,9 @@ private slots:
         QVERIFY2(waitUntil([&] { return m_controller->pins().size() == 9; }, 20000),
                  qPrintable(QString::number(m_controller->pins().size())));
 
-        // Kolvex: three pinned, two failed, Holo and Ice still pending; PlushClub all pinned.
-        pinRows({QStringLiteral("/kolvex/front.png"), QStringLiteral("/kolvex/snow.png"), QStringLiteral("/kolvex/sun.png"),
-                 QStringLiteral("/plush/"), QStringLiteral("/kolvex/gold.png"), QStringLiteral("/kolvex/sunset.png")});
+        restoreRows();
         QCOMPARE(countStatus(PinStatus::pinned), 5);
         QCOMPARE(countStatus(PinStatus::error), 2);
-        m_controller->toaster()->show(QStringLiteral("Pinned successfully."), true);
 
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -343,10 +423,15 @@ private slots:
 
     // The screens read only what the real controller and service give them: a null read or an
     // unassignable value logs, and fails the check that logged it.
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Unable to assign"))); }
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Unable to assign")));
+        restoreScene();
+    }
 
     void collapsed()
     {
+        m_controller->toaster()->show(QStringLiteral("Pinned successfully."), true);
         QCOMPARE(m_controller->tree()->rowCount(), 3);  // the three set headers, nothing expanded
         shoot(QStringLiteral("dashboard-collapsed"));
         QCOMPARE(find(QStringLiteral("fandomCard0"))->property("countsText").toString(), QStringLiteral("3 sets · 3 items"));
@@ -446,10 +531,7 @@ private slots:
     // Cancelled, the run ends after Ice; the other two stay queued.
     void expandedToAssets()
     {
-        CollectionTreeModel *tree = m_controller->tree();
-        for (int row = 0; row < 3; ++row)
-            tree->toggleRow(row);
-        QCOMPARE(tree->rowCount(), 7);  // set, item, variant, its two assets, the other two sets
+        openFirstSet();
         PinRunController *pinRun = m_controller->pinRun();
         m_controller->pinAll();
         QVERIFY(waitUntil([&] { return pinRun->pinningAll() && pinRun->done() == 1; }));
@@ -472,6 +554,7 @@ private slots:
     // corner is the fill the row paints, the middle is the picture's own.
     void picturesHaveRoundedCorners()
     {
+        openFirstSet();
         // Every picture comes from fake-cdn, which draws real ones.
         QTRY_VERIFY(find(QStringLiteral("itemAvatar")) && find(QStringLiteral("itemAvatar"))->property("imageShown").toBool());
         QList<QQuickItem *> all;
@@ -524,12 +607,7 @@ private slots:
     void pinErrorByKeyboard()
     {
         CollectionTreeModel *tree = m_controller->tree();
-        for (int row = 0; row < tree->rowCount(); ++row) {
-            const QModelIndex at = tree->index(row);
-            if (at.data(CollectionTreeModel::KindRole).toInt() != int(CollectionTreeModel::Kind::Asset)
-                && !at.data(CollectionTreeModel::ExpandedRole).toBool())
-                tree->toggleRow(row);  // rows below it follow, and are reached in turn
-        }
+        openEverything();
         // Down the rows to the first failed asset.
         auto *list = find(QStringLiteral("collectionTree"));
         list->forceActiveFocus(Qt::TabFocusReason);
@@ -610,6 +688,7 @@ private slots:
 
     void minimumWindow()
     {
+        openEverything();
         m_window->resize(780, 560);
         QTest::qWait(100);
         shoot(QStringLiteral("dashboard-minimum"));
@@ -645,6 +724,7 @@ private slots:
     // change rows in place, so the row at the top of the scrolled list stays there.
     void treeKeepsItsPlace()
     {
+        openEverything();
         auto *tree = find(QStringLiteral("collectionTree"));
         QVERIFY(tree);
         QMetaObject::invokeMethod(tree, "positionViewAtEnd");
@@ -664,7 +744,7 @@ private slots:
         const auto pending = std::find_if(m_controller->pins().begin(), m_controller->pins().end(),
                                           [](const Pin &p) { return p.status != PinStatus::pinned; });
         QVERIFY(pending != m_controller->pins().end());
-        wait(m_controller->pinRun()->pinPinsTask({*pending}));  // a pin event (the daemon is gone: an error)
+        wait(m_controller->pinRun()->pinPinsTask({*pending}));  // a pin event
         QTest::qWait(50);  // the view's polish after the model's signals
         QCOMPARE(tree->property("contentY").toReal(), y);
         QCOMPARE(firstRow(), first);
@@ -688,6 +768,7 @@ private slots:
             m_controller->selectFandom(0);
         });
         m_engine.retranslate();
+        m_kubo->noteRepoSize(m_kubo->repoSize());  // its texts are made in C++, on change
         // The rows' texts come from the models: shown afresh, they are made again, translated.
         m_controller->selectFandom(1);
         m_controller->selectFandom(0);
