@@ -81,9 +81,11 @@ public:
     int downloadsPerHost = CdnPacing::kMostPerHost;
     // Tries of one Pin All download while its host answers that it is busy (429, 503).
     static constexpr int kDownloadAttempts = 3;
-    // Most adds of a Pin All run at the node at once (the node hashes and stores them side by
-    // side while the run uploads the next and writes the rows in order).
-    static constexpr int kAddsInFlight = 4;
+    // Most adds of a Pin All run at the node at once: the next add is at the node while the row
+    // before is written. Measured side by side (bench_pin_all, bench_pin_all_js_ipfs): two is the
+    // best or level with the best on both the test daemon and js-ipfs; four and six only queue
+    // at the node (each add takes longer by as much) and lose on this machine.
+    static constexpr int kAddsInFlight = 2;
     int addsInFlight = kAddsInFlight;
     // When the CDN fails (no answer, an error status, a web page, bytes of another CID), the
     // node is asked to pin the document's CID from its peers instead, within the time limit.
