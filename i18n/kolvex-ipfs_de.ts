@@ -1509,6 +1509,14 @@ Sammlung lebendig.</translation>
         <extracomment>%1 is the daemon&apos;s or the download&apos;s error text</extracomment>
         <translation>Pinnen fehlgeschlagen: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>%n assets failed to pin. Last error: %1</source>
+        <extracomment>The end of a Pin All run in which several assets failed; %1 is the last one&apos;s error text</extracomment>
+        <translation>
+            <numerusform>%n Asset konnte nicht gepinnt werden. Letzter Fehler: %1</numerusform>
+            <numerusform>%n Assets konnten nicht gepinnt werden. Letzter Fehler: %1</numerusform>
+        </translation>
+    </message>
     <message>
         <source>No error details recorded.</source>
         <translation>Keine Fehlerdetails aufgezeichnet.</translation>

@@ -60,7 +60,7 @@ using namespace kolvex::test;
 namespace {
 
 constexpr int kScale = 3;
-constexpr double kGoalRatio = 0.9;
+constexpr double kGoalRatio = 0.95;
 const QString kEmail = QStringLiteral("demo@kolvex.test");
 const QString kPassword = QStringLiteral("kolvex-demo");
 const QString kOwner = QStringLiteral("demo-collector");

@@ -306,21 +306,27 @@ Measured measure(PinService &service, PinHttpClient &client, const Peers &peers,
     return m;
 }
 
-// One Pin All run over fresh rows with the given downloads per CDN host; its seconds.
-double timedRun(PinService &service, const Peers &peers, const QString &run, int downloadsPerHost)
+// One Pin All run over fresh rows with the given downloads per CDN host and adds at the node at
+// once; its seconds.
+double timedRun(PinService &service, const Peers &peers, const QString &run, int downloadsPerHost, int addsInFlight)
 {
     QCoro::waitFor(seed(service, peers, run));
     service.downloadsPerHost = downloadsPerHost;
+    service.addsInFlight = addsInFlight;
     Costs costs;
     QElapsedTimer t;
     t.start();
     const int pinned = QCoro::waitFor(pipeline(service, costs));
     const double seconds = t.nsecsElapsed() / 1e9;
     service.downloadsPerHost = CdnPacing::kMostPerHost;
+    service.addsInFlight = PinService::kAddsInFlight;
     if (pinned != kAssets)
         die(QStringLiteral("%1: %2 of %3 pinned").arg(run).arg(pinned).arg(kAssets));
     return seconds;
 }
+
+// Adds at the node at once, tried side by side to choose the default.
+const int kAddCounts[] = {1, 2, 4, 6};
 
 }  // namespace
 
@@ -346,11 +352,21 @@ int main(int argc, char **argv)
     peers.cdnDelayMs = 5;
     Measured remote = measure(service, client, peers, QStringLiteral("r"));
 
-    // Every CDN answer 50 ms late, as a CDN that far away answers: the same pipeline with one
-    // download at a time (each during the previous add) and with its default share per host.
+    // Adds at the node at once on loopback, beside each other (not a goal: what chose the default).
+    peers.cdnDelayMs = 0;
+    std::vector<double> loopAdds;
+    for (const int adds : kAddCounts)
+        loopAdds.push_back(timedRun(service, peers, QStringLiteral("la%1-").arg(adds), CdnPacing::kMostPerHost, adds));
+
+    // Every CDN answer 50 ms late, as a CDN that far away answers: today's one-in-flight pipeline
+    // (one download during the one add) beside the default share per host, with each count of
+    // adds at the node at once.
     peers.cdnDelayMs = kFarDelayMs;
-    const double farOne = timedRun(service, peers, QStringLiteral("f1-"), 1);
-    const double farMany = timedRun(service, peers, QStringLiteral("f6-"), CdnPacing::kMostPerHost);
+    const double farOne = timedRun(service, peers, QStringLiteral("f1-"), 1, 1);
+    std::vector<double> farAdds;
+    for (const int adds : kAddCounts)
+        farAdds.push_back(timedRun(service, peers, QStringLiteral("fa%1-").arg(adds), CdnPacing::kMostPerHost, adds));
+    const double farMany = timedRun(service, peers, QStringLiteral("f6-"), CdnPacing::kMostPerHost, PinService::kAddsInFlight);
     const double farRatio = farOne / farMany;
 
     std::printf("Pin All of %d assets of %d KiB, fake-cdn -> fake-kubo on loopback\n", kAssets, kAssetBytes / 1024);
@@ -361,9 +377,16 @@ int main(int argc, char **argv)
     std::printf("[goal] Pin All, %d x %d KiB | %.2fx the GET + add baseline (%.1f assets/s) | >= %.1fx baseline | %s\n",
                 kAssets, kAssetBytes / 1024, loopback.ratio(), kAssets / loopback.pipelineSeconds, kGoalRatio,
                 loopback.ratio() >= kGoalRatio ? "met" : "MISSED");
+    std::printf("Adds at the node at once (%d downloads per host), assets/s: loopback / CDN %d ms away\n",
+                CdnPacing::kMostPerHost, kFarDelayMs);
+    for (size_t k = 0; k < std::size(kAddCounts); ++k)
+        std::printf("  %d add(s)%s                   %8.1f / %8.1f\n", kAddCounts[k],
+                    kAddCounts[k] == PinService::kAddsInFlight ? " (default)" : "          ", kAssets / loopAdds[k],
+                    kAssets / farAdds[k]);
     std::printf("With every CDN answer %d ms late\n", kFarDelayMs);
-    std::printf("  one download at a time       %8.1f assets/s  (%.3f s)\n", kAssets / farOne, farOne);
-    std::printf("  %d downloads per host         %8.1f assets/s  (%.3f s)\n", CdnPacing::kMostPerHost, kAssets / farMany, farMany);
+    std::printf("  one download, one add at a time  %8.1f assets/s  (%.3f s)\n", kAssets / farOne, farOne);
+    std::printf("  %d downloads per host, %d adds    %8.1f assets/s  (%.3f s)\n", CdnPacing::kMostPerHost,
+                PinService::kAddsInFlight, kAssets / farMany, farMany);
     std::printf("[goal] Pin All, CDN %d ms away | %.2fx one download at a time (%.1f assets/s) | >= %.1fx | %s\n",
                 kFarDelayMs, farRatio, kAssets / farMany, kFarGoalRatio, farRatio >= kFarGoalRatio ? "met" : "MISSED");
     closeAppDatabaseForTesting();

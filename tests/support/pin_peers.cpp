@@ -71,6 +71,14 @@ QUrl KuboPeer::apiUrl() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_apiPort));
 }
 
+void KuboPeer::kill()
+{
+    if (!m_daemon)
+        return;
+    m_daemon->process().kill();
+    m_daemon->process().waitForFinished(5000);
+}
+
 QSet<QString> KuboPeer::pins() const
 {
     return pinnedCids(apiUrl());

@@ -32,6 +32,8 @@ public:
     // One JSON object per request the daemon received.
     QJsonArray requests() const;
     QString output() const { return m_daemon ? m_daemon->output() : QString(); }
+    // SIGKILL, as a crash or the OOM killer ends it: no goodbye on its connections.
+    void kill();
 
 private:
     QTemporaryDir m_home;

@@ -25,11 +25,15 @@ constexpr int kProgressFrameMs = 16;
 
 }  // namespace
 
-QString pinFailedText(const QString &failure)
+QString pinFailedText(const QString &failure, int failures)
 {
+    const QString text = failure.trimmed().isEmpty() ? PinRunController::tr("No error details recorded.") : failure;
+    if (failures > 1) {
+        //: The end of a Pin All run in which several assets failed; %1 is the last one's error text
+        return PinRunController::tr("%n assets failed to pin. Last error: %1", "", failures).arg(text);
+    }
     //: %1 is the daemon's or the download's error text
-    return PinRunController::tr("Pin failed: %1")
-        .arg(failure.trimmed().isEmpty() ? PinRunController::tr("No error details recorded.") : failure);
+    return PinRunController::tr("Pin failed: %1").arg(text);
 }
 
 PinRunController::PinRunController(PinService *pinService, KuboService *kubo, OperationGate *gate, Toaster *toaster,
@@ -295,15 +299,19 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             PinRunController *self = this;
             std::function<bool()> shouldCancel = [alive, self] { return !alive || self->m_cancelRequested; };
             auto run = service->pinAllPendingWithProgress(std::move(shouldCancel), collectionKeys);
-            // The run stops at an asset that fails; that is not a success to report.
+            // The run goes on past an asset that fails (and ends at a failure of the node): one
+            // toast at the end counts them and names the last.
             std::optional<QString> failure;
+            int failures = 0;
             auto it = co_await run.begin();
             while (it != run.end()) {
                 if (!alive)
                     break;  // leaving the loop destroys the run before its next asset
                 const PinProgress progress = *it;
-                if (progress.pin.status == PinStatus::error)
+                if (progress.pin.status == PinStatus::error) {
                     failure = progress.pin.errorMessage.value_or(QString());
+                    ++failures;
+                }
                 if (own.remove(progress.pin.pinKey()))
                     m_queuedReleases.insert(progress.pin.pinKey());
                 queueProgress(progress);
@@ -314,7 +322,7 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
                 if (m_cancelRequested)
                     m_toaster->show(tr("Pinning cancelled."), false, true);
                 else
-                    showBatchEndToast(failure);
+                    showBatchEndToast(failure, failures);
             }
         }
     } catch (...) {
@@ -359,6 +367,7 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
 
     try {
         std::optional<QString> failure;
+        int failures = 0;
         for (const Pin &row : std::as_const(rows)) {
             // Goes on after a failed asset and after the screen has gone away. A row pinned
             // meanwhile (by Pin All or an earlier batch) is left as it is.
@@ -366,8 +375,10 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
             if (!before || before->status != PinStatus::pinned)
                 co_await service->pinAsset(row.nftId, row.assetUrl, row.cid);
             const std::optional<Pin> fresh = co_await service->repository.getOne(row.nftId, row.assetUrl);
-            if (fresh && fresh->status == PinStatus::error && !failure)
+            if (fresh && fresh->status == PinStatus::error) {
                 failure = fresh->errorMessage.value_or(QString());
+                ++failures;
+            }
             if (!alive)
                 continue;
             flushProgress();  // Pin All's queued view of this row is older than this one
@@ -377,7 +388,7 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
                 release(row.pinKey());
         }
         if (alive)
-            showBatchEndToast(failure);
+            showBatchEndToast(failure, failures);
     } catch (...) {
         if (alive)
             showBatchEndToast(errorText(std::current_exception()));
@@ -397,10 +408,10 @@ QCoro::Task<QList<Pin>> PinRunController::reloadRows()
     co_return rows;
 }
 
-void PinRunController::showBatchEndToast(const std::optional<QString> &failure)
+void PinRunController::showBatchEndToast(const std::optional<QString> &failure, int failures)
 {
     if (failure)
-        m_toaster->show(pinFailedText(*failure), false, true);
+        m_toaster->show(pinFailedText(*failure, failures), false, true);
     else
         m_toaster->show(tr("Pinned successfully."), true, true);
 }

@@ -27,8 +27,9 @@ struct PinProgress;
 class Toaster;
 
 // The toast at the end of a pin run or batch that failed: "Pin failed: " and the failure's text,
-// or the error dialog's words when none was recorded.
-QString pinFailedText(const QString &failure);
+// or the error dialog's words when none was recorded; when several assets failed, their number
+// and the last failure's text (a run that ended at the node's failure names that one).
+QString pinFailedText(const QString &failure, int failures = 1);
 
 // Everything that pins or unpins from the dashboard: Pin All with its progress and cancel, the
 // selective pins of tree rows, unpin, and the check of the rows against what the node holds. It
@@ -117,8 +118,8 @@ private:
     void queueProgress(const PinProgress &progress);
     void flushProgress();
     // The end of a pin run or batch: a success only when none of its assets failed and nothing
-    // was raised; otherwise "Pin failed: " with the failure's text.
-    void showBatchEndToast(const std::optional<QString> &failure);
+    // was raised; otherwise one toast for all its failures (pinFailedText).
+    void showBatchEndToast(const std::optional<QString> &failure, int failures = 1);
     // Reads every row, hands them out through pinsReloaded and returns them.
     QCoro::Task<QList<Pin>> reloadRows();
 

@@ -1,5 +1,6 @@
 #include "pinning/pin_service.h"
 
+#include "pinning/add_slots.h"
 #include "pinning/asset_extraction.h"
 #include "pinning/asset_keys.h"
 #include "pinning/failure_text.h"
@@ -198,76 +199,129 @@ QCoro::Task<PinService::Download> PinService::download(PinHttpClient client, QSt
     co_return result;
 }
 
-QCoro::Task<QString> PinService::addDownloaded(const Download &download)
-{
-    try {
-        co_return co_await m_node.add(download.fileName, download.body, m_client.limits());
-    } catch (const NodeError &e) {
-        noteFailure(e);
-        throw;
-    }
-}
-
 bool PinService::mayFetchFromNetwork(const QString &expectedCid) const
 {
     return currentNetworkFetch().enabled && decodeCid(expectedCid).has_value();
 }
 
-QCoro::Task<PinService::Outcome> PinService::addAndRecord(QString nftId, QString assetUrl, QString expectedCid,
-                                                          Download download, std::function<bool()> shouldCancel,
-                                                          bool raiseNodeGone)
+QCoro::Task<PinService::Attempt> PinService::attemptRow(PinHttpClient client, NodeApi *node, QString assetUrl,
+                                                        qint64 maxBytes, std::shared_ptr<CdnPacing> pacing,
+                                                        std::shared_ptr<AddSlots> addSlots, qsizetype row,
+                                                        std::shared_ptr<AttemptState> state)
 {
-    std::optional<QString> failure = std::move(download.failure);
-    // A failure of the CDN may be mended from the network; one of the node's own may not.
-    const bool cdnFailed = failure.has_value();
-    std::optional<QString> wrongCid;
-    if (!failure) {
-        try {
-            const QString cid = co_await addDownloaded(download);
-            // The same CID in another multibase (a node answering base58btc) is the expected one.
-            if (sameCid(cid, expectedCid)) {
-                co_await repository.markPinned(nftId, assetUrl, PinSource::cdn);
-                co_return Outcome::recorded;
-            }
-            if (!mayFetchFromNetwork(expectedCid)) {
-                co_await repository.markPinned(nftId, assetUrl, PinSource::cdn, cid);
-                co_return Outcome::recorded;
-            }
-            wrongCid = cid;
-        } catch (const NodeError &e) {
-            // No answer at all: the node is gone or hung, which is not this asset's failure.
-            if (raiseNodeGone && !e.answered())
-                throw;
-            failure = failureTextOf(std::current_exception());
-        } catch (...) {
-            failure = failureTextOf(std::current_exception());
-        }
+    Attempt attempt;
+    attempt.download = co_await download(client, std::move(assetUrl), maxBytes, std::move(pacing));
+    if (attempt.download.failure) {
+        addSlots->pass(row);
+        co_return attempt;
     }
-    if (wrongCid) {
-        const Outcome outcome =
-            co_await fetchFromNetwork(nftId, assetUrl, expectedCid, kWrongBytes, shouldCancel, raiseNodeGone);
-        // The CDN's bytes were added (and pinned) before they could be checked: they go again,
-        // unless another row holds that very CID.
-        const bool heldByAnotherRow = co_await repository.isCidPinned(*wrongCid);
-        if (!heldByAnotherRow) {
+    // Once the run has ended, the node is not reached: it may be gone with the service.
+    if (!co_await addSlots->acquire(row))
+        co_return attempt;
+    state->addStarted = true;
+    try {
+        attempt.cid = co_await node->add(attempt.download.fileName, attempt.download.body, client.limits());
+    } catch (...) {
+        attempt.addFailure = std::current_exception();
+    }
+    addSlots->release();
+    // The node holds the bytes now; the row needs only its CID.
+    attempt.download.body = QByteArray();
+    co_return attempt;
+}
+
+QCoro::Task<> PinService::dropWrongCopy(QString cid)
+{
+    if (co_await repository.isCidPinned(cid))
+        co_return;
+    try {
+        co_await m_node.pinRm(cid, m_client.limits());
+    } catch (const NodeError &e) {
+        noteFailure(e);
+        qCWarning(lcPin).noquote() << QStringLiteral("The CDN's wrong copy %1 stays on the node: %2").arg(cid, e.message());
+    }
+}
+
+QCoro::Task<PinService::Outcome> PinService::record(QString nftId, QString assetUrl, QString expectedCid,
+                                                    Attempt attempt, std::function<bool()> shouldCancel,
+                                                    bool keepRowWhenNodeSilent)
+{
+    Download &download = attempt.download;
+    if (download.failure) {
+        // A failure of the CDN may be mended from the network.
+        if (mayFetchFromNetwork(expectedCid))
+            co_return co_await fetchFromNetwork(nftId, assetUrl, expectedCid, download.cdnReason, shouldCancel);
+        co_await repository.updateError(nftId, assetUrl, recordedFailureText(*download.failure));
+        co_return Outcome::recorded;
+    }
+    if (attempt.addFailure) {
+        // One of the node's own may not.
+        bool silent = false;
+        try {
+            std::rethrow_exception(attempt.addFailure);
+        } catch (const NodeError &e) {
+            noteFailure(e);
+            silent = !e.answered();
+        } catch (...) {
+        }
+        // No answer at all (killed, gone, hung) says nothing of this asset: its row stays as it was.
+        if (silent && keepRowWhenNodeSilent)
+            co_return Outcome::nodeSilent;
+        co_await repository.updateError(nftId, assetUrl, recordedFailureText(failureTextOf(attempt.addFailure)));
+        co_return Outcome::nodeFailed;
+    }
+    const QString cid = attempt.cid.value_or(QString());
+    std::optional<QString> failure;
+    try {
+        // The same CID in another multibase (a node answering base58btc) is the expected one.
+        if (sameCid(cid, expectedCid)) {
+            co_await repository.markPinned(nftId, assetUrl, PinSource::cdn);
+            co_return Outcome::recorded;
+        }
+        if (!mayFetchFromNetwork(expectedCid)) {
+            co_await repository.markPinned(nftId, assetUrl, PinSource::cdn, cid);
+            co_return Outcome::recorded;
+        }
+    } catch (...) {
+        // A failed write of the pinned row is recorded as the asset's failure.
+        failure = failureTextOf(std::current_exception());
+    }
+    if (failure) {
+        co_await repository.updateError(nftId, assetUrl, recordedFailureText(*failure));
+        co_return Outcome::recorded;
+    }
+    const Outcome outcome = co_await fetchFromNetwork(nftId, assetUrl, expectedCid, kWrongBytes, shouldCancel);
+    co_await dropWrongCopy(cid);
+    co_return outcome;
+}
+
+QCoro::Task<bool> PinService::recordLate(QString nftId, QString assetUrl, QString expectedCid, Attempt attempt)
+{
+    if (attempt.addFailure || !attempt.cid) {
+        if (attempt.addFailure) {
             try {
-                co_await m_node.pinRm(*wrongCid, m_client.limits());
+                std::rethrow_exception(attempt.addFailure);
             } catch (const NodeError &e) {
                 noteFailure(e);
-                qCWarning(lcPin).noquote() << QStringLiteral("The CDN's wrong copy %1 stays on the node: %2").arg(*wrongCid, e.message());
+            } catch (...) {
             }
         }
-        co_return outcome;
+        co_return false;
     }
-    if (cdnFailed && mayFetchFromNetwork(expectedCid))
-        co_return co_await fetchFromNetwork(nftId, assetUrl, expectedCid, download.cdnReason, shouldCancel, raiseNodeGone);
-    co_await repository.updateError(nftId, assetUrl, recordedFailureText(*failure));
-    co_return Outcome::recorded;
+    if (sameCid(*attempt.cid, expectedCid)) {
+        co_await repository.markPinned(nftId, assetUrl, PinSource::cdn);
+        co_return true;
+    }
+    if (!mayFetchFromNetwork(expectedCid)) {
+        co_await repository.markPinned(nftId, assetUrl, PinSource::cdn, *attempt.cid);
+        co_return true;
+    }
+    co_await dropWrongCopy(*attempt.cid);
+    co_return false;
 }
 
 QCoro::Task<PinService::Outcome> PinService::fetchFromNetwork(QString nftId, QString assetUrl, QString expectedCid,
-                                                              QString cdnReason, std::function<bool()> shouldCancel,
-                                                              bool raiseNodeGone)
+                                                              QString cdnReason, std::function<bool()> shouldCancel)
 {
     const QString key = pinKey(nftId, assetUrl);
     const std::chrono::milliseconds limit = currentNetworkFetch().timeLimit;
@@ -289,14 +343,14 @@ QCoro::Task<PinService::Outcome> PinService::fetchFromNetwork(QString nftId, QSt
     QElapsedTimer clock;
     clock.start();
     std::optional<QString> failure;
+    bool nodeGone = false;
     try {
         co_await m_node.pinAdd(expectedCid, onProgress, stop, limits);
     } catch (const UnsupportedCallError &) {
         failure = cdnPart(cdnReason) + QStringLiteral(", and this IPFS node cannot fetch by CID.");
     } catch (const NodeError &e) {
         noteFailure(e);
-        if (raiseNodeGone && e.refused() && !*cancelled)
-            throw;
+        nodeGone = e.refused();
         if (!*cancelled) {
             const bool timedOut = !e.answered() && !e.refused() && clock.elapsed() >= limit.count() * 9 / 10;
             if (timedOut && *blocks == 0)
@@ -318,7 +372,7 @@ QCoro::Task<PinService::Outcome> PinService::fetchFromNetwork(QString nftId, QSt
     if (failure) {
         qCInfo(lcPin).noquote() << QStringLiteral("%1: %2").arg(key, *failure);
         co_await repository.updateError(nftId, assetUrl, recordedFailureText(*failure));
-        co_return Outcome::recorded;
+        co_return nodeGone ? Outcome::nodeFailed : Outcome::recorded;
     }
     qCInfo(lcPin).noquote() << QStringLiteral("%1: pinned from the network in %2 ms (%3 blocks)").arg(key).arg(clock.elapsed()).arg(*blocks);
     co_await repository.markPinned(nftId, assetUrl, PinSource::network, QString(), cdnReason);
@@ -327,8 +381,16 @@ QCoro::Task<PinService::Outcome> PinService::fetchFromNetwork(QString nftId, QSt
 
 QCoro::Task<> PinService::pinAsset(QString nftId, QString assetUrl, QString expectedCid)
 {
-    Download fetched = co_await download(m_client, assetUrl, maxDownloadBytes);
-    co_await addAndRecord(std::move(nftId), std::move(assetUrl), std::move(expectedCid), std::move(fetched));
+    Attempt attempt;
+    attempt.download = co_await download(m_client, assetUrl, maxDownloadBytes);
+    if (!attempt.download.failure) {
+        try {
+            attempt.cid = co_await m_node.add(attempt.download.fileName, attempt.download.body, m_client.limits());
+        } catch (...) {
+            attempt.addFailure = std::current_exception();
+        }
+    }
+    co_await record(std::move(nftId), std::move(assetUrl), std::move(expectedCid), std::move(attempt));
 }
 
 QCoro::Task<> PinService::unpinAsset(Pin pin)
@@ -389,11 +451,22 @@ QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::fu
     }
     const int total = int(pending.size());
     int completed = 0;
-    // Downloads run ahead of the row in turn, launched in row order; leaving the run destroys
-    // them unawaited: they end on their own and nothing records them.
+    // Rows run ahead of the row in turn, launched in row order: downloads within the CDN's share,
+    // adds within the node's slots. The slots close as the run ends, however it ends, so no add
+    // starts after it; leaving the run destroys the rows' tasks unawaited: they end on their own
+    // and nothing records them.
     auto pacing = std::make_shared<CdnPacing>(downloadsPerHost);
-    const size_t window = size_t(std::max(1, downloadsPerHost)) + 1;
-    std::deque<QCoro::Task<Download>> ahead;
+    auto addSlots = std::make_shared<AddSlots>(addsInFlight);
+    struct CloseOnExit {
+        std::shared_ptr<AddSlots> addSlots;
+        ~CloseOnExit() { addSlots->close(); }
+    } closeOnExit{addSlots};
+    const size_t window = size_t(std::max(1, downloadsPerHost)) + size_t(std::max(1, addsInFlight)) + 1;
+    struct Ahead {
+        QCoro::Task<Attempt> task;
+        std::shared_ptr<AttemptState> state;
+    };
+    std::deque<Ahead> ahead;
     qsizetype launched = 0;
     auto launch = [&] {
         while (launched < pending.size() && ahead.size() < window) {
@@ -402,36 +475,67 @@ QCoro::AsyncGenerator<PinProgress> PinService::pinAllPendingWithProgress(std::fu
             if (!ahead.empty() && !pacing->mayStart(host))
                 break;
             pacing->started(host);
-            ahead.push_back(download(m_client, pending[launched].assetUrl, maxDownloadBytes, pacing));
+            auto state = std::make_shared<AttemptState>();
+            ahead.push_back({attemptRow(m_client, &m_node, pending[launched].assetUrl, maxDownloadBytes, pacing, addSlots,
+                                        launched, state),
+                             state});
             ++launched;
         }
     };
+    // Once ending, only the rows whose add is at the node are finished and recorded.
+    bool ending = false;
+    // The node did not answer an add at all: raised once the adds at it have been recorded.
+    std::exception_ptr silentNode;
+    auto end = [&] {
+        ending = true;
+        addSlots->close();
+    };
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const Pin &row = pending[i];
-        if (shouldCancel && shouldCancel())
-            co_return;
-        launch();
-        Download fetched = co_await ahead.front();
-        ahead.pop_front();
-        // A failed download ends the run after its row: nothing more to fetch.
-        if (!fetched.failure)
+        if (!ending && shouldCancel && shouldCancel())
+            end();
+        Outcome outcome = Outcome::recorded;
+        if (ending) {
+            if (ahead.empty())
+                break;
+            Ahead entry = std::move(ahead.front());
+            ahead.pop_front();
+            if (!entry.state->addStarted)
+                continue;
+            Attempt attempt = co_await entry.task;
+            if (!co_await recordLate(row.nftId, row.assetUrl, row.cid, std::move(attempt)))
+                continue;
+        } else {
             launch();
-        // Cancel reaches into a network fetch: that row stays pending and the run ends.
-        if (co_await addAndRecord(row.nftId, row.assetUrl, row.cid, std::move(fetched), shouldCancel, true)
-            == Outcome::cancelled)
-            co_return;
+            Attempt attempt = co_await ahead.front().task;
+            ahead.pop_front();
+            launch();
+            const std::exception_ptr addFailure = attempt.addFailure;
+            outcome = co_await record(row.nftId, row.assetUrl, row.cid, std::move(attempt), shouldCancel, true);
+            if (outcome == Outcome::nodeSilent) {
+                silentNode = addFailure;
+                end();
+                continue;
+            }
+            // Cancel reaches into a network fetch: that row stays pending, without an event.
+            if (outcome == Outcome::cancelled) {
+                end();
+                continue;
+            }
+        }
         const std::optional<Pin> after = co_await repository.getOne(row.nftId, row.assetUrl);
         ++completed;
+        if (outcome == Outcome::nodeFailed)
+            end();
         if (!after)
             continue;
-        const bool failed = after->status == PinStatus::error;
         // A named value: g++ 12 mishandles a temporary in a co_yield expression. Destroying
         // the generator while it waits here (the listener stopped) ends the run.
         PinProgress event{completed, *after, total};
         co_yield event;
-        if (failed)
-            co_return;
     }
+    if (silentNode)
+        std::rethrow_exception(silentNode);
 }
 
 }  // namespace kolvex

@@ -25,6 +25,8 @@
 
 namespace kolvex {
 
+class AddSlots;
+
 // One event of a Pin All run.
 struct PinProgress {
     int completed = 0;  // rows of this run attempted so far, this one included
@@ -79,6 +81,12 @@ public:
     int downloadsPerHost = CdnPacing::kMostPerHost;
     // Tries of one Pin All download while its host answers that it is busy (429, 503).
     static constexpr int kDownloadAttempts = 3;
+    // Most adds of a Pin All run at the node at once: the next add is at the node while the row
+    // before is written. Measured side by side (bench_pin_all, bench_pin_all_js_ipfs): two is the
+    // best or level with the best on both the test daemon and js-ipfs; four and six only queue
+    // at the node (each add takes longer by as much) and lose on this machine.
+    static constexpr int kAddsInFlight = 2;
+    int addsInFlight = kAddsInFlight;
     // When the CDN fails (no answer, an error status, a web page, bytes of another CID), the
     // node is asked to pin the document's CID from its peers instead, within the time limit.
     NetworkFetch networkFetch;
@@ -102,16 +110,29 @@ public:
     // failure is raised (HttpError's text); database failures are raised too.
     QCoro::Task<> unpinAsset(Pin pin);
 
-    // Pins every row pending at the start, in order, yielding an event after each. The downloads
-    // of the next rows run ahead (up to downloadsPerHost per CDN host, fewer while a host says it
-    // is busy; a 429 or 503 is tried again after its Retry-After), while each add and each row
-    // write happens in its row's turn, so nothing is added or written out of order; with
-    // onlyKeys, only the pending rows whose pin key is in it (the signed-in collection's: rows
-    // another account left in the table are not this one's to pin or to report).
-    // Ends at the first failed asset, when shouldCancel() holds before an asset or during a
-    // network fetch (that row stays pending, without an event), or when the generator is
-    // destroyed between events. A database failure ends it with that error; so does a node
-    // that does not answer an add at all (or refuses a fetch): that row stays pending.
+    // Pins every row pending at the start, yielding an event per row attempted, in row order.
+    // The downloads of the next rows run ahead (up to downloadsPerHost per CDN host, fewer while
+    // a host says it is busy; a 429 or 503 is tried again after its Retry-After), and up to
+    // addsInFlight of their adds are at the node at once, started in row order, while each row write and each event
+    // happens in its row's turn; a network fetch by CID (the CDN failed) runs in its row's turn,
+    // one at a time. With onlyKeys, only the pending rows whose pin key is in it (the signed-in
+    // collection's: rows another account left in the table are not this one's to pin or report).
+    //
+    // An asset's own failure (its download, its bytes, a network fetch that found no peer with
+    // it) is recorded as its row's error and the run goes on. A failure of the node itself ends
+    // the run after that row's error: any failure of an add (the bytes are only bytes to the
+    // node, so a refused connection, a full disk, an error status, a time-out or an answer
+    // without a CID would fail the next asset too), and a refused connection during a network
+    // fetch. An add the node does not answer at all (the daemon killed or gone, or hung past the
+    // time limit) is no verdict on its asset: that row stays pending, the rows whose adds were
+    // at the node are recorded as below, and the run then ends with the node's error (NodeError).
+    // The run also ends when shouldCancel() holds before a row's turn or during a network
+    // fetch (that row stays pending, without an event), or when the generator is destroyed
+    // between events. As it ends, no further add starts; rows whose add was already at the node
+    // are recorded as it went, each with its event (pinned when the node took it; left pending
+    // when the node failed it), and every other row stays pending. Only a destroyed generator
+    // leaves its in-flight adds unrecorded: their rows stay pending and the next run adds the
+    // same bytes again. A database failure ends the run with that error.
     QCoro::AsyncGenerator<PinProgress> pinAllPendingWithProgress(std::function<bool()> shouldCancel,
                                                                  std::optional<QSet<QString>> onlyKeys = std::nullopt);
 
@@ -137,25 +158,50 @@ private:
         // The failure in a few words, for the texts of a network fetch ("HTTP 404").
         QString cdnReason;
     };
-    enum class Outcome { recorded, cancelled };
+    // An asset's download and, when it came, the add of its bytes.
+    struct Attempt {
+        Download download;
+        std::optional<QString> cid;        // the node's CID of the bytes
+        std::exception_ptr addFailure;     // the add's failure: the node's
+    };
+    // Shared by a Pin All run and one row's task, which may outlive it.
+    struct AttemptState {
+        bool addStarted = false;
+    };
+    // recorded: the row holds the outcome; nodeFailed: recorded as the row's error, and the
+    // failure is the node's, not the asset's; nodeSilent: the node did not answer the add at all,
+    // nothing recorded; cancelled: nothing recorded.
+    enum class Outcome { recorded, nodeFailed, nodeSilent, cancelled };
     // Static, its client by value: a download a stopped run dropped ends on its own, perhaps
     // after the service is gone.
     // With pacing, the download waits out its host's pause and is tried again while the host
     // answers that it is busy.
     static QCoro::Task<Download> download(PinHttpClient client, QString assetUrl, qint64 maxBytes,
                                           std::shared_ptr<CdnPacing> pacing = {});
-    // Adds a downloaded asset, or fetches it by CID when the download failed, and records the
-    // outcome in its row; a network fetch that shouldCancel() stopped records nothing. With
-    // raiseNodeGone, a node that does not answer at all (killed, hung) records nothing either:
-    // its NodeError is raised and the row stays pending.
-    QCoro::Task<Outcome> addAndRecord(QString nftId, QString assetUrl, QString expectedCid, Download download,
-                                      std::function<bool()> shouldCancel = {}, bool raiseNodeGone = false);
-    // The node's CID of the downloaded bytes.
-    QCoro::Task<QString> addDownloaded(const Download &download);
+    // One row of a Pin All run: its download, then its add once the run gives it a slot, in row
+    // order (none once the run's adds are over: then nothing is added). Static for the same reason as
+    // download; it reaches the node only while the run holds its slots open.
+    static QCoro::Task<Attempt> attemptRow(PinHttpClient client, NodeApi *node, QString assetUrl, qint64 maxBytes,
+                                           std::shared_ptr<CdnPacing> pacing, std::shared_ptr<AddSlots> addSlots,
+                                           qsizetype row, std::shared_ptr<AttemptState> state);
+    // Records an attempt in its row: pinned, or from the network by CID when the CDN failed or
+    // sent other bytes, or the failure; a network fetch that shouldCancel() stopped records
+    // nothing; with keepRowWhenNodeSilent, an add the node did not answer at all records nothing
+    // either (nodeSilent).
+    QCoro::Task<Outcome> record(QString nftId, QString assetUrl, QString expectedCid, Attempt attempt,
+                                std::function<bool()> shouldCancel = {}, bool keepRowWhenNodeSilent = false);
+    // A row whose add was at the node when its run ended: pinned when the node took the expected
+    // bytes (or any bytes, with no CID to check them against); otherwise left pending, the
+    // CDN's wrong copy taken off the node again. Whether it was recorded.
+    QCoro::Task<bool> recordLate(QString nftId, QString assetUrl, QString expectedCid, Attempt attempt);
+    // The CDN's bytes of another CID were added before they could be checked: they go again,
+    // unless another row holds that very CID.
+    QCoro::Task<> dropWrongCopy(QString cid);
     // Pins expectedCid from the node's peers; records the row pinned from the network, or the
-    // failure. cdnReason says why the CDN's copy was not used.
+    // failure (nodeFailed when the node refused the connection). cdnReason says why the CDN's copy
+    // was not used.
     QCoro::Task<Outcome> fetchFromNetwork(QString nftId, QString assetUrl, QString expectedCid, QString cdnReason,
-                                          std::function<bool()> shouldCancel, bool raiseNodeGone = false);
+                                          std::function<bool()> shouldCancel);
     bool mayFetchFromNetwork(const QString &expectedCid) const;
     NetworkFetch currentNetworkFetch() const { return networkFetchSource ? networkFetchSource() : networkFetch; }
     // A refused connection tells the gateway's listeners the daemon is gone.

@@ -406,7 +406,7 @@ private slots:
             for (const Pin &pin : rowsOf(run.pinRows(), kFandoms[0]))
                 documentCids.insert(pin.pinKey(), pin.cid);
             QVERIFY(!documentCids.isEmpty());
-            // A run stops at an asset that fails and says so; the next press goes on past it.
+            // A run goes on past an asset that fails and says so at its end; the next press pins it.
             QStringList runEnds;
             while (runEnds.isEmpty() || runEnds.last() != u"Pinned successfully.") {
                 QVERIFY2(runEnds.size() < 2, qPrintable(runEnds.join(u'\n')));

@@ -314,7 +314,7 @@ private slots:
             c->pinRun()->cancelPinAll();
             QVERIFY(waitUntil([&] { return *finished; }, 20000));
             QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
-            QVERIFY(countStatus(table(), PinStatus::pinned) <= 2);
+            QVERIFY(countStatus(table(), PinStatus::pinned) <= 2 + m_service->addsInFlight);
         }
         QCOMPARE(m_toasts.first(), QStringLiteral("Preparing pins…"));
         QVERIFY(!c->pinRun()->pinningAll());
@@ -323,46 +323,49 @@ private slots:
         QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
     }
 
-    void pinAllStopsAtFirstFailure()
+    // Assets of their own failing do not stop the run: every row is attempted, and the run ends
+    // with one toast that counts the failures and names the last.
+    void pinAllGoesOnPastFailedAssets()
     {
         auto c = makeController(1);
-        LOAD(*c, {variantAssets(*m_peers, "f", 5, {3})}, 5);
+        LOAD(*c, {variantAssets(*m_peers, "f", 5, {2, 4})}, 5);
         c->selectFandom(0);
         c->dismissErrorBanner();
         wait(c->pinAllTask());
-        QVERIFY(m_toasts.contains(QStringLiteral("Pinning 3/5…")));
+        QVERIFY(m_toasts.contains(QStringLiteral("Pinning 5/5…")));
         const QList<Pin> rows = c->pins();
-        // The stop is reported as the failure it is, with the failed asset's text.
-        QCOMPARE(m_toasts.last(), QStringLiteral("Pin failed: ") + rows[2].errorMessage.value_or(QString()));
+        QCOMPARE(m_toasts.last(), QStringLiteral("2 assets failed to pin. Last error: ") +
+                                      rows[3].errorMessage.value_or(QString()));
+        QCOMPARE(std::count_if(m_toasts.begin(), m_toasts.end(), [](const QString &t) { return t.contains(u"failed"); }), 1);
         QVERIFY(!m_toastSuccess.last());
         QCOMPARE(rows, table());  // the in-memory copy follows every attempt
-        QCOMPARE(countStatus(rows, PinStatus::pinned), 2);
-        QCOMPARE(countStatus(rows, PinStatus::error), 1);
-        QCOMPARE(countStatus(rows, PinStatus::pending), 2);
-        QCOMPARE(rows[2].status, PinStatus::error);
-        QVERIFY(rows[2].errorMessage.value_or(QString()).contains(QStringLiteral("404")));
-        QCOMPARE(c->hero()->errors(), 1);
-        QCOMPARE(c->hero()->pinned(), 2);
-        QCOMPARE(c->hero()->percentText(), QStringLiteral("40.0% replicated"));
+        QCOMPARE(countStatus(rows, PinStatus::pinned), 3);
+        QCOMPARE(countStatus(rows, PinStatus::error), 2);
+        QCOMPARE(rows[1].status, PinStatus::error);
+        QCOMPARE(rows[3].status, PinStatus::error);
+        QVERIFY(rows[3].errorMessage.value_or(QString()).contains(QStringLiteral("404")));
+        QCOMPARE(c->hero()->errors(), 2);
+        QCOMPARE(c->hero()->pinned(), 3);
+        QCOMPARE(c->hero()->percentText(), QStringLiteral("60.0% replicated"));
         // The banner was dismissed before the run; choosing a fandom brings it back.
         QVERIFY(!c->showFailedPinsBanner());
         c->selectFandom(0);
         QVERIFY(c->showFailedPinsBanner());
         QVERIFY(!c->pinRun()->pinningAll());
 
-        // The tree follows: expand the set, the item and the failed variant.
+        // The tree follows: expand the set, the item and a failed variant.
         c->toggleExpansion("s:fs1");
         c->toggleExpansion("fi1");
-        c->toggleExpansion("v:fv3");
+        c->toggleExpansion("v:fv4");
         auto *tree = c->tree();
         using Kind = CollectionTreeModel::Kind;
         QList<Kind> kinds;
         for (int r = 0; r < tree->rowCount(); ++r)
             kinds << Kind(tree->index(r).data(CollectionTreeModel::KindRole).toInt());
-        QCOMPARE(kinds, (QList<Kind>{Kind::Set, Kind::Item, Kind::Variant, Kind::Variant, Kind::Variant, Kind::Asset,
-                                     Kind::Variant, Kind::Variant}));
+        QCOMPARE(kinds, (QList<Kind>{Kind::Set, Kind::Item, Kind::Variant, Kind::Variant, Kind::Variant, Kind::Variant,
+                                     Kind::Asset, Kind::Variant}));
         QCOMPARE(tree->index(0).data(CollectionTreeModel::StatusLabelRole).toString(), QStringLiteral("Errors"));
-        QCOMPARE(tree->index(5).data(CollectionTreeModel::PinStatusLabelRole).toString(), QStringLiteral("error"));
+        QCOMPARE(tree->index(6).data(CollectionTreeModel::PinStatusLabelRole).toString(), QStringLiteral("error"));
         QCOMPARE(tree->index(2).data(CollectionTreeModel::StatusLabelRole).toString(), QStringLiteral("Pinned"));
     }
 
@@ -380,7 +383,8 @@ private slots:
         QVERIFY(waitUntil([&] { return *finished; }, 20000));
         QCOMPARE(m_toasts.last(), QStringLiteral("Pinning cancelled."));
         const int pinned = countStatus(table(), PinStatus::pinned);
-        QVERIFY2(pinned >= 1 && pinned <= 2, qPrintable(QString::number(pinned)));
+        // What was done at the cancel, and the rows whose adds were at the node then.
+        QVERIFY2(pinned >= 1 && pinned <= 2 + m_service->addsInFlight, qPrintable(QString::number(pinned)));
         QCOMPARE(countStatus(table(), PinStatus::pending), 6 - pinned);
         QVERIFY(c->pinRun()->cancelRequested());  // stays until the next run
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QSet>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QScopedValueRollback>
 
 #include "test_support.h"
 #include "pinning/pin_service.h"
@@ -148,6 +150,13 @@ private:
     QSet<int> m_opened;
 };
 
+// Lets the daemon's k-th add through (FAKE_KUBO_ADD_GATE).
+void openGate(const QTemporaryDir &gates, int k)
+{
+    QFile gate(gates.filePath(QString::number(k)));
+    QVERIFY(gate.open(QIODevice::WriteOnly));
+}
+
 QStringList gets(const QStringList &targets)
 {
     QStringList out;
@@ -215,55 +224,81 @@ private slots:
         QCOMPARE(cdn.requests().size(), 2);
     }
 
-    void stopsAtTheFirstFailure()
+    // An asset whose own download fails is recorded as its row's error and the run goes on to the
+    // rest. A CDN that sends half a body and then nothing is ended by the receive time limit
+    // instead of a run that hangs. (These rows name no CID: there is no network fetch to fall
+    // back on.)
+    void goesOnPastAnAssetsOwnFailure_data()
     {
-        TempHome home;
-        KuboPeer kubo;
-        CdnPeer cdn;
-        QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
-        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?status=404"), cdn.url("/3.png")});
-        const auto events = run(service);
-        QCOMPARE(events.size(), 2);
-        QCOMPARE(events[0].completed, 1);
-        QCOMPARE(events[1].completed, 2);
-        QCOMPARE(events[1].total, 3);
-        QCOMPARE(events[1].pin.status, PinStatus::error);
-        QVERIFY(events[1].pin.errorMessage->contains(u"404"));
-        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::error, PinStatus::pending}));
+        QTest::addColumn<QString>("failing");  // path and query of the second row
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("missing on the CDN") << "/2.png?status=404" << "status 404";
+        QTest::newRow("half a body, then a stall")
+            << "/2.png?size=8192&stallAfter=4096" << "HttpException [receive timeout]: no data received for 500 ms";
+        QTest::newRow("a web page") << "/2.png?type=text/html" << "web page";
     }
-
-    // A CDN that sends half a body and then nothing: the receive time limit ends that asset with
-    // an error instead of a run that hangs; the run ends there as at any failure, and the next one
-    // goes on with the rest.
-    void cdnStallingMidBodyEndsThatAssetWithAnError()
+    void goesOnPastAnAssetsOwnFailure()
     {
+        QFETCH(QString, failing);
+        QFETCH(QString, errorPart);
         TempHome home;
         KuboPeer kubo;
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
         PinService service(*wait(openAppDatabase()), kubo.apiUrl(), std::chrono::seconds(10), std::chrono::milliseconds(500));
-        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?size=8192&stallAfter=4096"), cdn.url("/3.png")});
+        service.networkFetch.enabled = false;
+        addPending(service, {cdn.url("/1.png"), cdn.url(failing), cdn.url("/3.png")});
         const auto events = run(service);
-        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(events[i].completed, i + 1);
+            QCOMPARE(events[i].total, 3);
+        }
         QCOMPARE(events[1].pin.status, PinStatus::error);
-        QVERIFY2(events[1].pin.errorMessage->startsWith(u"HttpException [receive timeout]: no data received for 500 ms"),
-                 qPrintable(*events[1].pin.errorMessage));
-        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::error, PinStatus::pending}));
-        const auto next = run(service);
-        QCOMPARE(next.size(), 1);
-        QCOMPARE(next[0].pin.status, PinStatus::pinned);
-        QCOMPARE(kubo.pins().size(), 2);
+        QVERIFY2(events[1].pin.errorMessage->contains(errorPart), qPrintable(*events[1].pin.errorMessage));
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::error, PinStatus::pinned}));
+        QCOMPARE(kubo.pins(), (QSet<QString>{events[0].pin.cid, events[2].pin.cid}));
+        QVERIFY(run(service).isEmpty());  // an error row is not pending: the next run leaves it
     }
 
-    void daemonDownLeavesTheRestPending()
+    // A failure of the node itself would fail every asset after it: the run ends at the first,
+    // recorded in its row, and the rest stay pending (also those whose adds were at the node and
+    // failed the same way).
+    void nodeFailureEndsTheRun_data()
+    {
+        QTest::addColumn<QStringList>("kuboEnv");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("the node refuses adds") << QStringList{"FAKE_KUBO_ADD_STATUS=500"} << "status 500";
+        QTest::newRow("the node's disk is full") << QStringList{"FAKE_KUBO_DISK_FULL=1"} << "no space left on device";
+    }
+    void nodeFailureEndsTheRun()
+    {
+        QFETCH(QStringList, kuboEnv);
+        QFETCH(QString, errorPart);
+        TempHome home;
+        KuboPeer kubo(kuboEnv);
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png"), cdn.url("/4.png")});
+        const auto events = run(service);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events[0].total, 4);
+        QVERIFY2(events[0].pin.errorMessage->contains(errorPart), qPrintable(*events[0].pin.errorMessage));
+        QCOMPARE(statuses(service),
+                 (QList<PinStatus>{PinStatus::error, PinStatus::pending, PinStatus::pending, PinStatus::pending}));
+        QVERIFY(kubo.pins().isEmpty());
+    }
+
+    // No daemon at all: nothing is blamed on the asset; the run ends with the refused connection
+    // and every row stays pending.
+    void noDaemonLeavesEveryRowPending()
     {
         TempHome home;
         CdnPeer cdn;
         QVERIFY(cdn.ready());
         PinService service(*wait(openAppDatabase()), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
-        // The node's absence is not the asset's failure: the run ends with it, every row pending.
         try {
             const auto events = run(service);
             QFAIL(qPrintable(QStringLiteral("the run ended without an error after %1 events").arg(events.size())));
@@ -272,6 +307,122 @@ private slots:
             QVERIFY2(e.message().contains(u"Connection refused"), qPrintable(e.message()));
         }
         QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pending, PinStatus::pending, PinStatus::pending}));
+    }
+
+    // The daemon SIGKILLed while adds are at it: the adds it cut say nothing of their assets, so
+    // their rows stay pending, as does every row after; the run ends with the node's error.
+    void daemonKilledMidRun()
+    {
+        TempHome home;
+        QTemporaryDir gates;
+        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_GATE=") + gates.path()});
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        openGate(gates, 1);
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
+        service.addsInFlight = 2;
+        // Row 2 comes late, so row 1's add is the daemon's first.
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?delay=300"), cdn.url("/3.png"), cdn.url("/4.png"),
+                             cdn.url("/5.png")});
+        QList<PinProgress> events;
+        bool raised = false;
+        try {
+            wait(listenProbing(service, [] { return false; }, [&](const PinProgress &event) {
+                events.append(event);
+                if (event.completed != 1)
+                    return;
+                // Rows 2 and 3 are at the daemon, held there.
+                QVERIFY(QTest::qWaitFor([&] { return addedFiles(kubo).size() == 3; }, 10000));
+                kubo.kill();
+            }));
+        } catch (const NodeError &e) {
+            raised = !e.answered();
+        }
+        QVERIFY(raised);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events[0].pin.status, PinStatus::pinned);
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending,
+                                                      PinStatus::pending, PinStatus::pending}));
+        QCOMPARE(sorted(addedFiles(kubo)), (QStringList{"1.png", "2.png", "3.png"}));
+    }
+
+    // Adds at the node when the run is cancelled finish and are recorded, each with its event;
+    // the rows after them are never added and stay pending, a failed download among them too.
+    void cancelRecordsTheAddsInFlight()
+    {
+        TempHome home;
+        QTemporaryDir gates;
+        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_GATE=") + gates.path()});
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        openGate(gates, 1);
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
+        service.addsInFlight = 2;
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?delay=300"), cdn.url("/3.png"),
+                             cdn.url("/4.png?status=404"), cdn.url("/5.png")});
+        bool cancel = false;
+        const auto events = wait(listenProbing(service, [&] { return cancel; }, [&](const PinProgress &event) {
+            if (event.completed != 1)
+                return;
+            QVERIFY(QTest::qWaitFor([&] { return addedFiles(kubo).size() == 3; }, 10000));
+            cancel = true;
+            openGate(gates, 2);
+            openGate(gates, 3);
+        }));
+        QCOMPARE(events.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(events[i].completed, i + 1);
+            QCOMPARE(events[i].total, 5);
+            QCOMPARE(events[i].pin.status, PinStatus::pinned);
+        }
+        QTest::qWait(200);  // an add that should not come has no event to wait on
+        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pinned, PinStatus::pinned,
+                                                      PinStatus::pending, PinStatus::pending}));
+        QCOMPARE(sorted(addedFiles(kubo)), (QStringList{"1.png", "2.png", "3.png"}));
+        QCOMPARE(kubo.pins().size(), 3);
+    }
+
+    // Adds that end out of order (the daemon lets the last one through first) are still written
+    // row by row: at each event only the rows up to it are pinned in the file.
+    void addsEndingOutOfOrderAreWrittenInOrder()
+    {
+        TempHome home;
+        QTemporaryDir gates;
+        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_GATE=") + gates.path()});
+        CdnPeer cdn;
+        QVERIFY(kubo.ready() && cdn.ready());
+        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
+        service.addsInFlight = 3;
+        // Later rows come later, so the adds reach the daemon in row order.
+        const QStringList urls{cdn.url("/1.png"), cdn.url("/2.png?delay=100"), cdn.url("/3.png?delay=200")};
+        addPending(service, urls);
+        const QString dbPath = home.file(".kolvex-ipfs/kolvex_ipfs.db");
+        // Once all three are at the daemon: the third goes through first, then the second, then
+        // the first. (The daemon pins an add as it takes it: its pin list cannot tell which ended.)
+        QTimer opener;
+        opener.setInterval(10);
+        int opened = 0;
+        QElapsedTimer sinceOpened;
+        QObject::connect(&opener, &QTimer::timeout, [&] {
+            if (opened == 3 || addedFiles(kubo).size() < 3 || (opened > 0 && sinceOpened.elapsed() < 300))
+                return;
+            openGate(gates, 3 - opened);
+            ++opened;
+            sinceOpened.start();
+        });
+        opener.start();
+        QList<QStringList> rowsAt;
+        QList<int> openedAt;
+        const auto events = wait(listenProbing(service, [] { return false; }, [&](const PinProgress &) {
+            rowsAt << statusesInFile(dbPath);
+            openedAt << opened;
+        }));
+        QCOMPARE(events.size(), 3);
+        QCOMPARE(openedAt[0], 3);  // the first row's add was the last let through
+        QCOMPARE(rowsAt[0], (QStringList{"pinned", "pending", "pending"}));
+        QCOMPARE(rowsAt[1], (QStringList{"pinned", "pinned", "pending"}));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(events[i].pin.assetUrl, urls[i]);
     }
 
     void cancelAndEmptyTable()
@@ -290,35 +441,53 @@ private slots:
         QVERIFY(cdn.requests().isEmpty());
         QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pending, PinStatus::pending, PinStatus::pending}));
 
-        // Asked before every asset: cancelling after the first event ends the run there.
+        // Asked before every row's turn until it holds: cancelling after the first event ends the
+        // run there, with the adds then at the node recorded (cancelRecordsTheAddsInFlight says
+        // which): every row pinned has its event, and the node holds nothing else.
         asked = 0;
         const auto events = run(service, [&] { return ++asked > 1; });
-        QCOMPARE(events.size(), 1);
         QCOMPARE(asked, 2);
-        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending}));
+        QVERIFY(!events.isEmpty());
+        const QList<PinStatus> after = statuses(service);
+        QCOMPARE(after.count(PinStatus::pinned), events.size());
+        QCOMPARE(after.count(PinStatus::pending), 3 - events.size());
+        QCOMPARE(kubo.pins().size(), events.size());
     }
 
+    // A listener that stops ends the run: no add starts after it. Adds already at the node land
+    // there unrecorded (nothing is left to record them): their rows stay pending, and the next
+    // run adds the same bytes again.
     void listenerStopping()
     {
         TempHome home;
-        KuboPeer kubo;
+        QTemporaryDir gates;
+        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_GATE=") + gates.path()});
         CdnPeer cdn;
         QVERIFY(kubo.ready() && cdn.ready());
+        openGate(gates, 1);
         PinService service(*wait(openAppDatabase()), kubo.apiUrl());
-        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png"), cdn.url("/3.png")});
-        const auto events = run(service, [] { return false; }, 1);
-        QCOMPARE(events.size(), 1);
-        // The downloads ahead were under way; a run that went on would add them now. An add that
-        // never comes has no event to wait on, so a short window.
+        service.addsInFlight = 2;
+        addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?delay=300"), cdn.url("/3.png"), cdn.url("/4.png")});
+        // The first event, then (rows 2 and 3 at the daemon, held there) the stream is dropped.
+        auto listenOnce = [&]() -> QCoro::Task<bool> {
+            auto stream = service.pinAllPendingWithProgress([] { return false; });
+            auto it = co_await stream.begin();
+            co_return it != stream.end() && QTest::qWaitFor([&] { return addedFiles(kubo).size() == 3; }, 10000);
+        };
+        QVERIFY(wait(listenOnce()));
+        openGate(gates, 2);
+        openGate(gates, 3);
+        QVERIFY(QTest::qWaitFor([&] { return kubo.pins().size() == 3; }, 10000));
         QTest::qWait(200);
-        QCOMPARE(sorted(cdn.requests()), gets({"/1.png", "/2.png", "/3.png"}));
-        QCOMPARE(addedFiles(kubo), QStringList{"1.png"});
-        QCOMPARE(statuses(service), (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending}));
+        QCOMPARE(sorted(cdn.requests()), gets({"/1.png", "/2.png?delay=300", "/3.png", "/4.png"}));
+        QCOMPARE(sorted(addedFiles(kubo)), (QStringList{"1.png", "2.png", "3.png"}));
+        QCOMPARE(statuses(service),
+                 (QList<PinStatus>{PinStatus::pinned, PinStatus::pending, PinStatus::pending, PinStatus::pending}));
     }
 
     // The daemon holds every add back until the next asset's download came (AddGate), so the
     // next assets' downloads happen during it. Each event comes in order with its own row read
-    // back, while the rows fetched ahead are untouched and nothing is added out of turn.
+    // back, while the rows fetched (and added) ahead are not written before their turn.
     void downloadsRunAheadOfTheAdd()
     {
         TempHome home;
@@ -352,13 +521,14 @@ private slots:
             QCOMPARE(events[i].pin.status, PinStatus::pinned);
             QVERIFY(kubo.pins().contains(events[i].pin.cid));
             // Every asset is fetched already (four are fewer than the run keeps in flight); only
-            // the attempted rows changed and only they were added.
+            // the attempted rows changed, and they were added.
             QCOMPARE(sorted(requestsAt[i]), gets(paths));
             QStringList rows;
             for (int k = 0; k < 4; ++k)
                 rows << (k <= i ? "pinned" : "pending");
             QCOMPARE(rowsAt[i], rows);
-            QCOMPARE(addedAt[i], (QStringList{"1.png", "2.png", "3.png", "4.png"}.mid(0, i + 1)));
+            for (int k = 0; k <= i; ++k)
+                QVERIFY(addedAt[i].contains(QStringLiteral("%1.png").arg(k + 1)));
         }
     }
 
@@ -379,8 +549,9 @@ private slots:
         const auto events = wait(listenProbing(service, [] { return false; },
                                                [&](const PinProgress &) { requestsAt << int(cdn.requests().size()); }));
         QCOMPARE(events.size(), 12);
-        // The row in turn, its share of downloads beside it, and the one whose add just ended.
-        const int most = service.downloadsPerHost + 1;
+        // The row in turn, its share of downloads beside it, the rows whose adds are at the node
+        // and the one whose add just ended.
+        const int most = service.downloadsPerHost + service.addsInFlight + 1;
         for (int i = 0; i < 12; ++i)
             QVERIFY2(requestsAt[i] <= std::min(12, i + 1 + most), qPrintable(QString::number(requestsAt[i])));
         QVERIFY2(requestsAt[0] >= 2, "the downloads did not run ahead");
@@ -412,61 +583,44 @@ private slots:
         QCOMPARE(cdn.requests().count(QStringLiteral("GET /4.png?busy=9&retryAfter=0")), PinService::kDownloadAttempts);
     }
 
-    // A stopped or cancelled run drops the downloads it fetched ahead: their rows stay pending,
-    // even when a download failed, and they are never added. A failed download is recorded in its
-    // own turn. (Every row here is fetched at the start: fewer than the run keeps in flight.)
+    // A download fetched ahead is recorded only in its row's turn, a failed one too; when the
+    // node fails, the rows fetched ahead stay pending and the node holds nothing of theirs.
+    // (Every row here is fetched at the start: fewer than the run keeps in flight. Cancelled and
+    // stopped runs: cancelRecordsTheAddsInFlight, listenerStopping.)
     void prefetchedDownloadIsOnlyRecordedInItsTurn_data()
     {
         QTest::addColumn<QStringList>("kuboEnv");
         QTest::addColumn<QStringList>("paths");
-        QTest::addColumn<int>("cancelAfter");  // events before the run is cancelled; -1: never
         QTest::addColumn<int>("eventCount");
         QTest::addColumn<QStringList>("rowsAtFirstEvent");
         QTest::addColumn<QStringList>("rowsAtEnd");
         QTest::addColumn<QStringList>("fetched");
-        QTest::addColumn<QStringList>("added");
 
         // Every add is held until the next download came (AddGate).
         const QStringList slowAdd{};
         const QStringList failingAdd{"FAKE_KUBO_ADD_STATUS=500"};
         QTest::newRow("add fails, next download fetched")
-            << failingAdd << QStringList{"/1.png", "/2.png", "/3.png"} << -1 << 1
+            << failingAdd << QStringList{"/1.png", "/2.png", "/3.png"} << 1
             << QStringList{"error", "pending", "pending"} << QStringList{"error", "pending", "pending"}
-            << gets({"/1.png", "/2.png", "/3.png"}) << QStringList{"1.png"};
+            << gets({"/1.png", "/2.png", "/3.png"});
         QTest::newRow("add fails, next download failed too")
-            << failingAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png"} << -1 << 1
+            << failingAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png"} << 1
             << QStringList{"error", "pending", "pending"} << QStringList{"error", "pending", "pending"}
-            << gets({"/1.png", "/2.png?status=404", "/3.png"}) << QStringList{"1.png"};
+            << gets({"/1.png", "/2.png?status=404", "/3.png"});
         QTest::newRow("download fails in its turn")
-            << slowAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png", "/4.png"} << -1 << 2
+            << slowAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png", "/4.png"} << 4
             << QStringList{"pinned", "pending", "pending", "pending"}
-            << QStringList{"pinned", "error", "pending", "pending"} << gets({"/1.png", "/2.png?status=404", "/3.png", "/4.png"})
-            << QStringList{"1.png"};
-        QTest::newRow("cancelled after the first asset")
-            << slowAdd << QStringList{"/1.png", "/2.png", "/3.png"} << 1 << 1
-            << QStringList{"pinned", "pending", "pending"} << QStringList{"pinned", "pending", "pending"}
-            << gets({"/1.png", "/2.png", "/3.png"}) << QStringList{"1.png"};
-        QTest::newRow("cancelled, next download failed")
-            << slowAdd << QStringList{"/1.png", "/2.png?status=404", "/3.png"} << 1 << 1
-            << QStringList{"pinned", "pending", "pending"} << QStringList{"pinned", "pending", "pending"}
-            << gets({"/1.png", "/2.png?status=404", "/3.png"}) << QStringList{"1.png"};
-        QTest::newRow("cancelled after the second asset")
-            << slowAdd << QStringList{"/1.png", "/2.png", "/3.png", "/4.png"} << 2 << 2
-            << QStringList{"pinned", "pending", "pending", "pending"}
-            << QStringList{"pinned", "pinned", "pending", "pending"} << gets({"/1.png", "/2.png", "/3.png", "/4.png"})
-            << QStringList{"1.png", "2.png"};
+            << QStringList{"pinned", "error", "pinned", "pinned"} << gets({"/1.png", "/2.png?status=404", "/3.png", "/4.png"});
     }
 
     void prefetchedDownloadIsOnlyRecordedInItsTurn()
     {
         QFETCH(QStringList, kuboEnv);
         QFETCH(QStringList, paths);
-        QFETCH(int, cancelAfter);
         QFETCH(int, eventCount);
         QFETCH(QStringList, rowsAtFirstEvent);
         QFETCH(QStringList, rowsAtEnd);
         QFETCH(QStringList, fetched);
-        QFETCH(QStringList, added);
 
         TempHome home;
         AddGate gate(int(paths.size()));
@@ -481,13 +635,10 @@ private slots:
         addPending(service, urls);
         const QString dbPath = home.file(".kolvex-ipfs/kolvex_ipfs.db");
 
-        int seen = 0;
         QList<QStringList> rowsAt;
-        const auto events = wait(listenProbing(service, [&] { return cancelAfter >= 0 && seen >= cancelAfter; },
-                                               [&](const PinProgress &) {
-                                                   ++seen;
-                                                   rowsAt << statusesInFile(dbPath);
-                                               }));
+        const auto events = wait(listenProbing(service, [] { return false; }, [&](const PinProgress &) {
+            rowsAt << statusesInFile(dbPath);
+        }));
         QCOMPARE(events.size(), eventCount);
         for (int i = 0; i < eventCount; ++i) {
             QCOMPARE(events[i].completed, i + 1);
@@ -495,11 +646,17 @@ private slots:
             QCOMPARE(events[i].pin.assetUrl, urls[i]);
         }
         QCOMPARE(rowsAt.value(0), rowsAtFirstEvent);
-        // The dropped download may still be on its way: give it time to land wrongly.
+        // A dropped download may still be on its way: give it time to land wrongly.
         QTest::qWait(200);
         QCOMPARE(statusesInFile(dbPath), rowsAtEnd);
         QCOMPARE(sorted(cdn.requests()), sorted(fetched));
-        QCOMPARE(addedFiles(kubo), added);
+        // What the node holds is exactly the pinned rows' CIDs.
+        QSet<QString> pinnedCids;
+        for (const PinProgress &event : events) {
+            if (event.pin.status == PinStatus::pinned)
+                pinnedCids.insert(event.pin.cid);
+        }
+        QCOMPARE(kubo.pins(), pinnedCids);
     }
 
     void deletedRowCountsWithoutAnEvent()

@@ -86,16 +86,20 @@ private slots:
     void pinFailedText_data()
     {
         QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("failures");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("recorded") << "CDN download failed (404)" << "Pin failed: CDN download failed (404)";
-        QTest::newRow("nothing recorded") << "" << "Pin failed: No error details recorded.";
-        QTest::newRow("only spaces") << "  " << "Pin failed: No error details recorded.";
+        QTest::newRow("recorded") << "CDN download failed (404)" << 1 << "Pin failed: CDN download failed (404)";
+        QTest::newRow("nothing recorded") << "" << 1 << "Pin failed: No error details recorded.";
+        QTest::newRow("only spaces") << "  " << 1 << "Pin failed: No error details recorded.";
+        QTest::newRow("several") << "Connection refused" << 3 << "3 assets failed to pin. Last error: Connection refused";
+        QTest::newRow("several, nothing recorded") << "" << 2 << "2 assets failed to pin. Last error: No error details recorded.";
     }
     void pinFailedText()
     {
         QFETCH(QString, failure);
+        QFETCH(int, failures);
         QFETCH(QString, toast);
-        QCOMPARE(kolvex::pinFailedText(failure), toast);
+        QCOMPARE(kolvex::pinFailedText(failure, failures), toast);
     }
 };
 
