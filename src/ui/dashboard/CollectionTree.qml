@@ -107,6 +107,10 @@ ListView {
             SetHeaderRow {
                 required property int index
                 required property var model
+                // A row the view keeps for reuse is only culled, and a screen reader would still
+                // read it: hidden until it is given a row again.
+                ListView.onPooled: visible = false
+                ListView.onReused: visible = true
                 focus: ListView.isCurrentItem
                 x: tree.sideMargin
                 width: tree.width - 2 * tree.sideMargin
@@ -128,6 +132,8 @@ ListView {
             ItemRow {
                 required property int index
                 required property var model
+                ListView.onPooled: visible = false
+                ListView.onReused: visible = true
                 focus: ListView.isCurrentItem
                 x: tree.sideMargin
                 width: tree.width - 2 * tree.sideMargin
@@ -153,6 +159,8 @@ ListView {
             VariantRow {
                 required property int index
                 required property var model
+                ListView.onPooled: visible = false
+                ListView.onReused: visible = true
                 focus: ListView.isCurrentItem
                 x: tree.sideMargin
                 width: tree.width - 2 * tree.sideMargin
@@ -174,6 +182,7 @@ ListView {
             AssetRow {
                 required property int index
                 required property var model
+                ListView.onPooled: visible = false
                 focus: ListView.isCurrentItem
                 x: tree.sideMargin
                 width: tree.width - 2 * tree.sideMargin
@@ -195,7 +204,10 @@ ListView {
                 onPinTapped: tree.pin(index)
                 onUnpinTapped: tree.unpin(index)
                 // a reused row starts with its copy feedback cleared
-                ListView.onReused: copied = false
+                ListView.onReused: {
+                    visible = true
+                    copied = false
+                }
             }
         }
     }

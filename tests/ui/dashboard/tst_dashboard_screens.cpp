@@ -313,7 +313,9 @@ private:
         QQuickItem *list = find(QStringLiteral("collectionTree"));
         list->setProperty("currentIndex", 0);
         QMetaObject::invokeMethod(list, "scrollToTop");
-        QTest::qWait(50);  // the view's polish after the model's signals
+        // The view lets go of the rows it no longer shows at its next polish.
+        // A screen reader reads the rows shown and no row the view keeps aside for reuse.
+        QTRY_COMPARE(accessibleNames(QAccessible::TreeItem).size(), m_controller->tree()->rowCount());
     }
 
     // The first set opened down to Holo's assets: set, item, variant.
