@@ -398,6 +398,47 @@ Item {
             }
         }
 
+        // "Pin new collectibles automatically": a check box named for what it does, reached with
+        // the arrows from the "…" button and toggled with Space or Enter; it shows what the pin
+        // runs hold, not its own last press.
+        function test_pinNewItem_data() {
+            return [
+                { tag: "Space", key: Qt.Key_Space },
+                { tag: "Enter", key: Qt.Key_Return },
+            ]
+        }
+
+        function test_pinNewItem(data) {
+            const autoPin = scene.controller.pinRun.autoPin
+            autoPin.enabled = false
+            const area = createTemporaryObject(mainAreaComponent, scene, {})
+            const button = findNamed(area, "moreButton")
+            const menuObject = findMenu(button)
+            const item = menuItem(menuObject, "pinNewItem")
+            verify(item)
+            compare(item.text, "Pin new collectibles automatically")
+            compare(item.Accessible.name, "Pin new collectibles automatically")
+            compare(item.Accessible.role, Accessible.CheckBox)
+            for (const expected of [true, false]) {
+                button.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+                tryCompare(menuObject, "opened", true)
+                for (let i = 0; i < menuObject.count && !item.activeFocus; ++i)
+                    keyClick(Qt.Key_Down)
+                verify(item.activeFocus)
+                compare(item.checked, !expected)
+                keyClick(data.key)
+                tryCompare(menuObject, "visible", false)
+                compare(autoPin.enabled, expected)
+                compare(item.checked, expected)
+                compare(item.Accessible.checked, expected)
+            }
+            autoPin.enabled = true
+            verify(item.checked)
+            autoPin.enabled = false
+            verify(!item.checked)
+        }
+
         function test_noTraySaysSo() {
             const desktop = createTemporaryObject(desktopComponent, scene, { trayAvailable: false })
             const area = createTemporaryObject(mainAreaComponent, scene, { desktop: desktop })
