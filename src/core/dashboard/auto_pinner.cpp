@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include <utility>
+
 #include "dashboard/operation_gate.h"
 #include "desktop/desktop_settings.h"
 #include "ipfs/kubo_service.h"

@@ -269,6 +269,8 @@ private slots:
         QFETCH(bool, duringRun);
         KuboServiceOptions o;
         o.apiPort = quint16(m_peers->apiUrl().port());
+        o.gatewayPort = closedPort();
+        o.swarmPort = closedPort();
         KuboService kubo(o);
         wait(kubo.start());
         QCOMPARE(kubo.status(), KuboStatus::Ready);
@@ -342,7 +344,7 @@ private slots:
             // The failed row keeps its failure: only new assets were written.
             const QList<Pin> rows = table();
             QCOMPARE(rows[2].status, PinStatus::error);
-            QCOMPARE(rows[2].errorMessage, std::optional<QString>(QStringLiteral("boom")));
+            QCOMPARE(rows[2].errorMessage.value_or(QString()), QStringLiteral("boom"));
             QCOMPARE(c->hero()->errors(), 1);
         }
 
