@@ -74,7 +74,9 @@ void AutoPinner::tryStart()
         keys = stillPending(std::move(keys));
     if (keys.isEmpty())
         return;
-    qCInfo(lcPin).noquote() << QStringLiteral("pinning %1 new assets automatically").arg(keys.size());
+    qCInfo(lcPin).noquote() << QStringLiteral("pinning %1 new %2 automatically")
+                                   .arg(keys.size())
+                                   .arg(keys.size() == 1 ? QStringLiteral("asset") : QStringLiteral("assets"));
     startRun(std::move(keys));
 }
 

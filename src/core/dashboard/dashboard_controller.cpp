@@ -233,7 +233,9 @@ QCoro::Task<> DashboardController::enqueueNewAssets()
         const QList<Pin> written = co_await service->repository.insertMissing(std::move(fresh));
         if (!alive || written.isEmpty())
             co_return;
-        qCInfo(lcPin).noquote() << QStringLiteral("the collection changed: %1 new assets queued").arg(written.size());
+        qCInfo(lcPin).noquote() << QStringLiteral("the collection changed: %1 new %2 queued")
+                                       .arg(written.size())
+                                       .arg(written.size() == 1 ? QStringLiteral("asset") : QStringLiteral("assets"));
         co_await refreshPinsTask();
         if (!alive)
             co_return;

@@ -60,7 +60,7 @@ void RunLog::ended(const QString &outcome, const QString &counts)
 {
     const double seconds = m_clock.isValid() ? double(m_clock.elapsed()) / 1000.0 : 0.0;
     qCInfo(m_category).noquote()
-        << QStringLiteral("%1 %2: %3, in %4 s").arg(m_name, outcome, counts, QString::number(seconds, 'f', 1));
+        << QStringLiteral("%1 %2: %3, in %4 s").arg(m_name, outcome, counts, QString::number(seconds, 'f', 2));
 }
 
 void PinAllCounts::note(PinStatus status, int total)

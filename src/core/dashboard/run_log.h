@@ -29,7 +29,7 @@ public:
     void started(const QString &detail = {});
     // "{name}: {asset}: {reason}"
     void failed(const QString &ownerKey, const QString &url, const QString &reason);
-    // "{name} {outcome}: {counts}, in {seconds} s", outcome being "ended", "cancelled", "stopped
+    // "{name} {outcome}: {counts}, in {seconds} s" (to the hundredth), outcome being "ended", "cancelled", "stopped
     // ({why})" and the like.
     void ended(const QString &outcome, const QString &counts);
 

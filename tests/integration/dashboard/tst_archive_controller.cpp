@@ -260,15 +260,15 @@ private slots:
         QTest::newRow("Pin All") << "pin all"
                                  << QStringList{R"(^\[Pin\] Pin All started$)",
                                                 R"(^\[Pin\] Pin All: variant:x2 )" + cdn + R"(/s3/x2\.png: .*404)",
-                                                R"(^\[Pin\] Pin All ended: 1 pinned, 1 failed, 0 left of 2, in \d+\.\d s$)"};
+                                                R"(^\[Pin\] Pin All ended: 1 pinned, 1 failed, 0 left of 2, in \d+\.\d\d s$)"};
         QTest::newRow("verify") << "verify"
                                 << QStringList{R"(^\[Archive\] Verify started: 5 pinned assets$)",
                                                R"(^\[Archive\] Verify: variant:v3 )" + cdn + R"(/s1/v3\.png: not pinned on this node$)",
-                                               R"(^\[Archive\] Verify ended: 4 verified, 1 missing of 5, in \d+\.\d s$)"};
+                                               R"(^\[Archive\] Verify ended: 4 verified, 1 missing of 5, in \d+\.\d\d s$)"};
         QTest::newRow("export") << "export"
                                 << QStringList{R"(^\[Archive\] Export started: 4 archives of every fandom to /)",
                                                R"(^\[Archive\] Export: variant:v1 )" + cdn + R"(/s1/v1\.png: the node's archive is not whole \(block )",
-                                               R"(^\[Archive\] Export ended: 3 exported, 1 failed of 4, in \d+\.\d s$)"};
+                                               R"(^\[Archive\] Export ended: 3 exported, 1 failed of 4, in \d+\.\d\d s$)"};
     }
 
     void runsLogWhatTheirToastsSum()
