@@ -298,8 +298,7 @@ Rectangle {
                     checkable: true
                     enabled: !!root.pinRun.autoPin
                     checked: !!root.pinRun.autoPin && root.pinRun.autoPin.enabled
-                    // Triggered by a click, Space and Enter alike, after the check has flipped.
-                    onTriggered: {
+                    onToggled: {
                         if (root.pinRun.autoPin)
                             root.pinRun.autoPin.enabled = checked
                         checked = Qt.binding(() => !!root.pinRun.autoPin && root.pinRun.autoPin.enabled)

@@ -363,6 +363,10 @@ Item {
                   trayText: "Keep running in the tray" },
                 { tag: "refused", host: true, tray: true, refuse: true, enabled: true, after: false,
                   trayText: "Keep running in the tray" },
+                { tag: "turned on with Enter", host: true, tray: true, refuse: false, enabled: true, after: true,
+                  trayText: "Keep running in the tray", key: Qt.Key_Return },
+                { tag: "turned on with Space", host: true, tray: true, refuse: false, enabled: true, after: true,
+                  trayText: "Keep running in the tray", key: Qt.Key_Space },
             ]
         }
 
@@ -383,7 +387,14 @@ Item {
                     menuObject.close()
                     continue
                 }
-                mouseClick(item)
+                if (data.key) {
+                    for (let i = 0; i < menuObject.count && !item.activeFocus; ++i)
+                        keyClick(Qt.Key_Down)
+                    verify(item.activeFocus)
+                    keyClick(data.key)
+                } else {
+                    mouseClick(item)
+                }
                 tryCompare(menuObject, "visible", false)
                 compare(item.checked, data.after)
                 compare(name === "launchAtLoginItem" ? desktop.launchAtLogin : desktop.keepInTray, data.after)
