@@ -391,7 +391,7 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
             if (fresh && fresh->status == PinStatus::error && !failure)
                 failure = fresh->errorMessage.value_or(QString());
             if (fresh && fresh->status == PinStatus::error)
-                RunLog(lcPin, QStringLiteral("Pin")).failed(fresh->nftId, fresh->assetUrl, fresh->errorMessage.value_or(QString()));
+                RunLog(lcPin, QStringLiteral("Selective pin")).failed(fresh->nftId, fresh->assetUrl, fresh->errorMessage.value_or(QString()));
             if (!alive)
                 continue;
             flushProgress();  // Pin All's queued view of this row is older than this one
