@@ -1138,6 +1138,10 @@ Sammlung lebendig.</translation>
         <translation>Suche leeren</translation>
     </message>
     <message>
+        <source>Pin new collectibles automatically</source>
+        <translation>Neue Sammelobjekte automatisch pinnen</translation>
+    </message>
+    <message>
         <source>Launch at login</source>
         <translation>Beim Anmelden starten</translation>
     </message>

@@ -12,9 +12,17 @@ MenuItem {
     Accessible.name: text
     Accessible.checkable: checkable
     Accessible.checked: checked
-    // Qt's menu item takes Space only; Enter picks it too.
-    Keys.onReturnPressed: (event) => { if (enabled) { if (checkable) toggle(); triggered() } event.accepted = enabled }
-    Keys.onEnterPressed: (event) => { if (enabled) { if (checkable) toggle(); triggered() } event.accepted = enabled }
+    // Qt's menu item takes Space only; Enter picks it too. toggle() flips the check without the
+    // toggled signal a press sends, so it is sent here for the handlers that act on it.
+    function pick() {
+        if (checkable) {
+            toggle()
+            toggled()
+        }
+        triggered()
+    }
+    Keys.onReturnPressed: (event) => { if (enabled) pick(); event.accepted = enabled }
+    Keys.onEnterPressed: (event) => { if (enabled) pick(); event.accepted = enabled }
 
     implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 12

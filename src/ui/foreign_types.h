@@ -7,6 +7,7 @@
 
 #include "account/auth_service.h"
 #include "dashboard/archive_controller.h"
+#include "dashboard/auto_pinner.h"
 #include "dashboard/collection_tree_model.h"
 #include "dashboard/confirm_broker.h"
 #include "dashboard/dashboard_controller.h"
@@ -81,6 +82,13 @@ struct ForeignPinRunController {
     QML_FOREIGN(kolvex::PinRunController)
     QML_NAMED_ELEMENT(PinRunController)
     QML_UNCREATABLE("part of the DashboardController")
+};
+
+struct ForeignAutoPinner {
+    Q_GADGET
+    QML_FOREIGN(kolvex::AutoPinner)
+    QML_NAMED_ELEMENT(AutoPinner)
+    QML_UNCREATABLE("part of the PinRunController")
 };
 
 struct ForeignToaster {

@@ -15,6 +15,7 @@
 #include "config/project_registry.h"
 #include "dashboard/confirm_broker.h"
 #include "dashboard/groups_cache.h"
+#include "dashboard/run_log.h"
 #include "dashboard/toaster.h"
 #include "ipfs/cid.h"
 #include "ipfs/kubo_service.h"
@@ -261,6 +262,8 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
     const int n = int(rows.size());
     if (!begin(OperationGate::Operation::Verify, n))
         co_return;
+    RunLog log(lcArchive, QStringLiteral("Verify"));
+    log.started(QStringLiteral("%1 pinned assets").arg(n));
     progress(0, tr("Verifying %1/%2…").arg(0).arg(n));
     ArchiveController *self = this;
     std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
@@ -318,6 +321,7 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
                 const auto reason = broken.constFind(row.pinKey());
                 if (reason == broken.constEnd())
                     continue;
+                log.failed(row.nftId, row.assetUrl, *reason);
                 Pin pending = row;
                 pending.status = PinStatus::pending;
                 pending.pinnedAt.reset();
@@ -332,17 +336,22 @@ QCoro::Task<> ArchiveController::verifyPinsTask()
                     co_return;
                 emit pinsReloaded(reloaded);
             }
+            log.ended(QStringLiteral("ended"), QStringLiteral("%1 verified, %2 missing of %3")
+                                                  .arg(n - int(broken.size())).arg(broken.size()).arg(n));
             if (broken.isEmpty())
                 m_toaster->show(tr("All %n pinned assets verified.", nullptr, n), true, true);
             else
                 m_toaster->show(tr("%1 of %n pinned assets were incomplete and are queued again.", nullptr, n).arg(broken.size()),
                                        false, true);
         } else {
+            log.ended(QStringLiteral("cancelled"), QStringLiteral("no row changed, %1 pinned assets").arg(n));
             m_toaster->show(tr("Verify cancelled."), false, true);
         }
     } catch (...) {
+        const QString error = errorText(std::current_exception());
+        log.ended(stop() ? QStringLiteral("cancelled") : QStringLiteral("failed (%1)").arg(loggedReason(error)),
+                  QStringLiteral("no row changed, %1 pinned assets").arg(n));
         if (*alive) {
-            const QString error = errorText(std::current_exception());
             m_toaster->show(stop() ? tr("Verify cancelled.") : tr("Verify failed: %1").arg(error),
                                    false, true);
         }
@@ -393,12 +402,15 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     // A folder that cannot be written gets nothing at all.
     const QDir dir(folder);
     if (folder.isEmpty() || !QDir().mkpath(dir.absolutePath())) {
+        qCWarning(lcArchive).noquote() << QStringLiteral("Export not started: cannot create the folder %1").arg(folder);
         m_toaster->show(tr("Export failed: cannot create the folder %1.").arg(folder), false, true);
         co_return;
     }
     {
         QTemporaryFile probe(dir.filePath(QStringLiteral(".kolvex-export-XXXXXX")));
         if (!probe.open()) {
+            qCWarning(lcArchive).noquote() << QStringLiteral("Export not started: cannot write to %1 (%2)")
+                                                  .arg(dir.absolutePath(), probe.errorString());
             m_toaster->show(
                 tr("Export failed: cannot write to %1 (%2).").arg(dir.absolutePath(), probe.errorString()),
                 false, true);
@@ -407,6 +419,10 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     }
     if (!begin(OperationGate::Operation::Export, n))
         co_return;
+    RunLog log(lcArchive, QStringLiteral("Export"));
+    log.started(QStringLiteral("%1 archives of %2 to %3")
+                    .arg(n)
+                    .arg(allFandoms ? QStringLiteral("every fandom") : fandomName(shownProject), dir.absolutePath()));
     progress(0, tr("Exporting %1/%2…").arg(0).arg(n));
     ArchiveController *self = this;
     std::function<bool()> stop = [alive, self] { return !*alive || self->m_cancelRequested; };
@@ -460,6 +476,10 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
             break;
         if (!exported.failure.isEmpty()) {
             failures.append(QStringLiteral("%1: %2").arg(cid, exported.failure));
+            for (const ManifestEntry &entry : std::as_const(wanted)) {
+                if (entry.cid == cid)
+                    log.failed(entry.ownerKey, entry.assetUrl, exported.failure);
+            }
             continue;
         }
         written.insert(name, {exported.size, exported.sha256});
@@ -491,6 +511,10 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
             stopReason = tr("cannot write the manifest (%1)").arg(writeError);
     }
 
+    const QString outcome = stopReason == u"cancelled" ? QStringLiteral("cancelled")
+                            : stopReason.isEmpty()     ? QStringLiteral("ended")
+                                                       : QStringLiteral("stopped (%1)").arg(loggedReason(stopReason));
+    log.ended(outcome, QStringLiteral("%1 exported, %2 failed of %3").arg(written.size()).arg(failures.size()).arg(n));
     const QString count = tr("%1 of %n archives", nullptr, n).arg(written.size());
     if (stopReason == u"cancelled")
         m_toaster->show(tr("Export cancelled; %1 are in the folder.").arg(count), false, true);
@@ -504,8 +528,6 @@ QCoro::Task<> ArchiveController::exportArchiveTask(QString folder, bool allFando
     else
         m_toaster->show(tr("Exported %n archives to %1.", nullptr, n).arg(dir.absolutePath()),
                                true, true);
-    for (const QString &failure : std::as_const(failures))
-        qCInfo(lcArchive).noquote() << QStringLiteral("not exported: %1").arg(failure);
     end();
 }
 

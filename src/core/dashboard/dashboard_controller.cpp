@@ -59,6 +59,24 @@ DashboardController::DashboardController(std::vector<std::unique_ptr<CollectionF
         m_tree->setGatewayUrl(m_options.kuboService->gatewayUrl());
         connect(m_options.kuboService, &KuboService::changed, this, &DashboardController::daemonReadyChanged);
     }
+    // New rows are pinned automatically only while still pending when their turn comes.
+    m_pinRun->autoPin()->stillPending = [this, alive = m_guard.token()](QSet<QString> keys) {
+        if (!alive)
+            return QSet<QString>();
+        const PinIndex &index = m_cache.index();
+        for (auto it = keys.begin(); it != keys.end();) {
+            const int position = index.positionOf(*it);
+            if (position >= 0 && index.pins().at(position).status == PinStatus::pending)
+                ++it;
+            else
+                it = keys.erase(it);
+        }
+        return keys;
+    };
+    m_collectionSettle.setSingleShot(true);
+    m_collectionSettle.setInterval(m_options.collectionSettle);
+    connect(&m_collectionSettle, &QTimer::timeout, this, [this] { enqueueNewAssets(); });
+
     m_lastShown = shownState();
     updateFigures(true);
 }
@@ -145,7 +163,7 @@ void DashboardController::onSets(int project, const QList<SetDocument> &sets)
     m_cache.setCollection(m_cache.projectIds(), std::move(all), m_cache.printsPerProject());
     m_setsLoaded.insert(project);
     redraw();
-    maybeAutoEnqueue();
+    collectionChanged();
 }
 
 void DashboardController::onPrints(int project, const QList<OwnedPrint> &prints)
@@ -156,7 +174,7 @@ void DashboardController::onPrints(int project, const QList<OwnedPrint> &prints)
     m_cache.setCollection(m_cache.projectIds(), m_cache.setsPerProject(), std::move(all));
     m_printsLoaded.insert(project);
     redraw();
-    maybeAutoEnqueue();
+    collectionChanged();
 }
 
 bool DashboardController::loading() const
@@ -173,6 +191,62 @@ void DashboardController::maybeAutoEnqueue()
     if (m_printsLoaded.size() >= n) {
         m_autoEnqueued = true;
         runAutoEnqueue();
+    }
+}
+
+void DashboardController::collectionChanged()
+{
+    // The first load enqueues everything once; every later change (a set bought, a print
+    // transferred) gets the rows of its new assets at once, one enqueue per burst.
+    const bool loaded = m_autoEnqueued;
+    maybeAutoEnqueue();
+    if (loaded)
+        m_collectionSettle.start();
+}
+
+QCoro::Task<> DashboardController::enqueueNewAssets()
+{
+    // Only assets without a row: rows that exist keep their state (a failure stays on its
+    // banner until Pin All or Retry takes it up again).
+    QList<Pin> fresh;
+    const PinIndex &index = m_cache.index();
+    const auto &prints = m_cache.printsPerProject();
+    const auto &sets = m_cache.setsPerProject();
+    for (int p = 0; p < prints.size(); ++p) {
+        // An unreadable item ends its project's list, as it ends that project's enqueue.
+        std::exception_ptr unreadable;
+        for (const CollectionAsset &asset : collectionAssets(prints.at(p), sets.value(p), &unreadable)) {
+            if (index.positionOf(asset.ownerKey, asset.url) >= 0)
+                continue;
+            Pin pin;
+            pin.nftId = asset.ownerKey;
+            pin.assetUrl = asset.url;
+            pin.cid = asset.cid;
+            fresh.append(std::move(pin));
+        }
+    }
+    if (fresh.isEmpty())
+        co_return;
+    const LifetimeGuard::Token alive = m_guard.token();
+    PinService *service = m_pinService;
+    try {
+        const QList<Pin> written = co_await service->repository.insertMissing(std::move(fresh));
+        if (!alive || written.isEmpty())
+            co_return;
+        qCInfo(lcPin).noquote() << QStringLiteral("the collection changed: %1 new %2 queued")
+                                       .arg(written.size())
+                                       .arg(written.size() == 1 ? QStringLiteral("asset") : QStringLiteral("assets"));
+        co_await refreshPinsTask();
+        if (!alive)
+            co_return;
+        QSet<QString> keys;
+        for (const Pin &pin : written)
+            keys.insert(pin.pinKey());
+        m_pinRun->autoPin()->rowsArrived(keys);
+    } catch (...) {
+        // Background step, like the first enqueue: the next change or Pin All tries again.
+        qCInfo(lcDashboard).noquote() << QStringLiteral("enqueue of new assets failed: ")
+                                             + errorText(std::current_exception());
     }
 }
 
@@ -211,6 +285,7 @@ void DashboardController::syncData()
     m_printsLoaded.clear();
     m_loadErrors.clear();
     m_autoEnqueued = false;
+    m_collectionSettle.stop();  // the new load enqueues everything
     redraw();
     setupStreams();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -37,6 +38,9 @@ struct DashboardOptions {
     std::chrono::milliseconds toastDuration = std::chrono::milliseconds(2200);
     QString email;
     KuboService *kuboService = nullptr;  // Pin All is offered only while it is ready
+    // How long the collection must stay unchanged before the assets a change brought get rows:
+    // one enqueue for a burst of snapshots.
+    std::chrono::milliseconds collectionSettle = std::chrono::milliseconds(500);
 };
 
 // The dashboard of a signed-in collector. It holds the collection of every project and the pin
@@ -180,6 +184,10 @@ private:
     void onPrints(int project, const QList<OwnedPrint> &prints);
     void maybeAutoEnqueue();
     QCoro::Task<> runAutoEnqueue();
+    // After the first load: rows for the assets that have none yet (a collectible bought while
+    // the dashboard is open), handed to the automatic pin.
+    void collectionChanged();
+    QCoro::Task<> enqueueNewAssets();
     void applyInFlight();
     void redraw(Layout layout = Layout::Keep);
     void updateFigures(bool structure);
@@ -201,6 +209,7 @@ private:
     std::vector<std::unique_ptr<QObject>> m_subscriptions;
     GroupsCache m_cache;
     bool m_autoEnqueued = false;
+    QTimer m_collectionSettle;
     int m_selectedIndex = 0;
     QString m_searchQuery;
     bool m_errorBannerDismissed = false;

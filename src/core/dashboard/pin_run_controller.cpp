@@ -9,6 +9,7 @@
 
 #include "dashboard/confirm_broker.h"
 #include "dashboard/drop_failures.h"
+#include "dashboard/run_log.h"
 #include "dashboard/toaster.h"
 #include "ipfs/kubo_service.h"
 #include "pinning/pin_service.h"
@@ -44,8 +45,11 @@ PinRunController::PinRunController(PinService *pinService, KuboService *kubo, Op
       m_toaster(toaster),
       m_confirm(confirm),
       m_gate(gate),
-      m_alive(std::move(alive))
+      m_alive(std::move(alive)),
+      m_autoPin(new AutoPinner(gate, kubo, this))
 {
+    // New rows pinned automatically: a Pin All of those rows alone, with nothing to enqueue.
+    m_autoPin->startRun = [this](QSet<QString> keys) { pinAllTask({}, {}, std::move(keys)); };
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &PinRunController::flushProgress);
     // pinningAll, done and total are the gate's; whatever turns it takes may change them.
@@ -263,6 +267,11 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
     QSet<QString> own;  // the keys this run still holds
     // Rows a selective pin is taking already are its to finish: not downloaded twice.
     collectionKeys -= m_inFlight;
+    // The log explains what the toasts and the failed-pins banner sum up.
+    RunLog log(lcPin, QStringLiteral("Pin All"));
+    PinAllCounts logged;
+    QString outcome = QStringLiteral("ended");
+    log.started();
 
     try {
         co_await service->enqueueAll(std::move(prints), std::move(sets));
@@ -278,6 +287,7 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             }
         }
         const qint64 count = own.size();
+        logged.rows = int(count);
         bool go = true;
         if (count > kPinAllQuestionAbove && alive) {
             QString text = tr("Would you like to pin all %L1 images associated with your collectibles? "
@@ -286,8 +296,10 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             auto question = m_confirm->confirm(tr("Pin All Images?"), std::move(text), tr("Cancel"),
                                                tr("Yes, Pin All"));
             go = co_await std::move(question);
-            if (!go)
+            if (!go) {
                 own.clear();  // never held
+                outcome = QStringLiteral("cancelled at the question");
+            }
             if (!go && alive) {
                 m_gate->end(OperationGate::Operation::PinAll);
                 m_toaster->show(tr("Pinning cancelled."), false, true);
@@ -305,13 +317,17 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
             int failures = 0;
             auto it = co_await run.begin();
             while (it != run.end()) {
-                if (!alive)
+                if (!alive) {
+                    outcome = QStringLiteral("stopped (the dashboard closed)");
                     break;  // leaving the loop destroys the run before its next asset
+                }
                 const PinProgress progress = *it;
                 if (progress.pin.status == PinStatus::error) {
                     failure = progress.pin.errorMessage.value_or(QString());
                     ++failures;
+                    log.failed(progress.pin.nftId, progress.pin.assetUrl, *failure);
                 }
+                logged.note(progress.pin.status, progress.total);
                 if (own.remove(progress.pin.pinKey()))
                     m_queuedReleases.insert(progress.pin.pinKey());
                 queueProgress(progress);
@@ -324,13 +340,18 @@ QCoro::Task<> PinRunController::pinAllTask(QList<OwnedPrint> prints, QList<SetDo
                 else
                     showBatchEndToast(failure, failures);
             }
+            if (alive && m_cancelRequested)
+                outcome = QStringLiteral("cancelled");
         }
     } catch (...) {
+        const QString error = errorText(std::current_exception());
+        outcome = QStringLiteral("failed (%1)").arg(loggedReason(error));
         if (alive) {
             flushProgress();
-            showBatchEndToast(errorText(std::current_exception()));
+            showBatchEndToast(error);
         }
     }
+    log.ended(outcome, logged.text());
     if (alive) {
         flushProgress();
         m_gate->end(OperationGate::Operation::PinAll);
@@ -378,6 +399,7 @@ QCoro::Task<> PinRunController::pinPinsTask(QList<Pin> pins)
             if (fresh && fresh->status == PinStatus::error) {
                 failure = fresh->errorMessage.value_or(QString());
                 ++failures;
+                RunLog(lcPin, QStringLiteral("Selective pin")).failed(fresh->nftId, fresh->assetUrl, *failure);
             }
             if (!alive)
                 continue;

@@ -14,6 +14,7 @@
 
 #include "collection/owned_print.h"
 #include "collection/set_document.h"
+#include "dashboard/auto_pinner.h"
 #include "dashboard/lifetime_guard.h"
 #include "dashboard/operation_gate.h"
 #include "store/pin.h"
@@ -46,6 +47,8 @@ class PinRunController : public QObject {
     Q_PROPERTY(QString cancelButtonText READ cancelButtonText NOTIFY progressChanged)
     // While the asset in turn is being fetched from IPFS peers (the CDN failed): how far along.
     Q_PROPERTY(QString networkFetchText READ networkFetchText NOTIFY networkFetchChanged)
+    // "Pin new collectibles automatically": its runs are Pin All runs of the new rows.
+    Q_PROPERTY(kolvex::AutoPinner *autoPin READ autoPin CONSTANT)
 
 public:
     // alive: the owner's guard; the runs stop touching anything once it has ended.
@@ -65,6 +68,7 @@ public:
     bool busy() const { return pinningAll() || m_selectiveRuns > 0; }
     // The rows are being checked against what the node holds.
     bool reconciling() const { return m_reconciling; }
+    AutoPinner *autoPin() const { return m_autoPin; }
 
     // Enqueues the fandom's assets, asks above 500 pending rows, then pins every pending row of
     // the signed-in collection (collectionKeys: the pin keys of every asset of the collection)
@@ -129,6 +133,7 @@ private:
     ConfirmBroker *m_confirm;
     OperationGate *m_gate;
     LifetimeGuard::Token m_alive;
+    AutoPinner *m_autoPin;
 
     bool m_cancelRequested = false;
     bool m_reconciling = false;

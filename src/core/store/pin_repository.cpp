@@ -153,6 +153,32 @@ QCoro::Task<> PinRepository::writePending(QList<Pin> rows)
     co_await m_database.run(std::move(work));
 }
 
+QCoro::Task<QList<Pin>> PinRepository::insertMissing(QList<Pin> rows)
+{
+    auto work = [rows = std::move(rows)](sqlite3 *c) {
+        Transaction transaction(c);
+        auto s = Statement::cached(c,
+                    "INSERT INTO pins (" PIN_COLUMNS ") VALUES (?, ?, ?, NULL, 'pending', NULL, NULL, NULL) "
+                    "ON CONFLICT (nft_id, asset_url) DO NOTHING");
+        QList<Pin> written;
+        for (const Pin &pin : rows) {
+            s.bind(1, pin.nftId).bind(2, pin.assetUrl).bind(3, pin.cid);
+            s.run();
+            s.reset();
+            if (sqlite3_changes(c) > 0) {
+                Pin row;
+                row.nftId = pin.nftId;
+                row.assetUrl = pin.assetUrl;
+                row.cid = pin.cid;
+                written.append(std::move(row));
+            }
+        }
+        transaction.commit();
+        return written;
+    };
+    co_return co_await m_database.run(std::move(work));
+}
+
 QCoro::Task<> PinRepository::updateStatus(QString nftId, QString assetUrl, PinStatus status)
 {
     const std::optional<QString> pinnedAt =

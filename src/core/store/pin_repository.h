@@ -33,6 +33,10 @@ public:
     // and in list order, except that a row already pinned is left as it is. A later row with
     // the same key wins. On a failure nothing of the batch is written.
     QCoro::Task<> writePending(QList<Pin> rows);
+    // Writes a pending row for each asset that has no row yet, in one transaction and in list
+    // order; a row that exists keeps all it holds (a pin, a recorded failure). Returns the rows
+    // written, as written.
+    QCoro::Task<QList<Pin>> insertMissing(QList<Pin> rows);
     QCoro::Task<> updateStatus(QString nftId, QString assetUrl, PinStatus status);
     QCoro::Task<> updateCidAndMarkPinned(QString nftId, QString assetUrl, QString cid);
     // Pinned now, its bytes from source (with why the CDN's copy was not used, for the network);

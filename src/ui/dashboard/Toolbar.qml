@@ -292,6 +292,19 @@ Rectangle {
                 }
                 KolMenuSeparator {}
                 KeyedMenuItem {
+                    objectName: "pinNewItem"
+                    // What the collection gains while the app runs is pinned without Pin All.
+                    text: qsTr("Pin new collectibles automatically")
+                    checkable: true
+                    enabled: !!root.pinRun.autoPin
+                    checked: !!root.pinRun.autoPin && root.pinRun.autoPin.enabled
+                    onToggled: {
+                        if (root.pinRun.autoPin)
+                            root.pinRun.autoPin.enabled = checked
+                        checked = Qt.binding(() => !!root.pinRun.autoPin && root.pinRun.autoPin.enabled)
+                    }
+                }
+                KeyedMenuItem {
                     objectName: "launchAtLoginItem"
                     text: qsTr("Launch at login")
                     checkable: true

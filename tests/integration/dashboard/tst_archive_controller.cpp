@@ -249,6 +249,89 @@ private slots:
         QCOMPARE(reloaded.count(), 0);
     }
 
+    // Pin All, verify and export each log their start, each failure with its asset (owner key
+    // and address, without the query where a signed address keeps its token) and reason, and
+    // their end with counts and time: what "View logs" shows behind the toast and the banner.
+    void runsLogWhatTheirToastsSum_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QStringList>("expected");  // patterns of the run's lines, in order
+        const QString cdn = QStringLiteral(R"(http://127\.0\.0\.1:\d+)");
+        QTest::newRow("Pin All") << "pin all"
+                                 << QStringList{R"(^\[Pin\] Pin All started$)",
+                                                R"(^\[Pin\] Pin All: variant:x2 )" + cdn + R"(/s3/x2\.png: .*404)",
+                                                R"(^\[Pin\] Pin All ended: 1 pinned, 1 failed, 0 left of 2, in \d+\.\d\d s$)"};
+        QTest::newRow("verify") << "verify"
+                                << QStringList{R"(^\[Archive\] Verify started: 5 pinned assets$)",
+                                               R"(^\[Archive\] Verify: variant:v3 )" + cdn + R"(/s1/v3\.png: not pinned on this node$)",
+                                               R"(^\[Archive\] Verify ended: 4 verified, 1 missing of 5, in \d+\.\d\d s$)"};
+        QTest::newRow("export") << "export"
+                                << QStringList{R"(^\[Archive\] Export started: 4 archives of every fandom to /)",
+                                               R"(^\[Archive\] Export: variant:v1 )" + cdn + R"(/s1/v1\.png: the node's archive is not whole \(block )",
+                                               R"(^\[Archive\] Export ended: 3 exported, 1 failed of 4, in \d+\.\d\d s$)"};
+    }
+
+    void runsLogWhatTheirToastsSum()
+    {
+        QFETCH(QString, run);
+        QFETCH(QStringList, expected);
+        STACK();
+        Stack &s = *m_stack;
+        if (run == u"pin all") {
+            // A set bought since: x1 pins, x2's signed address is refused by the CDN.
+            SetDocument bought;
+            bought.id = "s3";
+            bought.title = "Set s3";
+            ItemDocument item;
+            item.itemId = "i3";
+            item.title = "Moon Dog";
+            bought.items = {item};
+            for (const QString &v : {QStringLiteral("x1"), QStringLiteral("x2")}) {
+                VariantDocument variant;
+                variant.variantId = v;
+                variant.title = "Variant " + v;
+                variant.imageUrl = s.cdn->url(v == u"x1" ? QStringLiteral("/s3/x1.png?size=4096")
+                                                         : QStringLiteral("/s3/x2.png?status=404&token=s3cr3t"));
+                variant.imageCid = "bafy" + v;  // no CID to look for among peers
+                bought.variants.append(variant);
+            }
+            QList<OwnedPrint> prints;
+            for (const QString &v : kVariants)
+                prints.append(OwnedPrint{"i1", v});
+            prints << OwnedPrint{"i3", "x1"} << OwnedPrint{"i3", "x2"};
+            s.feeds[0]->setSets({set("s1", "i1", *s.cdn, kVariants), bought});
+            s.feeds[0]->setPrints(prints);
+            appLog().clear();
+            wait(s.controller->pinAllTask());
+        } else if (run == u"verify") {
+            postAndWait(QUrl(s.kubo->apiUrl().toString() + "/api/v0/pin/rm?arg=" + s.row("v3").cid));
+            appLog().clear();
+            wait(s.archive()->verifyPinsTask());
+        } else {
+            QSet<QString> roots;
+            for (const Pin &pin : s.table())
+                roots.insert(pin.cid);
+            QDir blocks(QDir(s.kubo->repoPath()).filePath("blocks"));
+            for (const QString &name : blocks.entryList(QDir::Files)) {
+                if (!roots.contains(name))
+                    QVERIFY(blocks.remove(name));  // v1's leaves
+            }
+            appLog().clear();
+            wait(s.archive()->exportArchiveTask(m_out.filePath("logged"), true));
+        }
+        const QStringList lines = appLog().lines();
+        qsizetype at = 0;
+        for (const QString &pattern : expected) {
+            const QRegularExpression line(pattern);
+            QVERIFY(line.isValid());
+            while (at < lines.size() && !line.match(lines.at(at)).hasMatch())
+                ++at;
+            QVERIFY2(at < lines.size(), qPrintable(pattern + " not in:\n" + lines.join('\n')));
+            ++at;
+        }
+        QVERIFY2(!appLog().text().contains("s3cr3t"), qPrintable(appLog().text()));
+    }
+
     void aNodeWithoutTheCallSaysSo()
     {
         STACK({"FAKE_KUBO_UNSUPPORTED=repo/gc,dag/export"});

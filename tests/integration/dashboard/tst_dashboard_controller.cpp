@@ -14,6 +14,8 @@
 #include "store/database.h"
 #include "pin_peers.h"
 #include "test_support.h"
+#include "util/log_book.h"
+#include "util/logging.h"
 #include "util/plural_forms.h"
 
 using namespace kolvex;
@@ -91,6 +93,8 @@ class TestDashboardController : public QObject {
 
     std::unique_ptr<PinPeers> m_peers;
     std::unique_ptr<TempHome> m_home;
+    // The settings file (the automatic pin's choice) under the test's HOME, not the user's.
+    std::unique_ptr<ScopedEnv> m_xdg;
     std::unique_ptr<PinService> m_service;
     QList<ListFeed *> m_feeds;
     QStringList m_toasts;  // every toast shown, in order
@@ -166,6 +170,7 @@ private slots:
     {
         // The toasts read in the singular and plural as the app shows them.
         installEnglishPluralForms();
+        installLogHandler();
         m_peers = std::make_unique<PinPeers>();
         QVERIFY2(m_peers->ok(), qPrintable(m_peers->failure()));
     }
@@ -173,6 +178,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TempHome>();
+        m_xdg = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", std::nullopt);
         m_service = std::make_unique<PinService>(*wait(openAppDatabase()), m_peers->apiUrl(), std::chrono::seconds(5), std::chrono::seconds(20));
         // Start-up opens the database before any screen exists; two first opens at once race.
         table();
@@ -186,6 +192,7 @@ private slots:
         // Let detached work of a destroyed controller finish against this test's database.
         QTest::qWait(50);
         m_service.reset();
+        m_xdg.reset();
         m_home.reset();
     }
 
@@ -219,13 +226,14 @@ private slots:
         QCOMPARE(c->hero()->variantCount(), 3);
         QCOMPARE(c->tree()->rowCount(), 1);
 
-        // A later value shows at once but enqueues nothing until the next sync.
+        // A later value shows at once, and its new asset gets its row once the collection has
+        // settled (collectiblesBoughtWhileOpen has the rest).
         Assets more = variantAssets(*m_peers, "b", 4);
         m_feeds[1]->setSets(more.sets);
         m_feeds[1]->setPrints(more.prints);
         QCOMPARE(c->hero()->variantCount(), 4);
-        QTest::qWait(300);  // a short window: no second enqueue may follow the first
-        QCOMPARE(table().size(), 3);
+        QVERIFY(waitUntil([&] { return c->pins().size() == 4; }));
+        QCOMPARE(table().size(), 4);
 
         // A stream error keeps the previous lists.
         m_feeds[1]->failSets(QStringLiteral("permission denied"));
@@ -243,6 +251,109 @@ private slots:
         // The old subscriptions end on a later turn of the event loop.
         QTRY_COMPARE_WITH_TIMEOUT(m_feeds[0]->openStreams(), 2, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(m_feeds[1]->openStreams(), 2, 5000);
+    }
+
+    // Sets bought while the dashboard is open get their rows as soon as the collection settles:
+    // one enqueue for a burst of snapshots, and rows that exist keep their state (a failure its
+    // banner). "Pin new collectibles automatically" (off by default, kept in the settings) then
+    // pins exactly the new rows, after a Pin All already running; off, they stay pending.
+    void collectiblesBoughtWhileOpen_data()
+    {
+        QTest::addColumn<bool>("autoPin");
+        QTest::addColumn<bool>("duringRun");
+        QTest::newRow("off: pending") << false << false;
+        QTest::newRow("on: pinned") << true << false;
+        QTest::newRow("on, during a Pin All: pinned after it") << true << true;
+    }
+    void collectiblesBoughtWhileOpen()
+    {
+        QFETCH(bool, autoPin);
+        QFETCH(bool, duringRun);
+        KuboServiceOptions o;
+        o.apiPort = quint16(m_peers->apiUrl().port());
+        o.gatewayPort = closedPort();
+        o.swarmPort = closedPort();
+        KuboService kubo(o);
+        wait(kubo.start());
+        QCOMPARE(kubo.status(), KuboStatus::Ready);
+        auto c = makeController(1, std::chrono::milliseconds(2200), &kubo);
+        AutoPinner *pinner = c->pinRun()->autoPin();
+        QVERIFY(!pinner->enabled());
+        pinner->setEnabled(autoPin);
+
+        const QString prefix = QStringLiteral("buy%1%2").arg(int(autoPin)).arg(int(duringRun));
+        Assets owned = variantAssets(*m_peers, prefix, 3);
+        // During a run, its last image waits until the test lets the CDN answer.
+        QTemporaryDir gates;
+        const QString release = gates.filePath(QStringLiteral("slow"));
+        if (duringRun)
+            owned.sets[0].variants[2].imageUrl = m_peers->cdnUrl(prefix + "/slow.png", "waitFor=" + release);
+        LOAD(*c, {owned}, 3);
+        std::shared_ptr<bool> firstRun;
+        if (duringRun) {
+            firstRun = startPinAll(c.get());
+            QVERIFY(waitUntil([&] { return c->pinRun()->done() >= 2; }, 20000));
+        } else {
+            const Pin failed = c->pins()[2];
+            wait(m_service->repository.updateError(failed.nftId, failed.assetUrl, QStringLiteral("boom")));
+            wait(c->refreshPinsTask());
+        }
+
+        // Two sets bought, each arriving as a snapshot of the sets and one of the prints.
+        appLog().clear();
+        const Assets first = variantAssets(*m_peers, prefix + "a", 2);
+        const Assets second = variantAssets(*m_peers, prefix + "b", 2);
+        m_feeds[0]->setSets(owned.sets + first.sets);
+        m_feeds[0]->setPrints(owned.prints + first.prints);
+        m_feeds[0]->setSets(owned.sets + first.sets + second.sets);
+        m_feeds[0]->setPrints(owned.prints + first.prints + second.prints);
+        QVERIFY(waitUntil([&] { return c->pins().size() == 7; }, 5000));
+        QCOMPARE(c->pinsForFandomIndex(0).total, 7);
+        QCOMPARE(c->hero()->total(), 7);
+        QCOMPARE(appLog().lines().filter(QStringLiteral("new assets queued")),
+                 QStringList{QStringLiteral("[Pin] the collection changed: 4 new assets queued")});
+        const auto isNew = [&](const Pin &pin) {
+            return pin.nftId.startsWith("variant:" + prefix + "a") || pin.nftId.startsWith("variant:" + prefix + "b");
+        };
+        const auto newPinned = [&] {
+            const QList<Pin> rows = table();
+            return int(std::count_if(rows.begin(), rows.end(),
+                                     [&](const Pin &p) { return isNew(p) && p.status == PinStatus::pinned; }));
+        };
+
+        if (duringRun) {
+            // The new rows wait for the run in hand, which cannot end before its slow image.
+            QVERIFY(waitUntil([&] { return pinner->waiting().size() == 4; }));
+            QVERIFY(c->pinRun()->pinningAll());
+            QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+            QVERIFY(waitUntil([&] { return *firstRun; }, 20000));
+        }
+        if (autoPin) {
+            QVERIFY2(waitUntil([&] { return newPinned() == 4; }, 20000), qPrintable(m_toasts.join(" | ")));
+            QVERIFY(waitUntil([&] { return !c->pinRun()->pinningAll(); }, 20000));
+            // A Pin All of the four new rows alone, after the run that was going on.
+            QVERIFY2(m_toasts.contains(QStringLiteral("Pinning 4/4…")), qPrintable(m_toasts.join(" | ")));
+            if (duringRun)
+                QVERIFY(m_toasts.indexOf(QStringLiteral("Pinning 3/3…")) < m_toasts.indexOf(QStringLiteral("Pinning 4/4…")));
+        } else {
+            // Nothing announces that no run starts: a window in which none may.
+            QTest::qWait(300);
+            QVERIFY(!c->pinRun()->pinningAll());
+            QCOMPARE(newPinned(), 0);
+            QCOMPARE(cdnHits(*m_peers, prefix + "a/"), 0);
+        }
+        if (!duringRun) {
+            // The failed row keeps its failure: only new assets were written.
+            const QList<Pin> rows = table();
+            QCOMPARE(rows[2].status, PinStatus::error);
+            QCOMPARE(rows[2].errorMessage.value_or(QString()), QStringLiteral("boom"));
+            QCOMPARE(c->hero()->errors(), 1);
+        }
+
+        // The choice outlives the dashboard.
+        c.reset();
+        QCOMPARE(makeController(1)->pinRun()->autoPin()->enabled(), autoPin);
+        kubo.shutdown();
     }
 
     void autoEnqueueFailureIsSilent()

@@ -406,6 +406,33 @@ private slots:
         QCOMPARE(wait(repo.countByStatus(PinStatus::pinned)), 0);
     }
 
+    // Rows only for assets without one: a pinned row, a failed row (its text kept) and a pending
+    // row with another CID stay as they are, a key twice in the batch is written once, and the
+    // rows written are the ones handed back.
+    void insertMissingLeavesExistingRows()
+    {
+        TempHome home;
+        PinRepository repo(*wait(openAppDatabase()));
+        wait(repo.upsert(pendingPin("item:a", "https://cdn/a.png", "bafyA")));
+        wait(repo.upsert(pendingPin("item:b", "https://cdn/b.png", "bafyB")));
+        wait(repo.upsert(pendingPin("item:c", "https://cdn/c.png", "bafyC")));
+        wait(repo.updateStatus("item:a", "https://cdn/a.png", PinStatus::pinned));
+        wait(repo.updateError("item:b", "https://cdn/b.png", "Exception: boom"));
+        const QList<Pin> before = wait(repo.getAll());
+
+        const QList<Pin> written = wait(repo.insertMissing({pendingPin("item:a", "https://cdn/a.png", "bafyA2"),
+                                                            pendingPin("item:b", "https://cdn/b.png", "bafyB2"),
+                                                            pendingPin("item:c", "https://cdn/c.png", "bafyC2"),
+                                                            pendingPin("item:d", "https://cdn/d.png", "bafyD"),
+                                                            pendingPin("item:d", "https://cdn/d.png", "bafyD2"),
+                                                            pendingPin("set:e", "https://cdn/e.png", "bafyE")}));
+        QCOMPARE(written, (QList<Pin>{pendingPin("item:d", "https://cdn/d.png", "bafyD"),
+                                      pendingPin("set:e", "https://cdn/e.png", "bafyE")}));
+        const QList<Pin> after = wait(repo.getAll());
+        QCOMPARE(after.mid(0, 3), before);
+        QCOMPARE(after.mid(3), written);
+    }
+
     // A real file system with no room left: a write fails with the text the user reads (the
     // place named), the rows keep their last state (nothing marked pinned, no half batch), and
     // once there is room again the same writes go through.

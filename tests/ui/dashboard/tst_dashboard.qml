@@ -363,6 +363,10 @@ Item {
                   trayText: "Keep running in the tray" },
                 { tag: "refused", host: true, tray: true, refuse: true, enabled: true, after: false,
                   trayText: "Keep running in the tray" },
+                { tag: "turned on with Enter", host: true, tray: true, refuse: false, enabled: true, after: true,
+                  trayText: "Keep running in the tray", key: Qt.Key_Return },
+                { tag: "turned on with Space", host: true, tray: true, refuse: false, enabled: true, after: true,
+                  trayText: "Keep running in the tray", key: Qt.Key_Space },
             ]
         }
 
@@ -383,7 +387,14 @@ Item {
                     menuObject.close()
                     continue
                 }
-                mouseClick(item)
+                if (data.key) {
+                    for (let i = 0; i < menuObject.count && !item.activeFocus; ++i)
+                        keyClick(Qt.Key_Down)
+                    verify(item.activeFocus)
+                    keyClick(data.key)
+                } else {
+                    mouseClick(item)
+                }
                 tryCompare(menuObject, "visible", false)
                 compare(item.checked, data.after)
                 compare(name === "launchAtLoginItem" ? desktop.launchAtLogin : desktop.keepInTray, data.after)
@@ -396,6 +407,47 @@ Item {
                     compare(item.checked, false)
                 }
             }
+        }
+
+        // "Pin new collectibles automatically": a check box named for what it does, reached with
+        // the arrows from the "…" button and toggled with Space or Enter; it shows what the pin
+        // runs hold, not its own last press.
+        function test_pinNewItem_data() {
+            return [
+                { tag: "Space", key: Qt.Key_Space },
+                { tag: "Enter", key: Qt.Key_Return },
+            ]
+        }
+
+        function test_pinNewItem(data) {
+            const autoPin = scene.controller.pinRun.autoPin
+            autoPin.enabled = false
+            const area = createTemporaryObject(mainAreaComponent, scene, {})
+            const button = findNamed(area, "moreButton")
+            const menuObject = findMenu(button)
+            const item = menuItem(menuObject, "pinNewItem")
+            verify(item)
+            compare(item.text, "Pin new collectibles automatically")
+            compare(item.Accessible.name, "Pin new collectibles automatically")
+            compare(item.Accessible.role, Accessible.CheckBox)
+            for (const expected of [true, false]) {
+                button.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+                tryCompare(menuObject, "opened", true)
+                for (let i = 0; i < menuObject.count && !item.activeFocus; ++i)
+                    keyClick(Qt.Key_Down)
+                verify(item.activeFocus)
+                compare(item.checked, !expected)
+                keyClick(data.key)
+                tryCompare(menuObject, "visible", false)
+                compare(autoPin.enabled, expected)
+                compare(item.checked, expected)
+                compare(item.Accessible.checked, expected)
+            }
+            autoPin.enabled = true
+            verify(item.checked)
+            autoPin.enabled = false
+            verify(!item.checked)
         }
 
         function test_noTraySaysSo() {

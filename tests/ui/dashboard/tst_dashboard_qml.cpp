@@ -44,6 +44,8 @@ public:
             return;
         }
         m_home = std::make_unique<TempHome>();
+        // The settings file (the automatic pin's choice) under that HOME.
+        m_xdg = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", std::nullopt);
         m_service = std::make_unique<PinService>(*wait(openAppDatabase()), m_daemon->apiUrl());
         QDir().mkpath(m_bundle.filePath(QStringLiteral("Resources")));
         QFile::link(binPath(QStringLiteral("fake-kubo")), m_bundle.filePath(QStringLiteral("Resources/kubo")));
@@ -69,6 +71,7 @@ public:
         m_controller.reset();
         m_kubo.reset();
         m_service.reset();
+        m_xdg.reset();
         m_home.reset();
         m_daemon.reset();
     }
@@ -76,6 +79,7 @@ public:
 private:
     std::unique_ptr<KuboPeer> m_daemon;
     std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<ScopedEnv> m_xdg;
     QTemporaryDir m_bundle;
     std::unique_ptr<PinService> m_service;
     std::unique_ptr<KuboService> m_kubo;

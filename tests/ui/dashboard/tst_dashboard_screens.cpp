@@ -666,7 +666,7 @@ private slots:
         QTRY_VERIFY(findIn(m_window->contentItem(), QStringLiteral("quitItem"))
                     && findIn(m_window->contentItem(), QStringLiteral("quitItem"))->isVisible());
         QTest::qWait(300);  // the menu's opening transition
-        for (const char *name : {"syncItem", "resetItem", "findItem", "clearSearchItem", "launchAtLoginItem",
+        for (const char *name : {"syncItem", "resetItem", "findItem", "clearSearchItem", "pinNewItem", "launchAtLoginItem",
                                  "keepInTrayItem", "preferencesItem", "quitItem"})
             checkInside(QString::fromLatin1(name));
         QCOMPARE(findIn(find(QStringLiteral("syncItem")), QStringLiteral("shortcutText"))->property("text").toString(),
