@@ -14,8 +14,8 @@
 // - the process's memory with the tree shown and scrolled through.
 //
 // "--sets N --items M" scale the collection down for a profiler; "--phase signin" stops after
-// the sign-in figures; under valgrind --tool=callgrind --instr-atstart=no only the sign-in is
-// recorded. Every process started here stops with it: the emulators by their scripts
+// the sign-in figures; under valgrind --tool=callgrind --instr-atstart=no only the phase named
+// in KOLVEX_PROFILE_PHASE is recorded (signin, regroup, reload or event). Every process started here stops with it: the emulators by their scripts
 // (as process groups), the peers and the daemon as child processes.
 
 #include <QElapsedTimer>
@@ -370,8 +370,20 @@ int runBench(const Scale &scale, bool signInOnly)
     const QPointF centre = signInButton->mapToScene(QPointF(signInButton->width() / 2, signInButton->height() / 2));
     std::fprintf(g_out, "[bench] whale: pressing Sign in\n");
     std::fflush(g_out);
-    // Under valgrind --tool=callgrind --instr-atstart=no only the sign-in is profiled.
-    CALLGRIND_START_INSTRUMENTATION;
+    // Under valgrind --tool=callgrind --instr-atstart=no only the phase named by
+    // KOLVEX_PROFILE_PHASE (signin, the default; regroup; reload; event) is recorded.
+    const QString profiled = qEnvironmentVariable("KOLVEX_PROFILE_PHASE", QStringLiteral("signin"));
+    const auto profileStart = [&](const char *phase) {
+        if (profiled == QLatin1String(phase))
+            CALLGRIND_START_INSTRUMENTATION;
+    };
+    // Under valgrind the run ends with the phase profiled (the rest would take long there).
+    const auto profileStop = [&](const char *phase) {
+        if (profiled == QLatin1String(phase))
+            CALLGRIND_STOP_INSTRUMENTATION;
+        return RUNNING_ON_VALGRIND && profiled == QLatin1String(phase);
+    };
+    profileStart("signin");
     clock.start();
     QTest::mouseClick(run.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     runUntil(
@@ -386,7 +398,8 @@ int runBench(const Scale &scale, bool signInOnly)
             return dashboardDrawn >= 0 && enqueued >= 0;
         },
         600000, QStringLiteral("the dashboard was not drawn with every asset enqueued"));
-    CALLGRIND_STOP_INSTRUMENTATION;
+    if (profileStop("signin"))
+        return 0;
     const double signInSeconds = std::max(dashboardDrawn, enqueued);
     DashboardController *dashboard = run.dashboard();
     const qsizetype tableRows = run.pinRows().size();
@@ -413,6 +426,7 @@ int runBench(const Scale &scale, bool signInOnly)
     // Regroup: groups and counts from scratch over the app's collection and rows.
     const int runs = 5;
     std::vector<double> regroupWall, regroupCpu;
+    profileStart("regroup");
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
         timer.start();
@@ -430,6 +444,8 @@ int runBench(const Scale &scale, bool signInOnly)
         if (counts.total <= 0)
             die(QStringLiteral("regroup counted nothing"));
     }
+    if (profileStop("regroup"))
+        return 0;
 
     // Every row of the tree expanded: sets, items and variants of the fandom shown.
     QElapsedTimer expandClock;
@@ -450,6 +466,7 @@ int runBench(const Scale &scale, bool signInOnly)
 
     std::vector<double> reloadWall, reloadCpu;
     const QList<Pin> rows = dashboard->pins();
+    profileStart("reload");
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
         timer.start();
@@ -458,8 +475,11 @@ int runBench(const Scale &scale, bool signInOnly)
         reloadWall.push_back(timer.nsecsElapsed() / 1e6);
         reloadCpu.push_back(threadCpuMs() - cpu);
     }
+    if (profileStop("reload"))
+        return 0;
 
     std::vector<double> events;
+    profileStart("event");
     for (int e = 0; e < 2000; ++e) {
         Pin pin = rows.at((qsizetype(e) * 7919) % rows.size());
         pin.status = PinStatus::pinned;
@@ -468,6 +488,8 @@ int runBench(const Scale &scale, bool signInOnly)
         dashboard->applyPinUpdate(pin);
         events.push_back(timer.nsecsElapsed() / 1e6);
     }
+    if (profileStop("event"))
+        return 0;
     dashboard->setPins(rows);
 
     // The tree shown: drawn, scrolled through, its visible pictures fetched.
