@@ -140,6 +140,32 @@ private slots:
                  PinIndex(c.pins).countsFor(c.prints[0], c.sets[0]).total);
     }
 
+    // The groups hold copies of the items; their document maps are shared with the collection's,
+    // never copied (a deep copy per item made the grouping of a large collection many times slower).
+    void groupsShareTheItemsDocumentMaps()
+    {
+        Collection c;
+        c.sets[0][0].items[0].contentBack = nlohmann::ordered_json::parse(R"({"art": {"imageUrl": "u", "imageCid": "c"}})");
+        c.sets[0][0].items[0].variantContentBack = nlohmann::ordered_json::parse(R"({"v1": {"glowUrl": "g"}})");
+        const ItemDocument &original = c.sets[0][0].items[0];
+        GroupsCache cache;
+        cache.setCollection(c.ids, c.sets, c.prints);
+        cache.setPins(c.pins);
+        const ItemGroup &zeta = cache.groups()[0].setGroups[1].itemGroups[0];
+        QCOMPARE(zeta.item.itemId, QStringLiteral("i1"));
+        QCOMPARE(zeta.item, original);
+        QVERIFY(zeta.item.contentBack && zeta.item.variantContentBack);
+        QCOMPARE(&*zeta.item.contentBack, &*original.contentBack);
+        QCOMPARE(&*zeta.item.variantContentBack, &*original.variantContentBack);
+        // Equal maps held apart still compare equal; an absent one equals only an absent one.
+        ItemDocument apart = original;
+        apart.contentBack = nlohmann::ordered_json::parse(R"({"art": {"imageUrl": "u", "imageCid": "c"}})");
+        QVERIFY(&*apart.contentBack != &*original.contentBack);
+        QCOMPARE(apart, original);
+        apart.contentBack = std::nullopt;
+        QVERIFY(!(apart == original));
+    }
+
     // A variant owned through two items of one set sits under both; the set counts it once.
     void sharedVariantCountsOnceInItsSet()
     {

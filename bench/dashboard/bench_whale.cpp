@@ -1,0 +1,521 @@
+// The whale: a collector with 25,000 owned items over 6,000 sets (about 100,000 assets), in the
+// Firestore emulator, signed in through the real app's login screen (its QML window, start-up and
+// services in this process, drawn offscreen, as the end-to-end test runs it).
+//
+// Figures, all from one run:
+// - sign-in: from the press of "Sign in" to the dashboard drawn and every asset enqueued (its rows
+//   in the pins table and in the dashboard), beside the same snapshots decoded alone: the app's own
+//   live queries of every project subscribed to without the dashboard, before and after the
+//   app's run (the emulator serves both, so both pay for its answer alike);
+// - the dashboard's regroup (groups and counts from scratch over the app's collection and rows)
+//   and reload (every row replaced, the tree rebuilt with every row expanded), judged on thread
+//   CPU time as bench_dashboard judges them, the wall time beside;
+// - one Pin All progress event (a row replaced, its groups, counts and tree rows told);
+// - the process's memory with the tree shown and scrolled through.
+//
+// "--sets N --items M" scale the collection down for a profiler; "--phase signin" stops after
+// the sign-in figures; under valgrind --tool=callgrind --instr-atstart=no only the phase named
+// in KOLVEX_PROFILE_PHASE is recorded (signin, regroup, reload or event). Every process started here stops with it: the emulators by their scripts
+// (as process groups), the peers and the daemon as child processes.
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+#include <valgrind/callgrind.h>
+
+#include "app_session.h"
+#include "collection/collection_service.h"
+#include "config/app_version.h"
+#include "config/deployment_settings.h"
+#include "config/project_registry.h"
+#include "dashboard/dashboard_controller.h"
+#include "dashboard/groups_cache.h"
+#include "fonts.h"
+#include "pin_peers.h"
+#include "startup/startup.h"
+#include "test_support.h"
+#include "util/logging.h"
+
+Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_PreferencesPlugin)
+Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
+
+using namespace kolvex;
+using namespace kolvex::test;
+
+namespace {
+
+const QString kEmail = QStringLiteral("demo@kolvex.test");
+const QString kPassword = QStringLiteral("kolvex-demo");
+const QString kOwner = QStringLiteral("demo-collector");
+constexpr double kFrameBudgetMs = 16.0;
+
+FILE *g_out = stdout;
+QString g_logPath;
+
+struct BenchFailure {};
+
+[[noreturn]] void die(const QString &message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "bench_whale: %s\n", qPrintable(message));
+    QFile log(g_logPath);
+    if (!g_logPath.isEmpty() && log.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        std::fprintf(stderr, "bench_whale: the app's last log lines:\n");
+        for (qsizetype i = std::max<qsizetype>(0, lines.size() - 30); i < lines.size(); ++i)
+            std::fprintf(stderr, "  %s\n", lines[i].constData());
+    }
+    std::fflush(stderr);
+    throw BenchFailure{};
+}
+
+// Runs the event loop, looking every 2 ms, until done() holds; dies when the time is up. The
+// app's work runs between the looks as it would in its own loop.
+void runUntil(const std::function<bool()> &done, int ms, const QString &what)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(2);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    look.start();
+    loop.exec();
+    if (!done())
+        die(what);
+}
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("KOLVEX_SOURCE_DIR", QStringLiteral(KOLVEX_SOURCE_DIR));
+}
+
+class ScriptService {
+public:
+    ScriptService(QString script, QString state, const QStringList &extra)
+        : m_script(std::move(script)), m_state(std::move(state))
+    {
+        QProcess start;
+        start.setProcessChannelMode(QProcess::MergedChannels);
+        start.start(QStringLiteral("bash"), QStringList{m_script, QStringLiteral("start"), m_state} + extra);
+        if (!start.waitForFinished(180000) || start.exitCode() != 0)
+            die(m_script + QStringLiteral(" did not start: ") + QString::fromUtf8(start.readAll()));
+        m_host = readFile(m_state + QStringLiteral("/host"));
+    }
+    ~ScriptService() { QProcess::execute(QStringLiteral("bash"), {m_script, QStringLiteral("stop"), m_state}); }
+    QString host() const { return m_host; }
+
+private:
+    QString m_script;
+    QString m_state;
+    QString m_host;
+};
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+QPair<double, double> residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = -1, hwm = -1;
+    if (!status.open(QIODevice::ReadOnly))
+        return {rss, hwm};
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const auto kb = [&] { return line.simplified().split(' ').value(1).toDouble() / 1024.0; };
+        if (line.startsWith("VmRSS:"))
+            rss = kb();
+        else if (line.startsWith("VmHWM:"))
+            hwm = kb();
+    }
+    return {rss, hwm};
+}
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+// The snapshots alone: every project's sets and the collector's prints through the app's own
+// live queries (Listen, decoding, conversion), nothing else; seconds until all have a value.
+double decodeAlone(const AppServices &services)
+{
+    std::vector<std::unique_ptr<QObject>> streams;
+    int pending = 0;
+    qsizetype sets = 0, prints = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &service : services.collectionServices) {
+        auto s = service->setsStream();
+        auto p = service->userPrintsStream(kOwner);
+        pending += 2;
+        bool *setsSeen = new bool(false);
+        bool *printsSeen = new bool(false);
+        QObject::connect(s.get(), &SetsStream::valueChanged, s.get(), [&, setsSeen](const QList<SetDocument> &v) {
+            if (!*setsSeen) {
+                *setsSeen = true;
+                --pending;
+                sets += v.size();
+            }
+        });
+        QObject::connect(p.get(), &PrintsStream::valueChanged, p.get(), [&, printsSeen](const QList<OwnedPrint> &v) {
+            if (!*printsSeen) {
+                *printsSeen = true;
+                --pending;
+                prints += v.size();
+            }
+        });
+        QObject::connect(s.get(), &QObject::destroyed, [setsSeen] { delete setsSeen; });
+        QObject::connect(p.get(), &QObject::destroyed, [printsSeen] { delete printsSeen; });
+        QObject::connect(s.get(), &SetsStream::errorOccurred, [](const QString &m) { die(QStringLiteral("sets: ") + m); });
+        QObject::connect(p.get(), &PrintsStream::errorOccurred, [](const QString &m) { die(QStringLiteral("prints: ") + m); });
+        streams.push_back(std::move(s));
+        streams.push_back(std::move(p));
+    }
+    runUntil([&] { return pending == 0; }, 300000, QStringLiteral("the snapshots alone did not all arrive"));
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::fprintf(g_out, "  snapshots alone: %lld sets, %lld prints in %.3f s\n", static_cast<long long>(sets),
+                 static_cast<long long>(prints), seconds);
+    std::fflush(g_out);
+    streams.clear();
+    pause(200);  // the queries close
+    return seconds;
+}
+
+struct Scale {
+    int sets = 6000;
+    int items = 25000;
+};
+
+}  // namespace
+
+int runBench(const Scale &scale, bool signInOnly);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Kolvex IPFS"));
+    initAppVersion();
+    ui::loadFonts();
+    const QStringList args = QCoreApplication::arguments();
+    Scale scale;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sets")); at > 0)
+        scale.sets = args.value(at + 1).toInt();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--items")); at > 0)
+        scale.items = args.value(at + 1).toInt();
+    const bool signInOnly = args.contains(QStringLiteral("--phase")) && args.contains(QStringLiteral("signin"));
+    try {
+        return runBench(scale, signInOnly);
+    } catch (const BenchFailure &) {
+        return 1;
+    }
+}
+
+int runBench(const Scale &scale, bool signInOnly)
+{
+    QTemporaryDir state;
+    if (!state.isValid())
+        die(QStringLiteral("no temporary folder"));
+    qputenv("KOLVEX_SOURCE_DIR", sourceDir().toUtf8());
+    qputenv("KOLVEX_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
+
+    // The app's log lines go to a file; the figures to the real stdout.
+    g_logPath = state.filePath(QStringLiteral("app.log"));
+    std::fflush(stdout);
+    g_out = fdopen(::dup(STDOUT_FILENO), "w");
+    if (!g_out || !std::freopen(qPrintable(g_logPath), "w", stdout))
+        die(QStringLiteral("cannot redirect the app's log"));
+    installLogHandler();
+
+    const QString source = sourceDir();
+    std::fprintf(g_out, "[bench] whale: starting the emulators, the platform API peer and the CDN...\n");
+    std::fflush(g_out);
+    ScriptService firestore(source + QStringLiteral("/tests/integration/firestore/firestore_emulator.sh"),
+                            state.filePath(QStringLiteral("firestore")), {});
+    ScriptService auth(source + QStringLiteral("/tests/integration/auth/auth_emulator.sh"),
+                       state.filePath(QStringLiteral("auth")), {source});
+    NodePeer platformApi(QStringLiteral("platform_api/platform_api_peer.mjs"),
+                         QStringList{QStringLiteral("--google-client-id"), config::deploymentSettings().googleOAuth.clientId});
+    CdnPeer cdn({}, {QStringLiteral("--pictures")});
+    if (!cdn.ready())
+        die(QStringLiteral("fake-cdn: ") + cdn.failure());
+
+    const QString primary = primaryProject().projectId;
+    QElapsedTimer seedClock;
+    seedClock.start();
+    QProcess seed;
+    seed.setProcessChannelMode(QProcess::MergedChannels);
+    seed.start(QStringLiteral("python3"),
+               {source + QStringLiteral("/bench/dashboard/seed_whale.py"), QStringLiteral("--firestore"), firestore.host(),
+                QStringLiteral("--project"), primary, QStringLiteral("--cdn"), cdn.url(QString()),
+                QStringLiteral("--owner"), kOwner, QStringLiteral("--sets"), QString::number(scale.sets),
+                QStringLiteral("--items"), QString::number(scale.items)});
+    if (!seed.waitForFinished(900000) || seed.exitStatus() != QProcess::NormalExit || seed.exitCode() != 0)
+        die(QStringLiteral("seeding failed: ") + QString::fromUtf8(seed.readAll()));
+    const QString seeded = QString::fromUtf8(seed.readAll()).trimmed();
+    // "[seed] S sets, I items, P prints, A assets"
+    const QStringList words = seeded.split(u' ');
+    const int assets = words.value(words.size() - 2).toInt();
+    if (assets <= 0)
+        die(QStringLiteral("the seed said: ") + seeded);
+    std::fprintf(g_out, "[bench] whale: %s, written in %.1f s\n", qPrintable(seeded.mid(7)), seedClock.nsecsElapsed() / 1e9);
+    std::fflush(g_out);
+
+    QTemporaryDir bin;
+    if (!QFile::link(binPath(QStringLiteral("fake-kubo")), bin.filePath(QStringLiteral("kubo"))))
+        die(QStringLiteral("cannot link fake-kubo"));
+    AppPorts ports;
+    if (!ports.ok())
+        die(QStringLiteral("no daemon ports"));
+    QTemporaryDir home;
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    auto set = [&env](const char *name, const std::optional<QByteArray> &value) {
+        env.push_back(std::make_unique<ScopedEnv>(name, value));
+    };
+    set("HOME", home.path().toUtf8());
+    set("USERPROFILE", std::nullopt);
+    set("PATH", (bin.path() + u':' + qEnvironmentVariable("PATH")).toUtf8());
+    set("FIRESTORE_EMULATOR_HOST", firestore.host().toUtf8());
+    set("FIREBASE_AUTH_EMULATOR_HOST", auth.host().toUtf8());
+    set("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/nonexistent/kolvex-bench-bus"));
+
+    ServiceOptions options;
+    options.kubo.apiPort = ports.at(0);
+    options.kubo.gatewayPort = ports.at(1);
+    options.kubo.swarmPort = ports.at(2);
+    options.apiBaseUrl = platformApi.baseUrl();
+
+    RunningApp run(options);
+    runUntil([&] { return run.app() || !run.startupError().isEmpty(); }, 30000, QStringLiteral("start-up did not finish"));
+    if (!run.startupError().isEmpty())
+        die(run.startupError());
+    runUntil([&] { return run.has(QStringLiteral("emailField")); }, 20000, QStringLiteral("no login screen"));
+
+    // The snapshots alone: once to warm the emulator's query path (not counted), then timed.
+    std::fprintf(g_out, "[bench] whale: the snapshots alone (a first, uncounted run warms the emulator)\n");
+    std::fflush(g_out);
+    const AppServices &services = run.app()->services();
+    decodeAlone(services);
+    const double aloneBefore = decodeAlone(services);
+
+    run.clickItem(QStringLiteral("emailField"));
+    typeText(run.window(), kEmail);
+    run.clickItem(QStringLiteral("passwordField"));
+    typeText(run.window(), kPassword);
+    QQuickItem *signInButton = run.item(QStringLiteral("signInButton"));
+    if (!signInButton)
+        die(QStringLiteral("no sign-in button"));
+    settle(run.window());
+
+    // From the press: the dashboard's first frame, and every asset's row enqueued and read back.
+    QElapsedTimer clock;
+    double dashboardShown = -1, dashboardDrawn = -1, enqueued = -1;
+    int frames = 0;
+    QObject::connect(run.window(), &QQuickWindow::frameSwapped, run.window(), [&] {
+        ++frames;
+        if (dashboardShown >= 0 && dashboardDrawn < 0)
+            dashboardDrawn = clock.nsecsElapsed() / 1e9;
+    }, Qt::DirectConnection);
+    const QPointF centre = signInButton->mapToScene(QPointF(signInButton->width() / 2, signInButton->height() / 2));
+    std::fprintf(g_out, "[bench] whale: pressing Sign in\n");
+    std::fflush(g_out);
+    // Under valgrind --tool=callgrind --instr-atstart=no only the phase named by
+    // KOLVEX_PROFILE_PHASE (signin, the default; regroup; reload; event) is recorded.
+    const QString profiled = qEnvironmentVariable("KOLVEX_PROFILE_PHASE", QStringLiteral("signin"));
+    const auto profileStart = [&](const char *phase) {
+        if (profiled == QLatin1String(phase))
+            CALLGRIND_START_INSTRUMENTATION;
+    };
+    // Under valgrind the run ends with the phase profiled (the rest would take long there).
+    const auto profileStop = [&](const char *phase) {
+        if (profiled == QLatin1String(phase))
+            CALLGRIND_STOP_INSTRUMENTATION;
+        return RUNNING_ON_VALGRIND && profiled == QLatin1String(phase);
+    };
+    profileStart("signin");
+    clock.start();
+    QTest::mouseClick(run.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    runUntil(
+        [&] {
+            DashboardController *dashboard = run.dashboard();
+            if (!dashboard)
+                return false;
+            if (dashboardShown < 0 && dashboard->view() == DashboardController::View::Dashboard)
+                dashboardShown = clock.nsecsElapsed() / 1e9;
+            if (enqueued < 0 && dashboard->autoEnqueued() && dashboard->pins().size() >= assets)
+                enqueued = clock.nsecsElapsed() / 1e9;
+            return dashboardDrawn >= 0 && enqueued >= 0;
+        },
+        600000, QStringLiteral("the dashboard was not drawn with every asset enqueued"));
+    if (profileStop("signin"))
+        return 0;
+    const double signInSeconds = std::max(dashboardDrawn, enqueued);
+    DashboardController *dashboard = run.dashboard();
+    const qsizetype tableRows = run.pinRows().size();
+    if (tableRows != assets || dashboard->pins().size() != assets)
+        die(QStringLiteral("%1 rows in the table, %2 in the dashboard, %3 assets seeded")
+                .arg(tableRows).arg(dashboard->pins().size()).arg(assets));
+    std::fprintf(g_out, "  sign-in: dashboard view after %.3f s, first frame of it after %.3f s, %d rows enqueued "
+                        "and read back after %.3f s\n",
+                 dashboardShown, dashboardDrawn, assets, enqueued);
+    std::fflush(g_out);
+
+    const double aloneAfter = decodeAlone(services);
+    const double alone = (aloneBefore + aloneAfter) / 2;
+    const double ratio = signInSeconds / alone;
+    std::fprintf(g_out, "[goal] whale, %d assets: sign-in to all enqueued | %.2f s | <= 5 s | %s\n", assets, signInSeconds,
+                 verdict(signInSeconds <= 5.0));
+    std::fprintf(g_out, "[goal] whale, %d assets: sign-in vs the snapshots alone | %.2fx (alone %.2f s: %.2f before, %.2f "
+                        "after) | <= 1.3x | %s\n",
+                 assets, ratio, alone, aloneBefore, aloneAfter, verdict(ratio <= 1.3));
+    std::fflush(g_out);
+    if (signInOnly)
+        return 0;
+
+    // Regroup: groups and counts from scratch over the app's collection and rows.
+    const int runs = 5;
+    std::vector<double> regroupWall, regroupCpu;
+    profileStart("regroup");
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuMs();
+        GroupsCache cache;
+        QList<QString> ids;
+        for (int p = 0; p < dashboard->projectCount(); ++p)
+            ids.append(services.collectionServices.at(p)->projectId());
+        cache.setCollection(ids, dashboard->setsPerProject(), dashboard->printsPerProject());
+        cache.setPins(dashboard->pins());
+        cache.ensureBuilt();
+        const FandomCounts counts = cache.countsFor(0);
+        regroupWall.push_back(timer.nsecsElapsed() / 1e6);
+        regroupCpu.push_back(threadCpuMs() - cpu);
+        if (counts.total <= 0)
+            die(QStringLiteral("regroup counted nothing"));
+    }
+    if (profileStop("regroup"))
+        return 0;
+
+    // Every row of the tree expanded: sets, items and variants of the fandom shown.
+    QElapsedTimer expandClock;
+    expandClock.start();
+    // (Items and variants first, while their sets are closed and each toggle lays out little.)
+    const QList<SetDocument> shownSets = dashboard->setsPerProject().value(0);
+    for (const SetDocument &set : shownSets) {
+        for (const ItemDocument &item : set.items)
+            dashboard->toggleExpansion(item.itemId);
+        for (const VariantDocument &variant : set.variants)
+            dashboard->toggleExpansion(QStringLiteral("v:") + variant.variantId);
+    }
+    for (const SetDocument &set : shownSets)
+        dashboard->toggleExpansion(QStringLiteral("s:") + set.id);
+    const int treeRows = dashboard->tree()->rowCount();
+    std::fprintf(g_out, "  expanded every row: %d tree rows, in %.1f s\n", treeRows, expandClock.nsecsElapsed() / 1e9);
+    std::fflush(g_out);
+
+    std::vector<double> reloadWall, reloadCpu;
+    const QList<Pin> rows = dashboard->pins();
+    profileStart("reload");
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuMs();
+        dashboard->setPins(rows);
+        reloadWall.push_back(timer.nsecsElapsed() / 1e6);
+        reloadCpu.push_back(threadCpuMs() - cpu);
+    }
+    if (profileStop("reload"))
+        return 0;
+
+    std::vector<double> events;
+    profileStart("event");
+    for (int e = 0; e < 2000; ++e) {
+        Pin pin = rows.at((qsizetype(e) * 7919) % rows.size());
+        pin.status = PinStatus::pinned;
+        QElapsedTimer timer;
+        timer.start();
+        dashboard->applyPinUpdate(pin);
+        events.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    if (profileStop("event"))
+        return 0;
+    dashboard->setPins(rows);
+
+    // The tree shown: drawn, scrolled through, its visible pictures fetched.
+    QQuickItem *tree = findItem(run.window()->contentItem(), QStringLiteral("collectionTree"));
+    if (tree) {
+        const int steps = 40;
+        for (int step = 0; step <= steps; ++step) {
+            QMetaObject::invokeMethod(tree, "positionViewAtIndex", Q_ARG(int, treeRows * step / steps), Q_ARG(int, 0));
+            pause(25);
+        }
+        QMetaObject::invokeMethod(tree, "positionViewAtBeginning");
+    }
+    pause(1500);
+    const auto [rssMb, hwmMb] = residentMemory();
+    std::fprintf(g_out, "  memory: VmRSS %.1f MB, VmHWM %.1f MB (the app's window, %d tree rows, %s, %d frames)\n", rssMb,
+                 hwmMb, treeRows, tree ? "scrolled through" : "tree not found", frames);
+
+    const double regroup = median(regroupCpu), reload = median(reloadCpu), event = median(events);
+    std::fprintf(g_out, "[goal] whale: regroup, %lld rows | %.2f ms CPU (wall %.2f ms) | <= %.0f ms | %s\n",
+                 static_cast<long long>(rows.size()), regroup, median(regroupWall), kFrameBudgetMs,
+                 verdict(regroup <= kFrameBudgetMs));
+    std::fprintf(g_out, "[goal] whale: reload, every row expanded | %.2f ms CPU (wall %.2f ms; %d tree rows) | <= %.0f ms | %s\n",
+                 reload, median(reloadWall), treeRows, kFrameBudgetMs, verdict(reload <= kFrameBudgetMs));
+    std::fprintf(g_out, "[goal] whale: progress event | %.4f ms median | <= 0.01 ms | %s\n", event, verdict(event <= 0.01));
+    std::fprintf(g_out, "[goal] whale: memory with the tree shown | %.0f MB RSS (peak %.0f MB) | <= 300 MB | %s\n", rssMb,
+                 hwmMb, verdict(rssMb >= 0 && rssMb <= 300.0));
+    std::fflush(g_out);
+    return 0;
+}
