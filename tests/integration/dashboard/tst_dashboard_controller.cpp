@@ -1000,7 +1000,7 @@ private slots:
     {
         auto c = makeController(2);
         LOAD(*c, {variantAssets(*m_peers, "x", 1, {1}), variantAssets(*m_peers, "y", 1)}, 2);
-        wait(c->pinAllTask());  // stops at the failing asset of project 0
+        wait(c->pinAllTask());  // the asset of project 0 fails, the run goes on to project 1
         QCOMPARE(c->pinsForFandomIndex(0).errors, 1);
         c->setSearchQuery("cat");
         c->toggleExpansion("xi1");
