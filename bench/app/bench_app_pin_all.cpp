@@ -474,7 +474,7 @@ int runBench()
         std::fprintf(g_out, "    %-37s %6.2f %6.2f   %5.1f / %5.1f / %5.1f / %5.1f / %5.1f %%\n", name, gaps->percentile(0.5),
                      gaps->percentile(0.9), (1 - a) * 100, (a - b) * 100, (b - c) * 100, (c - d) * 100, d * 100);
     }
-    std::fprintf(g_out, "[goal] Pin All in the running app, %d assets | %.2fx the pipeline (%.1f assets/s) | >= %.1fx pipeline | %s\n",
+    std::fprintf(g_out, "[goal] Pin All in the running app, %d assets | %.2fx the pipeline (%.1f assets/s) | >= %.2fx pipeline | %s\n",
                  app_.pinned, ratio, pipelineRate, kGoalRatio, ratio >= kGoalRatio ? "met" : "MISSED");
     std::fflush(g_out);
     return 0;

@@ -387,6 +387,7 @@ private slots:
         QFETCH(bool, asked);
         auto c = makeController(2);
         answerWith(c.get(), false);
+        m_service->downloadsPerHost = 1;  // rows one per CDN answer: the cancel below meets the run early
         const Assets assets = variantAssets(*m_peers, "q", 3, {}, QStringLiteral("delay=100"));
         // Rows of the collection's other fandom count too.
         const Assets other = variantAssets(*m_peers, "o", pending - 3, {}, QStringLiteral("delay=100"));
@@ -483,6 +484,9 @@ private slots:
     void cancelDuringRun()
     {
         auto c = makeController(1);
+        // One download at a time: the rows come one per CDN answer, so a cancel meets the run
+        // early (with every row fetched and added at once, the run would be over before it).
+        m_service->downloadsPerHost = 1;
         LOAD(*c, {variantAssets(*m_peers, "c", 6, {}, QStringLiteral("delay=150"))}, 6);
         const auto finished = startPinAll(c.get());
         QVERIFY(c->pinRun()->pinningAll());
@@ -1113,7 +1117,7 @@ private slots:
     {
         auto c = makeController(2);
         LOAD(*c, {variantAssets(*m_peers, "x", 1, {1}), variantAssets(*m_peers, "y", 1)}, 2);
-        wait(c->pinAllTask());  // stops at the failing asset of project 0
+        wait(c->pinAllTask());  // the asset of project 0 fails, the run goes on to project 1
         QCOMPARE(c->pinsForFandomIndex(0).errors, 1);
         c->setSearchQuery("cat");
         c->toggleExpansion("xi1");
