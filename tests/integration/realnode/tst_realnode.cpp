@@ -306,12 +306,15 @@ private slots:
             wait(pins.unpinAsset(*wait(pins.repository.getOne(row.nftId, row.assetUrl))));
         wait(ownNode.repoGc());
         timer.restart();
+        // Each asset's own failure: the run goes on to the next, and each fetch ends at its limit.
         const auto failedRun = wait(runAll());
-        QCOMPARE(failedRun.size(), 1);
-        QCOMPARE(failedRun[0].pin.status, PinStatus::error);
-        QCOMPARE(failedRun[0].pin.errorMessage.value_or(QString()),
-                 QStringLiteral("Not on the CDN (HTTP 404) and no peer had it within 8 s."));
-        QVERIFY2(timer.elapsed() < 30000, "the fetch outlived its time limit");
+        QCOMPARE(failedRun.size(), paths.size());
+        for (const PinProgress &event : failedRun) {
+            QCOMPARE(event.pin.status, PinStatus::error);
+            QCOMPARE(event.pin.errorMessage.value_or(QString()),
+                     QStringLiteral("Not on the CDN (HTTP 404) and no peer had it within 8 s."));
+        }
+        QVERIFY2(timer.elapsed() < qint64(paths.size()) * 8000 + 15000, "a fetch outlived its time limit");
 
         // It is back: the node connects again and Retry all pins every asset.
         QVERIFY2(other.start(), qPrintable(other.failure()));
