@@ -1164,6 +1164,10 @@ collection alive.</source>
         <source>Preferences…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Pin new collectibles automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TrayToolTip</name>
@@ -1578,6 +1582,14 @@ collection alive.</source>
         <translation>
             <numerusform>Fetching from IPFS peers: %n block</numerusform>
             <numerusform>Fetching from IPFS peers: %n blocks</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n assets failed to pin. Last error: %1</source>
+        <extracomment>The end of a Pin All run in which several assets failed; %1 is the last one&apos;s error text</extracomment>
+        <translation>
+            <numerusform>%n asset failed to pin. Last error: %1</numerusform>
+            <numerusform>%n assets failed to pin. Last error: %1</numerusform>
         </translation>
     </message>
 </context>
