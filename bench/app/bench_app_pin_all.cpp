@@ -36,6 +36,7 @@
 
 #include <unistd.h>
 
+#include "app_bench_stack.h"
 #include "app_session.h"
 #include "config/app_version.h"
 #include "config/deployment_settings.h"
@@ -56,6 +57,7 @@ Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
 
 using namespace kolvex;
 using namespace kolvex::test;
+using namespace kolvex::bench;
 
 namespace {
 
@@ -69,7 +71,6 @@ const QStringList kFandoms = {QStringLiteral("kolvex-prod-4b6e"), QStringLiteral
 
 // The figures go here; the app's own log lines go to a file (stdout is redirected while it runs).
 FILE *g_out = stdout;
-QString g_logPath;
 
 // Milliseconds between progress events: the cost of each asset as the run sees it.
 struct Gaps {
@@ -91,23 +92,6 @@ struct Gaps {
     }
 };
 
-// Thrown by die(): the stack unwinds, so every process started here is stopped on the way out.
-struct BenchFailure {};
-
-[[noreturn]] void die(const QString &message)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "bench_app_pin_all: %s\n", qPrintable(message));
-    QFile log(g_logPath);
-    if (!g_logPath.isEmpty() && log.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = log.readAll().split('\n');
-        std::fprintf(stderr, "bench_app_pin_all: the app's last log lines:\n");
-        for (qsizetype i = std::max<qsizetype>(0, lines.size() - 40); i < lines.size(); ++i)
-            std::fprintf(stderr, "  %s\n", lines[i].constData());
-    }
-    std::fflush(stderr);
-    throw BenchFailure{};
-}
 
 void waitOr(const std::function<bool()> &pred, int ms, const QString &what)
 {
@@ -120,27 +104,6 @@ QString sourceDir()
     return qEnvironmentVariable("KOLVEX_SOURCE_DIR", QStringLiteral(KOLVEX_SOURCE_DIR));
 }
 
-// A fixture script (start STATE [args] / stop STATE) whose stop runs when this goes away.
-class ScriptService {
-public:
-    ScriptService(QString script, QString state, const QStringList &extra)
-        : m_script(std::move(script)), m_state(std::move(state))
-    {
-        QProcess start;
-        start.setProcessChannelMode(QProcess::MergedChannels);
-        start.start(QStringLiteral("bash"), QStringList{m_script, QStringLiteral("start"), m_state} + extra);
-        if (!start.waitForFinished(180000) || start.exitCode() != 0)
-            die(m_script + QStringLiteral(" did not start: ") + QString::fromUtf8(start.readAll()));
-        m_host = readFile(m_state + QStringLiteral("/host"));
-    }
-    ~ScriptService() { QProcess::execute(QStringLiteral("bash"), {m_script, QStringLiteral("stop"), m_state}); }
-    QString host() const { return m_host; }
-
-private:
-    QString m_script;
-    QString m_state;
-    QString m_host;
-};
 
 int cardTotal(DashboardController *dashboard, const QString &projectId)
 {
@@ -361,6 +324,7 @@ int runBench();
 
 int main(int argc, char **argv)
 {
+    g_benchName = QStringLiteral("bench_app_pin_all");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");

@@ -38,6 +38,7 @@
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
+#include "app_bench_stack.h"
 #include "app_session.h"
 #include "collection/collection_service.h"
 #include "config/app_version.h"
@@ -58,6 +59,7 @@ Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
 
 using namespace kolvex;
 using namespace kolvex::test;
+using namespace kolvex::bench;
 
 namespace {
 
@@ -67,24 +69,7 @@ const QString kOwner = QStringLiteral("demo-collector");
 constexpr double kFrameBudgetMs = 16.0;
 
 FILE *g_out = stdout;
-QString g_logPath;
 
-struct BenchFailure {};
-
-[[noreturn]] void die(const QString &message)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "bench_whale: %s\n", qPrintable(message));
-    QFile log(g_logPath);
-    if (!g_logPath.isEmpty() && log.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = log.readAll().split('\n');
-        std::fprintf(stderr, "bench_whale: the app's last log lines:\n");
-        for (qsizetype i = std::max<qsizetype>(0, lines.size() - 30); i < lines.size(); ++i)
-            std::fprintf(stderr, "  %s\n", lines[i].constData());
-    }
-    std::fflush(stderr);
-    throw BenchFailure{};
-}
 
 // Runs the event loop, looking every 2 ms, until done() holds; dies when the time is up. The
 // app's work runs between the looks as it would in its own loop.
@@ -118,26 +103,6 @@ QString sourceDir()
     return qEnvironmentVariable("KOLVEX_SOURCE_DIR", QStringLiteral(KOLVEX_SOURCE_DIR));
 }
 
-class ScriptService {
-public:
-    ScriptService(QString script, QString state, const QStringList &extra)
-        : m_script(std::move(script)), m_state(std::move(state))
-    {
-        QProcess start;
-        start.setProcessChannelMode(QProcess::MergedChannels);
-        start.start(QStringLiteral("bash"), QStringList{m_script, QStringLiteral("start"), m_state} + extra);
-        if (!start.waitForFinished(180000) || start.exitCode() != 0)
-            die(m_script + QStringLiteral(" did not start: ") + QString::fromUtf8(start.readAll()));
-        m_host = readFile(m_state + QStringLiteral("/host"));
-    }
-    ~ScriptService() { QProcess::execute(QStringLiteral("bash"), {m_script, QStringLiteral("stop"), m_state}); }
-    QString host() const { return m_host; }
-
-private:
-    QString m_script;
-    QString m_state;
-    QString m_host;
-};
 
 double threadCpuMs()
 {
@@ -241,6 +206,7 @@ int runBench(const Scale &scale, bool signInOnly);
 
 int main(int argc, char **argv)
 {
+    g_benchName = QStringLiteral("bench_whale");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
