@@ -8,8 +8,9 @@
 //   live queries of every project subscribed to without the dashboard, before and after the
 //   app's run (the emulator serves both, so both pay for its answer alike);
 // - the dashboard's regroup (groups and counts from scratch over the app's collection and rows)
-//   and reload (every row replaced, the tree rebuilt with every row expanded), judged on thread
-//   CPU time as bench_dashboard judges them, the wall time beside;
+//   and reload (every row read back from the table, 1 % of them changed, with every tree row
+//   expanded; beside it, a reload with a row more, which builds everything again), judged on
+//   thread CPU time as bench_dashboard judges them, the wall time beside;
 // - one Pin All progress event (a row replaced, its groups, counts and tree rows told);
 // - the process's memory with the tree shown and scrolled through.
 //
@@ -430,19 +431,41 @@ int runBench(const Scale &scale, bool signInOnly)
     std::fprintf(g_out, "  expanded every row: %d tree rows, in %.1f s\n", treeRows, expandClock.nsecsElapsed() / 1e9);
     std::fflush(g_out);
 
+    // A reload as the app does one after a run or a verify: every row read back from the table
+    // (strings of their own), 1 % of them changed since the last read. Two such lists take turns.
     std::vector<double> reloadWall, reloadCpu;
     const QList<Pin> rows = dashboard->pins();
+    QList<Pin> readBack[2] = {run.pinRows(), run.pinRows()};
+    for (qsizetype i = 0; i < readBack[1].size(); i += 100) {
+        Pin &pin = readBack[1][i];
+        pin.status = pin.status == PinStatus::pinned ? PinStatus::pending : PinStatus::pinned;
+    }
     profileStart("reload");
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < runs * 2; ++r) {
+        const QList<Pin> next = readBack[r % 2];  // shares the list; the copy is not timed
         QElapsedTimer timer;
         timer.start();
         const double cpu = threadCpuMs();
-        dashboard->setPins(rows);
+        dashboard->setPins(next);
         reloadWall.push_back(timer.nsecsElapsed() / 1e6);
         reloadCpu.push_back(threadCpuMs() - cpu);
     }
     if (profileStop("reload"))
         return 0;
+    readBack[0].clear();  // not counted in the memory below
+    readBack[1].clear();
+    // Beside it, a reload whose rows differ (a row more: an enqueue), which builds the groups and
+    // lays the tree out again.
+    std::vector<double> rebuildCpu;
+    QList<Pin> grown = rows;
+    grown.append(rows.last());
+    grown.last().assetUrl += QStringLiteral("?more");
+    for (int r = 0; r < runs * 2; ++r) {
+        const QList<Pin> next = r % 2 ? rows : grown;  // ends on the rows
+        const double cpu = threadCpuMs();
+        dashboard->setPins(next);
+        rebuildCpu.push_back(threadCpuMs() - cpu);
+    }
 
     std::vector<double> events;
     profileStart("event");
@@ -477,7 +500,10 @@ int runBench(const Scale &scale, bool signInOnly)
     std::fprintf(g_out, "[goal] whale: regroup, %lld rows | %.2f ms CPU (wall %.2f ms) | <= %.0f ms | %s\n",
                  static_cast<long long>(rows.size()), regroup, median(regroupWall), kFrameBudgetMs,
                  verdict(regroup <= kFrameBudgetMs));
-    std::fprintf(g_out, "[goal] whale: reload, every row expanded | %.2f ms CPU (wall %.2f ms; %d tree rows) | <= %.0f ms | %s\n",
+    std::fprintf(g_out, "  reload with a row more (groups built and the tree laid out again): %.2f ms CPU\n",
+                 median(rebuildCpu));
+    std::fprintf(g_out, "[goal] whale: reload, the rows read back with 1 %% changed, every row expanded | %.2f ms CPU "
+                        "(wall %.2f ms; %d tree rows) | <= %.0f ms | %s\n",
                  reload, median(reloadWall), treeRows, kFrameBudgetMs, verdict(reload <= kFrameBudgetMs));
     std::fprintf(g_out, "[goal] whale: progress event | %.4f ms median | <= 0.01 ms | %s\n", event, verdict(event <= 0.01));
     std::fprintf(g_out, "[goal] whale: memory with the tree shown | %.0f MB RSS (peak %.0f MB) | <= 300 MB | %s\n", rssMb,

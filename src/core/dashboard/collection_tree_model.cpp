@@ -67,47 +67,99 @@ QHash<int, QByteArray> CollectionTreeModel::roleNames() const
     };
 }
 
+namespace {
+
+// Whether a prefixed expansion key is open, spelled into one reused buffer: no string per row.
+class ExpansionLookup {
+public:
+    explicit ExpansionLookup(const QSet<QString> *keys) : m_keys(keys ? *keys : none()) {}
+    bool contains(const QString &key) const { return !m_keys.isEmpty() && m_keys.contains(key); }
+    bool contains(QStringView prefix, const QString &id)
+    {
+        if (m_keys.isEmpty())
+            return false;
+        m_key.resize(0);
+        m_key.append(prefix);
+        m_key.append(id);
+        return m_keys.contains(m_key);
+    }
+
+private:
+    static const QSet<QString> &none()
+    {
+        static const QSet<QString> empty;
+        return empty;
+    }
+    const QSet<QString> &m_keys;
+    QString m_key;
+};
+
+}  // namespace
+
+void CollectionTreeModel::appendSetChildren(QList<Row> &rows, const Source &source, int s) const
+{
+    const SetGroup &set = source.group()->setGroups.at(s);
+    ExpansionLookup expanded(source.expandedKeys);
+    if (source.search.isEmpty() && !expanded.contains(u"s:", set.set.id))
+        return;
+    const QString itemSearch = itemSearchText(set, source.search);
+    for (int i = 0; i < set.itemGroups.size(); ++i) {
+        if (!matchesSearch(set.itemGroups.at(i), itemSearch))
+            continue;
+        rows.append({Kind::Item, s, i, -1, -1});
+        appendItemChildren(rows, source, s, i);
+    }
+}
+
+void CollectionTreeModel::appendItemChildren(QList<Row> &rows, const Source &source, int s, int i) const
+{
+    const ItemGroup &item = source.group()->setGroups.at(s).itemGroups.at(i);
+    ExpansionLookup expanded(source.expandedKeys);
+    if (!expanded.contains(item.item.itemId))
+        return;
+    for (int v = 0; v < item.variantGroups.size(); ++v) {
+        rows.append({Kind::Variant, s, i, v, -1});
+        appendVariantChildren(rows, source, s, i, v);
+    }
+}
+
+void CollectionTreeModel::appendVariantChildren(QList<Row> &rows, const Source &source, int s, int i, int v) const
+{
+    const VariantGroup &variant = source.group()->setGroups.at(s).itemGroups.at(i).variantGroups.at(v);
+    ExpansionLookup expanded(source.expandedKeys);
+    if (!expanded.contains(u"v:", variant.variant.variantId))
+        return;
+    for (int p = 0; p < variant.pins.size(); ++p)
+        rows.append({Kind::Asset, s, i, v, p});
+}
+
+void CollectionTreeModel::appendChildren(QList<Row> &rows, const Source &source, const Row &row) const
+{
+    switch (row.kind) {
+    case Kind::Set:
+        appendSetChildren(rows, source, row.set);
+        break;
+    case Kind::Item:
+        appendItemChildren(rows, source, row.set, row.item);
+        break;
+    case Kind::Variant:
+        appendVariantChildren(rows, source, row.set, row.item, row.variant);
+        break;
+    case Kind::Asset:
+        break;
+    }
+}
+
 QList<CollectionTreeModel::Row> CollectionTreeModel::buildRows(const Source &source) const
 {
     QList<Row> rows;
     if (!source.group())
         return rows;
     rows.reserve(m_rows.size());
-    static const QSet<QString> none;
-    const QSet<QString> &expanded = source.expandedKeys ? *source.expandedKeys : none;
-    // Prefixed expansion keys are spelled into one reused buffer: no string per row.
-    QString key;
-    const auto expandedWith = [&](QStringView prefix, const QString &id) {
-        if (expanded.isEmpty())
-            return false;
-        key.resize(0);
-        key.append(prefix);
-        key.append(id);
-        return expanded.contains(key);
-    };
     const QList<SetGroup> &sets = source.group()->setGroups;
     for (int s : filteredSetGroups(sets, source.search)) {
-        const SetGroup &set = sets.at(s);
         rows.append({Kind::Set, s, -1, -1, -1});
-        if (source.search.isEmpty() && !expandedWith(u"s:", set.set.id))
-            continue;
-        const QString itemSearch = itemSearchText(set, source.search);
-        for (int i = 0; i < set.itemGroups.size(); ++i) {
-            const ItemGroup &item = set.itemGroups.at(i);
-            if (!matchesSearch(item, itemSearch))
-                continue;
-            rows.append({Kind::Item, s, i, -1, -1});
-            if (!expanded.contains(item.item.itemId))
-                continue;
-            for (int v = 0; v < item.variantGroups.size(); ++v) {
-                const VariantGroup &variant = item.variantGroups.at(v);
-                rows.append({Kind::Variant, s, i, v, -1});
-                if (!expandedWith(u"v:", variant.variant.variantId))
-                    continue;
-                for (int p = 0; p < variant.pins.size(); ++p)
-                    rows.append({Kind::Asset, s, i, v, p});
-            }
-        }
+        appendSetChildren(rows, source, s);
     }
     return rows;
 }
@@ -122,6 +174,7 @@ void CollectionTreeModel::resetSource(const Source &source)
 {
     beginResetModel();
     m_source = source;
+    m_keyIndex.reset();
     m_rows = buildRows(source);
     endResetModel();
 }
@@ -130,6 +183,7 @@ void CollectionTreeModel::relayout(const Source &source)
 {
     QList<Row> next = buildRows(source);
     m_source = source;
+    m_keyIndex.reset();
     // A toggle or a search change inserts or removes one run of rows: keep the common head and
     // tail so the view keeps its delegates and its scroll position.
     qsizetype head = 0;
@@ -157,6 +211,105 @@ void CollectionTreeModel::relayout(const Source &source)
     }
     // Expansion flags (and search-driven looks) of the rows that stayed.
     refreshAll();
+}
+
+void CollectionTreeModel::KeyIndex::add(IdTable &table, QStringView id, const Row &row)
+{
+    // Chained in drawing order: a new row goes to the end of its id's chain.
+    const int at = int(rows.size());
+    rows.push_back(row);
+    next.push_back(-1);
+    last.push_back(at);
+    const auto found = table.constFind(id);
+    if (found == table.cend()) {
+        table.insert(id, at);
+        return;
+    }
+    const int first = found.value();
+    next[size_t(last[size_t(first)])] = at;
+    last[size_t(first)] = at;
+}
+
+QList<CollectionTreeModel::Row> CollectionTreeModel::rowsWithKey(const QString &key) const
+{
+    // Built on the first toggle after the groups change: one lookup per toggle instead of a walk
+    // over every group (expanding a whale's rows one by one would be quadratic). The tables view
+    // the groups' own ids.
+    const FandomGroup *group = m_source.group();
+    if (!group)
+        return {};
+    if (!m_keyIndex) {
+        m_keyIndex = std::make_unique<KeyIndex>();
+        const QList<SetGroup> &sets = group->setGroups;
+        for (int s = 0; s < sets.size(); ++s) {
+            const SetGroup &set = sets.at(s);
+            m_keyIndex->add(m_keyIndex->sets, set.set.id, {Kind::Set, s, -1, -1, -1});
+            for (int i = 0; i < set.itemGroups.size(); ++i) {
+                const ItemGroup &item = set.itemGroups.at(i);
+                m_keyIndex->add(m_keyIndex->items, item.item.itemId, {Kind::Item, s, i, -1, -1});
+                for (int v = 0; v < item.variantGroups.size(); ++v)
+                    m_keyIndex->add(m_keyIndex->variants, item.variantGroups.at(v).variant.variantId,
+                                    {Kind::Variant, s, i, v, -1});
+            }
+        }
+    }
+    // A key names a set ("s:" + id), a variant ("v:" + id) or an item (its id as it is); an item
+    // id that starts like a prefix names both, as the expansion flags read it.
+    QList<Row> rows;
+    const auto collect = [&](const IdTable &table, QStringView id) {
+        for (int at = table.value(id, -1); at >= 0; at = m_keyIndex->next[size_t(at)])
+            rows.append(m_keyIndex->rows[size_t(at)]);
+    };
+    if (key.startsWith(u"s:"))
+        collect(m_keyIndex->sets, QStringView(key).mid(2));
+    if (key.startsWith(u"v:"))
+        collect(m_keyIndex->variants, QStringView(key).mid(2));
+    collect(m_keyIndex->items, key);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CollectionTreeModel::applyExpansion(const QString &key)
+{
+    if (!m_source.group())
+        return;
+    const QList<Row> heads = rowsWithKey(key);
+    // From the last row up, so the positions of the rows before stay put.
+    for (auto head = heads.crbegin(); head != heads.crend(); ++head) {
+        const int r = rowOf(*head);
+        if (r < 0)
+            continue;
+        const auto below = [&](const Row &row) {
+            switch (head->kind) {
+            case Kind::Set:
+                return row.set == head->set;
+            case Kind::Item:
+                return row.set == head->set && row.item == head->item;
+            case Kind::Variant:
+                return row.set == head->set && row.item == head->item && row.variant == head->variant;
+            case Kind::Asset:
+                break;
+            }
+            return false;
+        };
+        qsizetype end = r + 1;
+        while (end < m_rows.size() && below(m_rows.at(end)))
+            ++end;
+        QList<Row> children;
+        appendChildren(children, m_source, *head);
+        if (end > r + 1) {
+            beginRemoveRows({}, r + 1, int(end - 1));
+            m_rows.remove(r + 1, end - r - 1);
+            endRemoveRows();
+        }
+        if (!children.isEmpty()) {
+            beginInsertRows({}, r + 1, int(r + children.size()));
+            m_rows.insert(r + 1, children.size(), Row{});
+            std::copy(children.cbegin(), children.cend(), m_rows.begin() + r + 1);
+            endInsertRows();
+        }
+        emit dataChanged(index(r), index(r), {ExpandedRole});
+    }
 }
 
 void CollectionTreeModel::refreshAll()

@@ -6,7 +6,9 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <tuple>
+#include <vector>
 
 #include "dashboard/fandom_groups.h"
 
@@ -84,6 +86,9 @@ public:
     void resetSource(const Source &source);
     // Same groups, other expansion keys or search text: only the rows that come or go change.
     void relayout(const Source &source);
+    // Same groups and source, the expansion key toggled: only the rows under the rows of that key
+    // come or go.
+    void applyExpansion(const QString &key);
     // Rows at these places (of any fandom) changed their figures or look.
     void refreshLocations(const QList<GroupLocation> &locations);
     void refreshAll();
@@ -121,6 +126,13 @@ private:
     };
 
     QList<Row> buildRows(const Source &source) const;
+    // The rows shown under a row (and under those), by the source's expansions and search.
+    void appendChildren(QList<Row> &rows, const Source &source, const Row &row) const;
+    void appendSetChildren(QList<Row> &rows, const Source &source, int s) const;
+    void appendItemChildren(QList<Row> &rows, const Source &source, int s, int i) const;
+    void appendVariantChildren(QList<Row> &rows, const Source &source, int s, int i, int v) const;
+    // Rows (shown or not) whose expansion key is key, in drawing order.
+    QList<Row> rowsWithKey(const QString &key) const;
     int rowOf(const Row &row) const;
     bool rowValid(const Row &row) const;
     const PinStats *statsOf(const Row &row) const;
@@ -130,6 +142,17 @@ private:
 
     Source m_source;
     QList<Row> m_rows;
+    // Rows by expansion key, per kind by the id after the prefix; chains in rows/next.
+    struct KeyIndex {
+        IdTable sets;
+        IdTable items;
+        IdTable variants;
+        std::vector<Row> rows;
+        std::vector<int> next;
+        std::vector<int> last;  // of a chain's first entry: its last
+        void add(IdTable &table, QStringView id, const Row &row);
+    };
+    mutable std::unique_ptr<KeyIndex> m_keyIndex;
     QString m_gatewayUrl = QStringLiteral("http://127.0.0.1:8080");
 };
 

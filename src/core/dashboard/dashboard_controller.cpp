@@ -310,8 +310,16 @@ void DashboardController::refreshPins()
 
 void DashboardController::setPins(QList<Pin> pins)
 {
-    m_cache.setPins(std::move(pins));
-    redraw();
+    const GroupsCache::PinsUpdate update = m_cache.setPins(std::move(pins));
+    if (!update.inPlace) {
+        redraw();
+        return;
+    }
+    if (update.large)
+        m_tree->refreshAll();
+    else
+        m_tree->refreshLocations(update.locations);
+    updateFigures(false);
 }
 
 void DashboardController::applyPinUpdate(const Pin &pin)
@@ -535,7 +543,14 @@ void DashboardController::toggleExpansion(const QString &key)
 {
     if (!m_expandedKeys.remove(key))
         m_expandedKeys.insert(key);
-    redraw(Layout::Relayout);
+    // The tree on current groups takes just the toggled rows' children; anything else lays it
+    // out again from the groups.
+    if (m_cache.ensureBuilt() || view() != View::Dashboard || !m_treeShows
+        || m_modelGeneration != m_cache.generation()) {
+        redraw(Layout::Relayout);
+        return;
+    }
+    m_tree->applyExpansion(key);
 }
 
 void DashboardController::dismissErrorBanner()

@@ -14,10 +14,44 @@ void GroupsCache::setCollection(QList<QString> projectIds, QList<QList<SetDocume
     ++m_collectionGeneration;
 }
 
-void GroupsCache::setPins(QList<Pin> pins)
+namespace {
+
+// Past this many rows changed at once, the tree is told to refresh everything instead.
+constexpr qsizetype kLargeChange = 256;
+
+}  // namespace
+
+GroupsCache::PinsUpdate GroupsCache::setPins(QList<Pin> pins)
 {
+    PinsUpdate update;
+    const QList<Pin> &old = m_index.pins();
+    if (!m_stale && pins.size() == old.size()) {
+        // A reload after a run or a verify reads back the same rows in the same order with a few
+        // changed: move those rows' shares, keep the groups.
+        std::vector<int> changed;
+        bool sameRows = true;
+        for (qsizetype i = 0; i < pins.size() && sameRows; ++i) {
+            const Pin &was = old.at(i);
+            const Pin &now = pins.at(i);
+            sameRows = was.nftId == now.nftId && was.assetUrl == now.assetUrl;
+            if (sameRows && !(was == now))
+                changed.push_back(int(i));
+        }
+        // With more than an eighth of the rows changed, one build costs less than row by row.
+        if (sameRows && changed.size() <= size_t(pins.size() / 8)) {
+            update.inPlace = true;
+            update.large = qsizetype(changed.size()) > kLargeChange;
+            for (int position : changed) {
+                const QList<GroupLocation> places = replaceAt(position, pins.at(position));
+                if (!update.large)
+                    update.locations += places;
+            }
+            return update;
+        }
+    }
     m_index = PinIndex(std::move(pins));
     m_stale = true;
+    return update;
 }
 
 void GroupsCache::setInFlightKeys(QSet<QString> keys)
@@ -103,17 +137,23 @@ GroupsCache::RowUpdate GroupsCache::replacePin(const Pin &pin)
     const int position = m_index.positionOf(pin.nftId, pin.assetUrl);
     if (position < 0)
         return update;
+    update.applied = true;
+    update.locations = replaceAt(position, pin);
+    return update;
+}
+
+QList<GroupLocation> GroupsCache::replaceAt(int position, const Pin &pin)
+{
     const Pin old = m_index.pins().at(position);
     m_index.replace(position, pin);
-    update.applied = true;
     if (m_stale)
-        return update;
+        return {};
 
     const bool inFlight = !m_inFlight.isEmpty() && m_inFlight.contains(pin.pinKey());
-    update.locations = m_locations.of(position);
-    applyShare(update.locations, old, inFlight && old.status == PinStatus::pending, -1);
-    applyShare(update.locations, pin, inFlight && pin.status == PinStatus::pending, 1);
-    for (const GroupLocation &at : std::as_const(update.locations)) {
+    const QList<GroupLocation> locations = m_locations.of(position);
+    applyShare(locations, old, inFlight && old.status == PinStatus::pending, -1);
+    applyShare(locations, pin, inFlight && pin.status == PinStatus::pending, 1);
+    for (const GroupLocation &at : locations) {
         m_groups[at.fandom].setGroups[at.set].itemGroups[at.item].variantGroups[at.variant].pins[at.pin] = pin;
     }
 
@@ -126,7 +166,7 @@ GroupsCache::RowUpdate GroupsCache::replacePin(const Pin &pin)
         counts.pinned += (pin.status == PinStatus::pinned) - (old.status == PinStatus::pinned);
         counts.errors += (pin.status == PinStatus::error) - (old.status == PinStatus::error);
     }
-    return update;
+    return locations;
 }
 
 GroupsCache::InFlightUpdate GroupsCache::changeInFlightKeys(QSet<QString> keys)
@@ -147,7 +187,7 @@ GroupsCache::InFlightUpdate GroupsCache::changeInFlightKeys(QSet<QString> keys)
             removed.append(key);
     }
     m_inFlight = std::move(keys);
-    update.large = added.size() + removed.size() > 256;
+    update.large = added.size() + removed.size() > kLargeChange;
     auto shift = [&](const QList<QString> &changed, int sign) {
         for (const QString &key : changed) {
             const int position = m_index.positionOf(key);

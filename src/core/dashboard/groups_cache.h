@@ -17,7 +17,15 @@ namespace kolvex {
 class GroupsCache {
 public:
     void setCollection(QList<QString> projectIds, QList<QList<SetDocument>> sets, QList<QList<OwnedPrint>> prints);
-    void setPins(QList<Pin> pins);
+    // Replaces the rows. When the groups are built and the new list holds the same rows (keys,
+    // in order) with few changed, those rows' shares move in place (as replacePin); else the
+    // groups go stale.
+    struct PinsUpdate {
+        bool inPlace = false;
+        QList<GroupLocation> locations;  // places of the changed rows, when not large
+        bool large = false;              // so many changed that a full refresh is cheaper
+    };
+    PinsUpdate setPins(QList<Pin> pins);
     void setInFlightKeys(QSet<QString> keys);
 
     const QList<QString> &projectIds() const { return m_projectIds; }
@@ -56,6 +64,8 @@ public:
     InFlightUpdate changeInFlightKeys(QSet<QString> keys);
 
 private:
+    // Replaces the row at position (same keys); returns its places in the groups.
+    QList<GroupLocation> replaceAt(int position, const Pin &pin);
     void applyShare(const QList<GroupLocation> &locations, const Pin &pin, bool inFlight, int sign);
 
     QList<QString> m_projectIds;

@@ -235,6 +235,41 @@ private slots:
         QCOMPARE(reset.size(), 0);
     }
 
+    // A toggle inserts or removes just the rows under the toggled rows, and the result is the
+    // tree a full build gives, after every step.
+    void toggleMatchesAFullBuild_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("down the tree and back up") << QStringList{"s:sb", "i1", "v:v1", "v:v2", "i1", "s:sb", "s:sa"} << "";
+        QTest::newRow("children opened first, then their set")
+            << QStringList{"i1", "v:v2", "i3", "v:v4", "s:sb", "s:sa", "v:v2", "s:sb", "s:sb"} << "";
+        QTest::newRow("under a search") << QStringList{"i2", "v:v3", "s:sb", "i1", "v:v3"} << "holo";
+        QTest::newRow("a key no row has") << QStringList{"s:none", "nothing", "v:v4"} << "";
+    }
+    void toggleMatchesAFullBuild()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, search);
+        Fixture f;
+        CollectionTreeModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.resetSource(f.source(search));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        for (const QString &key : std::as_const(keys)) {
+            if (!f.expanded.remove(key))
+                f.expanded.insert(key);
+            model.applyExpansion(key);
+            CollectionTreeModel fresh;
+            fresh.resetSource(f.source(search));
+            QCOMPARE(rowsOf(model), rowsOf(fresh));
+            for (int r = 0; r < model.rowCount(); ++r)
+                QCOMPARE(model.index(r).data(CollectionTreeModel::ExpandedRole),
+                         fresh.index(r).data(CollectionTreeModel::ExpandedRole));
+        }
+        QCOMPARE(reset.size(), 0);
+    }
+
     void rowUpdateSignalsOnlyItsRows()
     {
         Fixture f;

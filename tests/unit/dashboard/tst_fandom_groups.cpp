@@ -320,23 +320,29 @@ private slots:
         QCOMPARE(distinctItemCount(c.prints[0]), 2);
     }
 
-    // One replaced row updates the same figures a rebuild would give, and only where it sits.
+    // One replaced row, as an event or within a reload of the same rows, updates the same
+    // figures a rebuild would give, and only where it sits.
     void cacheReplaceMatchesRebuild_data()
     {
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("inFlight");
-        QTest::newRow("item row pinned") << 1 << int(PinStatus::pinned) << true;
-        QTest::newRow("variant row fails") << 5 << int(PinStatus::error) << true;
-        QTest::newRow("error row back to pending") << 2 << int(PinStatus::pending) << false;
-        QTest::newRow("pinned row unpinned") << 0 << int(PinStatus::pending) << true;
-        QTest::newRow("set row") << 4 << int(PinStatus::pending) << false;
+        QTest::addColumn<bool>("byReload");
+        for (const bool byReload : {false, true}) {
+            const char *how = byReload ? "reloaded" : "event";
+            QTest::addRow("%s: item row pinned", how) << 1 << int(PinStatus::pinned) << true << byReload;
+            QTest::addRow("%s: variant row fails", how) << 5 << int(PinStatus::error) << true << byReload;
+            QTest::addRow("%s: error row back to pending", how) << 2 << int(PinStatus::pending) << false << byReload;
+            QTest::addRow("%s: pinned row unpinned", how) << 0 << int(PinStatus::pending) << true << byReload;
+            QTest::addRow("%s: set row", how) << 4 << int(PinStatus::pending) << false << byReload;
+        }
     }
     void cacheReplaceMatchesRebuild()
     {
         QFETCH(int, position);
         QFETCH(int, status);
         QFETCH(bool, inFlight);
+        QFETCH(bool, byReload);
         Collection c;
         GroupsCache cache;
         cache.setCollection(c.ids, c.sets, c.prints);
@@ -352,8 +358,22 @@ private slots:
         Pin fresh = c.pins[position];
         fresh.status = PinStatus(status);
         fresh.cid = QStringLiteral("bafynew");
-        const auto update = cache.replacePin(fresh);
-        QVERIFY(update.applied);
+        QList<GroupLocation> locations;
+        if (byReload) {
+            // Read back as the table gives them: equal rows, other strings.
+            QList<Pin> reloaded;
+            for (const Pin &pin : c.pins)
+                reloaded.append(Pin::fromMap(pin.toMap()));
+            reloaded[position] = fresh;
+            const auto update = cache.setPins(reloaded);
+            QVERIFY(update.inPlace);
+            QVERIFY(!update.large);
+            locations = update.locations;
+        } else {
+            const auto update = cache.replacePin(fresh);
+            QVERIFY(update.applied);
+            locations = update.locations;
+        }
         QVERIFY(!cache.ensureBuilt());  // no rebuild happened
 
         GroupsCache rebuilt;
@@ -381,7 +401,53 @@ private slots:
         const int expectedPlaces = c.pins[position].nftId.startsWith("item:i1") ? 2
                                    : c.pins[position].nftId.startsWith("set:")  ? 0
                                                                                 : 1;
-        QCOMPARE(update.locations.size(), expectedPlaces);
+        QCOMPARE(locations.size(), expectedPlaces);
+    }
+
+    // A reload that adds, drops or reorders rows, or changes many, builds the groups again.
+    void reloadRebuildsWhenRowsDiffer_data()
+    {
+        QTest::addColumn<QList<Pin>>("reloaded");
+        QTest::addColumn<bool>("inPlace");
+        const Collection c;
+        QList<Pin> pins = c.pins;
+        QTest::newRow("the same rows") << pins << true;
+        QList<Pin> added = pins;
+        added.append(makePin("variant:v9", "http://cdn/v9-more.png"));
+        QTest::newRow("a row added") << added << false;
+        QList<Pin> dropped = pins;
+        dropped.removeLast();
+        QTest::newRow("a row dropped") << dropped << false;
+        QList<Pin> swapped = pins;
+        swapped.swapItemsAt(0, 1);
+        QTest::newRow("two rows swapped") << swapped << false;
+        QList<Pin> many = pins;
+        for (Pin &pin : many)
+            pin.status = PinStatus::pinned;
+        QTest::newRow("most rows changed") << many << false;
+    }
+    void reloadRebuildsWhenRowsDiffer()
+    {
+        QFETCH(QList<Pin>, reloaded);
+        QFETCH(bool, inPlace);
+        const Collection c;
+        GroupsCache cache;
+        cache.setCollection(c.ids, c.sets, c.prints);
+        cache.setPins(c.pins);
+        cache.ensureBuilt();
+        const quint64 generation = cache.generation();
+        QCOMPARE(cache.setPins(reloaded).inPlace, inPlace);
+        QCOMPARE(cache.ensureBuilt(), !inPlace);
+        QCOMPARE(cache.generation() == generation, inPlace);
+        QCOMPARE(cache.pins(), reloaded);
+
+        GroupsCache rebuilt;
+        rebuilt.setCollection(c.ids, c.sets, c.prints);
+        rebuilt.setPins(reloaded);
+        QCOMPARE(cache.countsFor(0), rebuilt.countsFor(0));
+        QCOMPARE(cache.groups()[0].setGroups.size(), rebuilt.groups()[0].setGroups.size());
+        for (int s = 0; s < cache.groups()[0].setGroups.size(); ++s)
+            QCOMPARE(cache.groups()[0].setGroups[s].stats, rebuilt.groups()[0].setGroups[s].stats);
     }
 
     void unknownRowUpdateIsDropped()
