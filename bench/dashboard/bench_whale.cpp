@@ -16,7 +16,8 @@
 //
 // "--sets N --items M" scale the collection down for a profiler; "--phase signin" stops after
 // the sign-in figures; under valgrind --tool=callgrind --instr-atstart=no only the phase named
-// in KOLVEX_PROFILE_PHASE is recorded (signin, regroup, reload or event). Every process started here stops with it: the emulators by their scripts
+// in KOLVEX_PROFILE_PHASE is recorded (signin, regroup, reload or event); under perf, see
+// KOLVEX_PERF_CONTROL below. Every process started here stops with it: the emulators by their scripts
 // (as process groups), the peers and the daemon as child processes.
 
 #include <QElapsedTimer>
@@ -340,14 +341,31 @@ int runBench(const Scale &scale, bool signInOnly)
     // Under valgrind --tool=callgrind --instr-atstart=no only the phase named by
     // KOLVEX_PROFILE_PHASE (signin, the default; regroup; reload; event) is recorded.
     const QString profiled = qEnvironmentVariable("KOLVEX_PROFILE_PHASE", QStringLiteral("signin"));
+    // Under perf record --control=fifo:CTL,ACK -D -1 (started disabled), with
+    // KOLVEX_PERF_CONTROL=CTL,ACK, the same phase is recorded and the run goes on to the end.
+    const QStringList perfControl = qEnvironmentVariable("KOLVEX_PERF_CONTROL").split(u',', Qt::SkipEmptyParts);
+    const auto perfSay = [&](const char *command) {
+        if (perfControl.size() != 2)
+            return;
+        QFile ctl(perfControl.at(0)), ack(perfControl.at(1));
+        if (!ctl.open(QIODevice::WriteOnly) || !ack.open(QIODevice::ReadOnly))
+            die(QStringLiteral("cannot open the perf control fifos"));
+        ctl.write(command);
+        ctl.flush();
+        ack.readLine();  // perf's "ack": the change took effect
+    };
     const auto profileStart = [&](const char *phase) {
-        if (profiled == QLatin1String(phase))
+        if (profiled == QLatin1String(phase)) {
+            perfSay("enable\n");
             CALLGRIND_START_INSTRUMENTATION;
+        }
     };
     // Under valgrind the run ends with the phase profiled (the rest would take long there).
     const auto profileStop = [&](const char *phase) {
-        if (profiled == QLatin1String(phase))
+        if (profiled == QLatin1String(phase)) {
             CALLGRIND_STOP_INSTRUMENTATION;
+            perfSay("disable\n");
+        }
         return RUNNING_ON_VALGRIND && profiled == QLatin1String(phase);
     };
     profileStart("signin");
@@ -479,6 +497,18 @@ int runBench(const Scale &scale, bool signInOnly)
     }
     if (profileStop("event"))
         return 0;
+    // Beside it, an event whose figures are drawn before the next one (the hero and the cards
+    // once per turn of the event loop): what a lone event costs in all.
+    std::vector<double> drawnEvents;
+    for (int e = 0; e < 200; ++e) {
+        Pin pin = rows.at((qsizetype(e) * 104729) % rows.size());
+        pin.status = PinStatus::error;
+        QElapsedTimer timer;
+        timer.start();
+        dashboard->applyPinUpdate(pin);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        drawnEvents.push_back(timer.nsecsElapsed() / 1e6);
+    }
     dashboard->setPins(rows);
 
     // The tree shown: drawn, scrolled through, its visible pictures fetched.
@@ -505,6 +535,7 @@ int runBench(const Scale &scale, bool signInOnly)
     std::fprintf(g_out, "[goal] whale: reload, the rows read back with 1 %% changed, every row expanded | %.2f ms CPU "
                         "(wall %.2f ms; %d tree rows) | <= %.0f ms | %s\n",
                  reload, median(reloadWall), treeRows, kFrameBudgetMs, verdict(reload <= kFrameBudgetMs));
+    std::fprintf(g_out, "  a lone event with the figures drawn after it: %.4f ms median\n", median(drawnEvents));
     std::fprintf(g_out, "[goal] whale: progress event | %.4f ms median | <= 0.01 ms | %s\n", event, verdict(event <= 0.01));
     std::fprintf(g_out, "[goal] whale: memory with the tree shown | %.0f MB RSS (peak %.0f MB) | <= 300 MB | %s\n", rssMb,
                  hwmMb, verdict(rssMb >= 0 && rssMb <= 300.0));

@@ -8,6 +8,12 @@ namespace kolvex {
 
 CollectionTreeModel::CollectionTreeModel(QObject *parent) : QAbstractListModel(parent) {}
 
+const QList<Pin> &CollectionTreeModel::pinRows(const Source &source)
+{
+    static const QList<Pin> none;
+    return source.pins ? *source.pins : none;
+}
+
 int CollectionTreeModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -104,7 +110,7 @@ void CollectionTreeModel::appendSetChildren(QList<Row> &rows, const Source &sour
         return;
     const QString itemSearch = itemSearchText(set, source.search);
     for (int i = 0; i < set.itemGroups.size(); ++i) {
-        if (!matchesSearch(set.itemGroups.at(i), itemSearch))
+        if (!matchesSearch(set.itemGroups.at(i), itemSearch, pinRows(source)))
             continue;
         rows.append({Kind::Item, s, i, -1, -1});
         appendItemChildren(rows, source, s, i);
@@ -129,7 +135,7 @@ void CollectionTreeModel::appendVariantChildren(QList<Row> &rows, const Source &
     ExpansionLookup expanded(source.expandedKeys);
     if (!expanded.contains(u"v:", variant.variant.variantId))
         return;
-    for (int p = 0; p < variant.pins.size(); ++p)
+    for (int p = 0; p < variant.rows.size(); ++p)
         rows.append({Kind::Asset, s, i, v, p});
 }
 
@@ -357,7 +363,8 @@ bool CollectionTreeModel::rowValid(const Row &row) const
         return false;
     if (row.kind == Kind::Variant)
         return true;
-    return row.pin >= 0 && row.pin < item.variantGroups.at(row.variant).pins.size();
+    const QList<int> &rows = item.variantGroups.at(row.variant).rows;
+    return row.pin >= 0 && row.pin < rows.size() && rows.at(row.pin) < pinRows(m_source).size();
 }
 
 const PinStats *CollectionTreeModel::statsOf(const Row &row) const
@@ -380,7 +387,8 @@ const Pin *CollectionTreeModel::pinOf(const Row &row) const
 {
     if (row.kind != Kind::Asset)
         return nullptr;
-    return &m_source.group()->setGroups.at(row.set).itemGroups.at(row.item).variantGroups.at(row.variant).pins.at(row.pin);
+    const VariantGroup &variant = m_source.group()->setGroups.at(row.set).itemGroups.at(row.item).variantGroups.at(row.variant);
+    return &pinRows(m_source).at(variant.rows.at(row.pin));
 }
 
 QString CollectionTreeModel::expansionKey(const Row &row) const
@@ -553,9 +561,10 @@ QList<Pin> CollectionTreeModel::pinnableRows(int r) const
     const SetGroup &set = m_source.group()->setGroups.at(row.set);
     // Each asset once: an item's own rows sit in every variant group, a variant's under every
     // item that owns it.
-    const QList<Pin> candidates = row.kind == Kind::Set    ? distinctPins(set)
-                                  : row.kind == Kind::Item ? distinctPins(set.itemGroups.at(row.item))
-                                                           : set.itemGroups.at(row.item).variantGroups.at(row.variant).pins;
+    const QList<Pin> &pins = pinRows(m_source);
+    const QList<Pin> candidates = row.kind == Kind::Set    ? distinctPins(set, pins)
+                                  : row.kind == Kind::Item ? distinctPins(set.itemGroups.at(row.item), pins)
+                                                           : pinsOf(set.itemGroups.at(row.item).variantGroups.at(row.variant), pins);
     for (const Pin &pin : candidates) {
         if (pin.status != PinStatus::pinned)
             rows.append(pin);

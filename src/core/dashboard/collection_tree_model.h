@@ -69,6 +69,8 @@ public:
             return groups && fandomPosition >= 0 && fandomPosition < groups->size() ? &groups->at(fandomPosition)
                                                                                     : nullptr;
         }
+        // The rows the groups were built over (their variant groups hold positions in it).
+        const QList<Pin> *pins = nullptr;
         const QSet<QString> *expandedKeys = nullptr;
         const QSet<QString> *inFlightKeys = nullptr;
         QString search;
@@ -125,6 +127,7 @@ private:
         }
     };
 
+    static const QList<Pin> &pinRows(const Source &source);
     QList<Row> buildRows(const Source &source) const;
     // The rows shown under a row (and under those), by the source's expansions and search.
     void appendChildren(QList<Row> &rows, const Source &source, const Row &row) const;

@@ -328,7 +328,22 @@ void DashboardController::applyPinUpdate(const Pin &pin)
     if (!update.applied)
         return;
     m_tree->refreshLocations(update.locations);
-    updateFigures(false);
+    figuresDue();
+}
+
+void DashboardController::figuresDue()
+{
+    // The hero and the cards redraw their texts through QML on every change; a burst of row
+    // events (unpinning a set, a retry) is drawn once.
+    if (std::exchange(m_figuresDue, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_figuresDue)
+                updateFigures(false);
+        },
+        Qt::QueuedConnection);
 }
 
 // One frame's rows of a run: each row's tree places, then the figures once.
@@ -423,6 +438,7 @@ void DashboardController::redraw(Layout layout)
     CollectionTreeModel::Source source;
     source.expandedKeys = &m_expandedKeys;
     source.inFlightKeys = &m_cache.inFlightKeys();
+    source.pins = &m_cache.pins();
     source.search = m_searchQuery;
     if (view() == View::Dashboard) {
         m_cache.ensureBuilt();
@@ -449,6 +465,7 @@ void DashboardController::redraw(Layout layout)
 
 void DashboardController::updateFigures(bool structure)
 {
+    m_figuresDue = false;
     const int shown = shownIndex();
     const QString shownId = shownProjectId();
     m_archive->setShownProjectId(shownId);

@@ -191,6 +191,8 @@ private:
     void applyInFlight();
     void redraw(Layout layout = Layout::Keep);
     void updateFigures(bool structure);
+    // The figures after a row event, once per turn of the event loop however many rows changed.
+    void figuresDue();
     void ensureGroups();
     ShownState shownState() const;
     void emitIfShownChanged();
@@ -209,6 +211,7 @@ private:
     std::vector<std::unique_ptr<QObject>> m_subscriptions;
     GroupsCache m_cache;
     bool m_autoEnqueued = false;
+    bool m_figuresDue = false;
     QTimer m_collectionSettle;
     int m_selectedIndex = 0;
     QString m_searchQuery;

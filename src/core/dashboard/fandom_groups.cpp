@@ -354,13 +354,13 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
                     variantGroup.variant = set->variants.at(v);
                     rows.clear();
                     index.mergeRows(itemOwner, index.variantOwner(variantGroup.variant.variantId), rows);
-                    variantGroup.pins.reserve(qsizetype(rows.size()));
+                    variantGroup.rows.reserve(qsizetype(rows.size()));
                     const int variantPosition = int(itemGroup.variantGroups.size());
                     for (size_t k = 0; k < rows.size(); ++k) {
                         const int row = rows[k];
                         const Pin &pin = pins.at(row);
                         const bool rowInFlight = inFlight[size_t(row)] && pin.status == PinStatus::pending;
-                        variantGroup.pins.append(pin);
+                        variantGroup.rows.append(row);
                         addPinToStats(variantGroup.stats, pin, rowInFlight);
                         if (countedInItem[size_t(row)] != itemId) {
                             countedInItem[size_t(row)] = itemId;
@@ -391,14 +391,13 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
 
 namespace {
 
-void appendDistinct(QList<Pin> &rows, QSet<QString> &seen, const ItemGroup &group)
+void appendDistinct(QList<Pin> &out, QSet<int> &seen, const ItemGroup &group, const QList<Pin> &pins)
 {
     for (const VariantGroup &variant : group.variantGroups) {
-        for (const Pin &pin : variant.pins) {
-            const QString key = pin.pinKey();
-            if (!seen.contains(key)) {
-                seen.insert(key);
-                rows.append(pin);
+        for (int row : variant.rows) {
+            if (row < pins.size() && !seen.contains(row)) {
+                seen.insert(row);
+                out.append(pins.at(row));
             }
         }
     }
@@ -406,21 +405,32 @@ void appendDistinct(QList<Pin> &rows, QSet<QString> &seen, const ItemGroup &grou
 
 }  // namespace
 
-QList<Pin> distinctPins(const ItemGroup &group)
+QList<Pin> pinsOf(const VariantGroup &group, const QList<Pin> &pins)
 {
-    QList<Pin> rows;
-    QSet<QString> seen;
-    appendDistinct(rows, seen, group);
-    return rows;
+    QList<Pin> out;
+    out.reserve(group.rows.size());
+    for (int row : group.rows) {
+        if (row < pins.size())
+            out.append(pins.at(row));
+    }
+    return out;
 }
 
-QList<Pin> distinctPins(const SetGroup &group)
+QList<Pin> distinctPins(const ItemGroup &group, const QList<Pin> &pins)
 {
-    QList<Pin> rows;
-    QSet<QString> seen;
+    QList<Pin> out;
+    QSet<int> seen;
+    appendDistinct(out, seen, group, pins);
+    return out;
+}
+
+QList<Pin> distinctPins(const SetGroup &group, const QList<Pin> &pins)
+{
+    QList<Pin> out;
+    QSet<int> seen;
     for (const ItemGroup &item : group.itemGroups)
-        appendDistinct(rows, seen, item);
-    return rows;
+        appendDistinct(out, seen, item, pins);
+    return out;
 }
 
 bool setGroupMatchesSearch(const SetGroup &group, const QString &search)
@@ -451,7 +461,7 @@ QList<int> filteredSetGroups(const QList<SetGroup> &groups, const QString &searc
     return shown;
 }
 
-bool matchesSearch(const ItemGroup &group, const QString &search)
+bool matchesSearch(const ItemGroup &group, const QString &search, const QList<Pin> &pins)
 {
     if (search.isEmpty())
         return true;
@@ -461,8 +471,8 @@ bool matchesSearch(const ItemGroup &group, const QString &search)
     for (const VariantGroup &variant : group.variantGroups) {
         if (variant.variant.title.toLower().contains(q))
             return true;
-        for (const Pin &pin : variant.pins) {
-            if (searchFileName(pin.assetUrl).toLower().contains(q))
+        for (int row : variant.rows) {
+            if (row < pins.size() && searchFileName(pins.at(row).assetUrl).toLower().contains(q))
                 return true;
         }
     }

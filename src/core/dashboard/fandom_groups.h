@@ -20,7 +20,9 @@ namespace kolvex {
 
 // The tree's groups. Each carries the figures of its rows, kept current as rows change.
 struct VariantGroup {
-    QList<Pin> pins;
+    // Positions of its rows in the row list the groups were built over (PinIndex::pins()), by
+    // assetUrl: the rows are not copied, so a row replaced in the index shows here at once.
+    QList<int> rows;
     VariantDocument variant;
     PinStats stats;
 };
@@ -37,11 +39,13 @@ struct SetGroup {
     PinStats stats;  // over the distinct rows of its items
 };
 
-// The distinct rows of an item group (its own rows sit in each variant group), by pin key order
-// of first appearance.
-QList<Pin> distinctPins(const ItemGroup &group);
+// The rows of a variant group, from the row list the groups were built over.
+QList<Pin> pinsOf(const VariantGroup &group, const QList<Pin> &pins);
+// The distinct rows of an item group (its own rows sit in each variant group), in order of first
+// appearance.
+QList<Pin> distinctPins(const ItemGroup &group, const QList<Pin> &pins);
 // The distinct rows of a set group.
-QList<Pin> distinctPins(const SetGroup &group);
+QList<Pin> distinctPins(const SetGroup &group, const QList<Pin> &pins);
 
 struct FandomGroup {
     QString projectId;
@@ -171,7 +175,7 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
 // Search rules: the text is used as given (not trimmed) and compared lower-cased.
 bool setGroupMatchesSearch(const SetGroup &group, const QString &search);
 QList<int> filteredSetGroups(const QList<SetGroup> &groups, const QString &search);
-bool matchesSearch(const ItemGroup &group, const QString &search);
+bool matchesSearch(const ItemGroup &group, const QString &search, const QList<Pin> &pins);
 // The search text the items of a set card get: empty when the set title matches.
 QString itemSearchText(const SetGroup &group, const QString &search);
 

@@ -153,9 +153,6 @@ QList<GroupLocation> GroupsCache::replaceAt(int position, const Pin &pin)
     const QList<GroupLocation> locations = m_locations.of(position);
     applyShare(locations, old, inFlight && old.status == PinStatus::pending, -1);
     applyShare(locations, pin, inFlight && pin.status == PinStatus::pending, 1);
-    for (const GroupLocation &at : locations) {
-        m_groups[at.fandom].setGroups[at.set].itemGroups[at.item].variantGroups[at.variant].pins[at.pin] = pin;
-    }
 
     // Per-fandom counts: the row belongs to every project whose counts took its owner.
     const int owner = m_index.ownerOfRow(position);

@@ -6,7 +6,7 @@
 
 namespace kolvex {
 
-QList<ReplicaAsset> replicaAssetsOf(const QList<FandomGroup> &groups)
+QList<ReplicaAsset> replicaAssetsOf(const QList<FandomGroup> &groups, const QList<Pin> &pins)
 {
     QList<ReplicaAsset> assets;
     QSet<QString> seen;
@@ -15,7 +15,7 @@ QList<ReplicaAsset> replicaAssetsOf(const QList<FandomGroup> &groups)
         for (const SetGroup &set : fandom.setGroups) {
             for (const ItemGroup &item : set.itemGroups) {
                 const QString name = QStringLiteral("%1 · %2 · %3").arg(fandomTitle, set.set.title, item.item.title);
-                for (const Pin &pin : distinctPins(item)) {
+                for (const Pin &pin : distinctPins(item, pins)) {
                     if (seen.contains(pin.pinKey()))
                         continue;
                     seen.insert(pin.pinKey());

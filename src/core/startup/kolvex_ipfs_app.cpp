@@ -36,7 +36,7 @@ KolvexIpfsApp::KolvexIpfsApp(AppServices services, QObject *parent)
 void KolvexIpfsApp::feedReplication()
 {
     if (m_dashboard && m_services.replication)
-        m_services.replication->setCollection(replicaAssetsOf(m_dashboard->fandomGroups()));
+        m_services.replication->setCollection(replicaAssetsOf(m_dashboard->fandomGroups(), m_dashboard->pins()));
 }
 
 void KolvexIpfsApp::feedNodeAddresses()

@@ -924,7 +924,8 @@ private slots:
                 other << pin;
         QCOMPARE(other.size(), 1);
         wait(c->pinRun()->pinPinsTask(other));
-        QCOMPARE(cards->index(1).data(FandomCardsModel::PinnedRole).toInt(), 1);
+        // The figures follow row events once per turn of the event loop.
+        QTRY_COMPARE(cards->index(1).data(FandomCardsModel::PinnedRole).toInt(), 1);
         QVERIFY(!changed.isEmpty());
         for (const auto &args : changed) {
             QCOMPARE(args[0].toModelIndex().row(), 1);

@@ -41,6 +41,7 @@ struct Fixture {
         s.fandomPosition = 0;
         s.expandedKeys = &expanded;
         s.inFlightKeys = &cache.inFlightKeys();
+        s.pins = &cache.pins();
         s.search = search;
         return s;
     }

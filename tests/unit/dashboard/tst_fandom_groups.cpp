@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(set.stats.totalCount, 3);
         QCOMPARE(set.stats.pinnedCount, 1);
         QCOMPARE(index.countsFor(prints[0], sets[0]).total, 3);
-        QCOMPARE(urls(distinctPins(set)), QStringList({"http://cdn/a.png", "http://cdn/gold.png", "http://cdn/b.png"}));
+        QCOMPARE(urls(distinctPins(set, pins)), QStringList({"http://cdn/a.png", "http://cdn/gold.png", "http://cdn/b.png"}));
 
         // A row change updates the shared row's share once in the set, once in each item.
         GroupsCache cache;
@@ -283,7 +283,7 @@ private slots:
         const QString itemSearch = itemSearchText(zeta, search);
         QStringList items;
         for (const ItemGroup &item : zeta.itemGroups) {
-            if (matchesSearch(item, itemSearch))
+            if (matchesSearch(item, itemSearch, c.pins))
                 items << item.item.itemId;
         }
         QCOMPARE(items, itemsOfZeta);
@@ -296,7 +296,7 @@ private slots:
         ItemGroup fish;
         fish.item = makeItem("i1", "Fish");
         set.itemGroups = {fish};
-        QVERIFY(!matchesSearch(fish, "ocean"));
+        QVERIFY(!matchesSearch(fish, "ocean", {}));
         QCOMPARE(itemSearchText(set, "OCEAN"), QString());
         QCOMPARE(itemSearchText(set, "fish"), QStringLiteral("fish"));
     }
@@ -391,7 +391,8 @@ private slots:
                 QCOMPARE(a[s].itemGroups[i].stats, b[s].itemGroups[i].stats);
                 for (int v = 0; v < a[s].itemGroups[i].variantGroups.size(); ++v) {
                     QCOMPARE(a[s].itemGroups[i].variantGroups[v].stats, b[s].itemGroups[i].variantGroups[v].stats);
-                    QCOMPARE(a[s].itemGroups[i].variantGroups[v].pins, b[s].itemGroups[i].variantGroups[v].pins);
+                    QCOMPARE(pinsOf(a[s].itemGroups[i].variantGroups[v], cache.pins()),
+                             pinsOf(b[s].itemGroups[i].variantGroups[v], rebuilt.pins()));
                 }
             }
         }

@@ -24,11 +24,14 @@ private slots:
         ItemGroup item;
         item.item.itemId = QStringLiteral("item-1");
         item.item.title = QStringLiteral("Dragon");
+        const QList<Pin> rows{pin("item-1", "https://cdn/front.png", "bafyFront"),
+                              pin("variant:gold", "https://cdn/gold.png", "bafyGold"),
+                              pin("variant:silver", "https://cdn/s.png", "")};
         VariantGroup gold;
-        gold.pins = {pin("item-1", "https://cdn/front.png", "bafyFront"), pin("variant:gold", "https://cdn/gold.png", "bafyGold")};
+        gold.rows = {0, 1};
         VariantGroup silver;
         // The item's own rows sit in every variant group: once in the list.
-        silver.pins = {pin("item-1", "https://cdn/front.png", "bafyFront"), pin("variant:silver", "https://cdn/s.png", "")};
+        silver.rows = {0, 2};
         item.variantGroups = {gold, silver};
         SetGroup set;
         set.set.title = QStringLiteral("Fire Set");
@@ -37,7 +40,7 @@ private slots:
         fandom.projectId = QStringLiteral("kolvex-prod-4b6e");
         fandom.setGroups = {set};
 
-        const QList<ReplicaAsset> assets = replicaAssetsOf({fandom});
+        const QList<ReplicaAsset> assets = replicaAssetsOf({fandom}, rows);
         QStringList keys;
         for (const ReplicaAsset &a : assets)
             keys.append(a.pinKey());
