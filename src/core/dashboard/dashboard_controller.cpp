@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QSaveFile>
@@ -15,6 +16,7 @@
 #include "ipfs/kubo_service.h"
 #include "pinning/pin_service.h"
 #include "util/app_error.h"
+#include "util/free_memory.h"
 #include "util/logging.h"
 
 namespace kolvex {
@@ -265,6 +267,14 @@ QCoro::Task<> DashboardController::runAutoEnqueue()
         if (!alive)
             co_return;
         co_await refreshPinsTask();
+        if (!alive)
+            co_return;
+        // The load is done: what its decoding, enqueue and read back freed goes back.
+        QElapsedTimer clock;
+        clock.start();
+        if (releaseFreeMemory())
+            qCDebug(lcDashboard).noquote()
+                << QStringLiteral("free memory released after the load in %1 ms").arg(clock.elapsed());
     } catch (...) {
         // Background step: no message on screen, only the diagnostic line.
         qCInfo(lcDashboard).noquote() << QStringLiteral("automatic enqueue failed: ")

@@ -1,6 +1,6 @@
 #include "replication/replica_assets.h"
 
-#include <QSet>
+#include <vector>
 
 #include "config/project_registry.h"
 
@@ -9,17 +9,21 @@ namespace kolvex {
 QList<ReplicaAsset> replicaAssetsOf(const QList<FandomGroup> &groups, const QList<Pin> &pins)
 {
     QList<ReplicaAsset> assets;
-    QSet<QString> seen;
+    // One row per pin key in the list: each is taken once, by its position.
+    std::vector<bool> seen(size_t(pins.size()), false);
     for (const FandomGroup &fandom : groups) {
         const QString fandomTitle = fandomName(fandom.projectId);
         for (const SetGroup &set : fandom.setGroups) {
             for (const ItemGroup &item : set.itemGroups) {
                 const QString name = QStringLiteral("%1 · %2 · %3").arg(fandomTitle, set.set.title, item.item.title);
-                for (const Pin &pin : distinctPins(item, pins)) {
-                    if (seen.contains(pin.pinKey()))
-                        continue;
-                    seen.insert(pin.pinKey());
-                    assets.append({pin.nftId, pin.assetUrl, pin.cid, fandom.projectId, name});
+                for (const VariantGroup &variant : item.variantGroups) {
+                    for (const int row : variant.rows) {
+                        if (row >= pins.size() || seen[size_t(row)])
+                            continue;
+                        seen[size_t(row)] = true;
+                        const Pin &pin = pins.at(row);
+                        assets.append({pin.nftId, pin.assetUrl, pin.cid, fandom.projectId, name});
+                    }
                 }
             }
         }

@@ -101,10 +101,13 @@ QCoro::Task<> ReplicationController::load()
 
 void ReplicationController::setCollection(QList<ReplicaAsset> assets)
 {
+    // Fed again after every change of the dashboard's figures; most leave the assets as they were.
+    if (m_collectionKnown && assets == m_collection)
+        return;
     m_assetsByKey.clear();
-    for (const ReplicaAsset &asset : assets)
-        if (!asset.cid.isEmpty())
-            m_assetsByKey.insert(asset.pinKey(), asset);
+    for (qsizetype i = 0; i < assets.size(); ++i)
+        if (!assets.at(i).cid.isEmpty())
+            m_assetsByKey.insert(assets.at(i).pinKey(), i);
     m_collection = std::move(assets);
     m_collectionKnown = true;
     for (const auto &engine : std::as_const(m_engines))
@@ -414,13 +417,14 @@ QStringList ReplicationController::remoteFigures(const QString &fandomKey) const
         if (!s.replicate)
             continue;
         int total = 0;
-        for (const ReplicaAsset &asset : m_assetsByKey)
-            total += asset.fandomKey == fandomKey ? 1 : 0;
+        for (const qsizetype at : m_assetsByKey)
+            total += m_collection.at(at).fandomKey == fandomKey ? 1 : 0;
         int pinned = 0;
         const auto engine = m_engines.value(s.id);
         for (const RemotePinRow &pin : engine ? engine->rows() : m_storedRows.value(s.id)) {
             const auto asset = m_assetsByKey.constFind(pin.pinKey());
-            if (asset != m_assetsByKey.constEnd() && asset->fandomKey == fandomKey && pin.status == RemoteStatus::pinned)
+            if (asset != m_assetsByKey.constEnd() && m_collection.at(asset.value()).fandomKey == fandomKey
+                && pin.status == RemoteStatus::pinned)
                 ++pinned;
         }
         figures.append(tr("On %1: %2/%3").arg(s.name.toHtmlEscaped()).arg(pinned).arg(total));

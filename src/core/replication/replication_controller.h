@@ -148,7 +148,7 @@ private:
     QHash<QString, bool> m_connected;
     QHash<QString, QString> m_unauthorized;  // service id -> banner text
     QList<ReplicaAsset> m_collection;
-    QHash<QString, ReplicaAsset> m_assetsByKey;
+    QHash<QString, qsizetype> m_assetsByKey;  // pin key -> position in m_collection, assets with a CID
     QStringList m_addresses;
     ReplicationServicesModel m_model;
     QString m_banner;

@@ -24,6 +24,8 @@ struct ReplicaAsset {
     QString name;  // "{fandom} · {set} · {item}", the service's readable name of the pin
 
     QString pinKey() const { return nftId + u'|' + assetUrl; }
+
+    bool operator==(const ReplicaAsset &) const = default;
 };
 
 // The node's multiaddrs a remote service can dial: those on neither loopback nor a private or
