@@ -197,6 +197,7 @@ double decodeAlone(const AppServices &services)
     std::fflush(g_out);
     streams.clear();
     pause(200);  // the queries close
+    malloc_trim(0);  // what this decoding freed is not the app's: handed back before anything is measured
     return seconds;
 }
 
@@ -399,6 +400,11 @@ int runBench(const Scale &scale, bool signInOnly)
                  dashboardShown, dashboardDrawn, assets, enqueued);
     std::fflush(g_out);
 
+    {
+        const struct mallinfo2 heap = mallinfo2();
+        std::fprintf(g_out, "  memory after sign-in: VmRSS %.1f MB, malloc in use %.1f MB, free in its arenas %.1f MB\n",
+                     residentMemory().first, double(heap.uordblks) / 1048576.0, double(heap.fordblks) / 1048576.0);
+    }
     const double aloneAfter = decodeAlone(services);
     const double alone = (aloneBefore + aloneAfter) / 2;
     const double ratio = signInSeconds / alone;
