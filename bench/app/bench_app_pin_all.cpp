@@ -12,6 +12,13 @@
 // nothing on screen, half just before the press and half after the app's run. Its rate is the
 // reference: the ratio shows what the screens add.
 //
+// Beside the rates it prints the CPU time per asset of the event loop's thread (where the
+// pipeline's coroutines, the bindings and the software renderer all run) and of the whole
+// process, on both sides: steadier than the rates on a shared machine, and it shows what the
+// screens cost. Under valgrind --tool=callgrind --instr-atstart=no only the run named in
+// KOLVEX_PROFILE_PHASE is recorded: "app" (the press to the end of the run) or "pipeline"
+// (both halves).
+//
 // Every process started here is stopped at the end: the emulators and nginx by their scripts (as
 // process groups), the peers and daemons as child processes that die with this one.
 
@@ -32,9 +39,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include "app_bench_stack.h"
 #include "app_session.h"
@@ -71,6 +81,32 @@ const QStringList kFandoms = {QStringLiteral("kolvex-prod-4b6e"), QStringLiteral
 
 // The figures go here; the app's own log lines go to a file (stdout is redirected while it runs).
 FILE *g_out = stdout;
+
+void profileStart(const char *phase)
+{
+    if (qEnvironmentVariable("KOLVEX_PROFILE_PHASE") == QLatin1String(phase))
+        CALLGRIND_START_INSTRUMENTATION;
+}
+
+void profileStop(const char *phase)
+{
+    if (qEnvironmentVariable("KOLVEX_PROFILE_PHASE") == QLatin1String(phase))
+        CALLGRIND_STOP_INSTRUMENTATION;
+}
+
+// CPU seconds used so far by this thread (the app's event loop) and by the whole process.
+struct CpuClock {
+    static double read(clockid_t id)
+    {
+        timespec t{};
+        clock_gettime(id, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    double thread0 = read(CLOCK_THREAD_CPUTIME_ID);
+    double process0 = read(CLOCK_PROCESS_CPUTIME_ID);
+    double thread() const { return read(CLOCK_THREAD_CPUTIME_ID) - thread0; }
+    double process() const { return read(CLOCK_PROCESS_CPUTIME_ID) - process0; }
+};
 
 // Milliseconds between progress events: the cost of each asset as the run sees it.
 struct Gaps {
@@ -140,6 +176,8 @@ struct AppFigures {
     int assetsShown = 0;      // assets the progress events covered (several per event when they come faster than frames)
     int frames = 0;           // frames the window rendered during the run
     double frameSeconds = 0;  // main-thread time spent in them (polish, sync, render)
+    double threadCpu = 0;     // CPU seconds of the event loop's thread during the run
+    double processCpu = 0;    // and of the whole process (its HTTP and database threads too)
     Gaps gaps;
     QList<Pin> pipelineSecondHalf;  // the queued rows the pipeline side runs after the app
 };
@@ -170,6 +208,8 @@ public:
         QElapsedTimer clock;
         QElapsedTimer sinceEvent;
         clock.start();
+        const CpuClock cpu;
+        profileStart("pipeline");
         auto stream = [&]() -> QCoro::Task<> {
             auto progress = m_service->pinAllPendingWithProgress([] { return false; });
             for (auto it = co_await progress.begin(); it != progress.end(); co_await ++it) {
@@ -182,6 +222,9 @@ public:
         };
         wait(stream());
         seconds += clock.nsecsElapsed() / 1e9;
+        threadCpu += cpu.thread();
+        processCpu += cpu.process();
+        profileStop("pipeline");
         if (pinned != assets.size())
             die(QStringLiteral("pipeline: %1 of %2 pinned").arg(pinned).arg(assets.size()));
         this->pinned += pinned;
@@ -189,6 +232,8 @@ public:
 
     int pinned = 0;
     double seconds = 0;
+    double threadCpu = 0;
+    double processCpu = 0;
     Gaps gaps;
 
 private:
@@ -233,6 +278,7 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
     pipeline.run(pending.first(pending.size() / 2));
 
     QElapsedTimer clock;
+    std::optional<CpuClock> cpu;
     QElapsedTimer sinceEvent;
     bool started = false;
     bool ended = false;
@@ -251,6 +297,8 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
     QObject::connect(pinRun, &PinRunController::stateChanged, pinRun, [&] {
         if (started && !ended && !pinRun->pinningAll()) {
             figures.seconds = clock.nsecsElapsed() / 1e9;
+            figures.threadCpu = cpu->thread();
+            figures.processCpu = cpu->process();
             ended = true;
         }
     });
@@ -275,7 +323,9 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
     std::fflush(g_out);
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     started = true;
+    profileStart("app");
     clock.start();
+    cpu.emplace();
     QTest::mouseClick(run.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     if (!pinRun->pinningAll())
         die(QStringLiteral("the press did not start a run"));
@@ -302,6 +352,7 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    profileStop("app");
     if (!ended)
         die(QStringLiteral("the run did not end"));
 
@@ -428,6 +479,9 @@ int runBench()
                  appRate, app_.seconds, app_.firstEvent, app_.progressEvents);
     std::fprintf(g_out, "  the app's screens: %d progress updates shown for %d assets, %d frames rendered in %.3f s of the run\n",
                  app_.progressEvents, app_.assetsShown, app_.frames, app_.frameSeconds);
+    std::fprintf(g_out, "  CPU per asset: the event loop's thread %.3f ms (the pipeline's %.3f ms), the process %.3f ms (the pipeline's %.3f ms)\n",
+                 app_.threadCpu * 1e3 / app_.pinned, pipeline.threadCpu * 1e3 / pipeline.pinned,
+                 app_.processCpu * 1e3 / app_.pinned, pipeline.processCpu * 1e3 / pipeline.pinned);
     std::fprintf(g_out, "  pinAllPendingWithProgress   %8.1f assets/s  (%d assets in %.3f s, no screen; half before the app's run, half after)\n",
                  pipelineRate, pipeline.pinned, pipelineSeconds);
     // A stall of the size of a delayed ACK (about 40 ms) lands in the 30-50 ms column.

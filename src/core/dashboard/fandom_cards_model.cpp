@@ -55,6 +55,29 @@ QVariant FandomCardsModel::data(const QModelIndex &index, int role) const
     }
 }
 
+// Only the roles that differ: a pin's progress re-evaluates the card's figures, not its name,
+// accent and notes.
+QList<int> FandomCardsModel::changedRoles(const FandomCard &was, const FandomCard &now)
+{
+    QList<int> roles;
+    auto note = [&roles](bool differs, std::initializer_list<int> named) {
+        if (differs)
+            roles.append(named);
+    };
+    note(was.projectId != now.projectId, {ProjectIdRole});
+    note(was.name != now.name, {NameRole, Qt::DisplayRole});
+    note(was.accent != now.accent, {AccentRole});
+    note(was.setCount != now.setCount, {SetCountRole});
+    note(was.itemCount != now.itemCount, {ItemCountRole});
+    note(was.pinned != now.pinned, {PinnedRole});
+    note(was.total != now.total, {TotalRole});
+    note(was.errors != now.errors, {ErrorsRole});
+    note(was.progress() != now.progress(), {ProgressRole});
+    note(was.selected != now.selected, {SelectedRole});
+    note(was.skipped != now.skipped, {SkippedRole});
+    return roles;
+}
+
 void FandomCardsModel::update(const QList<FandomCard> &cards)
 {
     // Cards that went: removed from the back, so the rows before stay where they are.
@@ -77,9 +100,10 @@ void FandomCardsModel::update(const QList<FandomCard> &cards)
             m_cards.insert(row, card);
             endInsertRows();
         } else if (m_cards.at(row) != card) {
+            const QList<int> roles = changedRoles(m_cards.at(row), card);
             m_cards[row] = card;
             const QModelIndex at = index(row);
-            emit dataChanged(at, at);
+            emit dataChanged(at, at, roles);
         }
     }
 }

@@ -58,6 +58,8 @@ public:
     void update(const QList<FandomCard> &cards);
 
 private:
+    static QList<int> changedRoles(const FandomCard &was, const FandomCard &now);
+
     QList<FandomCard> m_cards;
 };
 

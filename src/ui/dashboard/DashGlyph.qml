@@ -36,7 +36,9 @@ Item {
     Shape {
         anchors.fill: parent
         antialiasing: true
-        layer.enabled: true
+        // Multisampled, the GPU's paths get smooth edges; the software renderer paints them
+        // antialiased already, and a layer there only repaints it a second frame at every change.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
         layer.smooth: true
 

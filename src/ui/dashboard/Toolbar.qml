@@ -205,9 +205,18 @@ Rectangle {
 
         DangerButton {
             objectName: "cancelButton"
+
+            // The widest the label has been during this run: the count's digits differ in width,
+            // and a button that only ever widens leaves the row's layout (and the repainting of
+            // the search field and title it moves) to a few steps of a run, not every one.
+            property real widest: 0
+
             visible: root.busy
             glyph: "close"
             text: root.cancelLabel
+            Layout.minimumWidth: widest
+            onImplicitWidthChanged: widest = visible ? Math.max(widest, implicitWidth) : 0
+            onVisibleChanged: widest = visible ? implicitWidth : 0
             onClicked: {
                 if (root.archive.running)
                     root.archive.cancel()

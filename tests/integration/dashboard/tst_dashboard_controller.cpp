@@ -939,9 +939,12 @@ private slots:
         QCOMPARE(first.data(FandomCardsModel::PinnedRole).toInt(), 2);
         QCOMPARE(first.data(FandomCardsModel::ProgressRole).toDouble(), 1.0);
         QCOMPARE(changed.size(), 2);
+        // Only the figures' roles: the card's name, accent and selection stay bound as they are.
+        const QList<int> figures = {FandomCardsModel::PinnedRole, FandomCardsModel::ProgressRole};
         for (const auto &args : changed) {
             QCOMPARE(args[0].toModelIndex().row(), 0);
             QCOMPARE(args[1].toModelIndex().row(), 0);
+            QCOMPARE(args[2].value<QList<int>>(), figures);
         }
         QCOMPARE(hero.size(), 2);
         QCOMPARE(c->hero()->pinned(), 2);
@@ -953,6 +956,8 @@ private slots:
         changed.clear();
         c->selectFandom(1);
         QCOMPARE(changed.size(), 2);
+        for (const auto &args : changed)
+            QCOMPARE(args[2].value<QList<int>>(), QList<int>{FandomCardsModel::SelectedRole});
         QVERIFY(cards->index(1).data(FandomCardsModel::SelectedRole).toBool());
         QCOMPARE(reset.size(), 0);
 
