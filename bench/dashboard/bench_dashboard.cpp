@@ -1,6 +1,7 @@
 // Dashboard grouping on a large synthetic collection: 20,000 pin rows over 5,000 variant groups.
 // Prints the cost of building the groups and counts from scratch, of a controller reload with
-// every tree row expanded and of one Pin All progress event (one row replaced, the tree model
+// every tree row expanded (the same rows as the table's, with strings of their own: they move in
+// place, as a reload after a run does) and of one Pin All progress event (one row replaced, the tree model
 // told), each beside the 16 ms frame budget, and the process's memory with the rows loaded.
 // The rows live in a real pins table in a temporary HOME and reach the controller through its
 // pin service, as in the app.
@@ -36,12 +37,14 @@
 #include "store/database.h"
 #include "config/app_version.h"
 #include "fonts.h"
+#include "bench_measures.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_PreferencesPlugin)
 
 using namespace kolvex;
+using namespace kolvex::bench;
 
 namespace {
 
@@ -180,21 +183,6 @@ private:
     const Synthetic *m_data;
 };
 
-// CPU time of this thread, in ms: on a shared machine the wall clock also counts other
-// processes' turns, while this counts only the work measured (it runs on this thread alone).
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 void report(const char *what, double ms)
 {
     std::printf("%-58s %9.3f ms   (frame budget %.0f ms: %5.1f%%)\n", what, ms, kFrameBudgetMs, 100.0 * ms / kFrameBudgetMs);
@@ -231,35 +219,6 @@ QCoro::Task<Database *> openWithRows(QList<Pin> pins)
     auto work = [pins = std::move(pins)](sqlite3 *c) { writeRows(c, pins); };
     co_await db->run(std::move(work));
     co_return db;
-}
-
-// VmRSS and VmHWM of this process, in MB.
-QPair<double, double> residentMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    double rss = -1, hwm = -1;
-    if (!status.open(QIODevice::ReadOnly))
-        return {rss, hwm};
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const auto kb = [&] { return line.simplified().split(' ').value(1).toDouble() / 1024.0; };
-        if (line.startsWith("VmRSS:"))
-            rss = kb();
-        else if (line.startsWith("VmHWM:"))
-            hwm = kb();
-    }
-    return {rss, hwm};
-}
-
-// Searches the visual tree (list delegates have no QObject parent).
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item || item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // Runs the event loop until done() holds or the time is up.
@@ -369,8 +328,8 @@ int main(int argc, char **argv)
     }
     const int visibleRows = controller.tree()->rowCount();
     std::printf("[Bench] visible tree rows: %d\n", visibleRows);
-    report("controller: all rows reloaded, tree rebuilt (median, wall)", median(reload));
-    report("controller: all rows reloaded, tree rebuilt (median, CPU)", median(reloadCpu));
+    report("controller: the same rows reloaded (median, wall)", median(reload));
+    report("controller: the same rows reloaded (median, CPU)", median(reloadCpu));
 
     // Memory with the rows loaded and every row of the tree built, the bench's own copy of the
     // rows released first (the app holds only the controller's).

@@ -44,6 +44,7 @@
 #include <valgrind/callgrind.h>
 
 #include "app_bench_stack.h"
+#include "bench_measures.h"
 #include "app_session.h"
 #include "collection/collection_service.h"
 #include "config/app_version.h"
@@ -106,47 +107,6 @@ void pause(int ms)
 QString sourceDir()
 {
     return qEnvironmentVariable("KOLVEX_SOURCE_DIR", QStringLiteral(KOLVEX_SOURCE_DIR));
-}
-
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-QPair<double, double> residentMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    double rss = -1, hwm = -1;
-    if (!status.open(QIODevice::ReadOnly))
-        return {rss, hwm};
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const auto kb = [&] { return line.simplified().split(' ').value(1).toDouble() / 1024.0; };
-        if (line.startsWith("VmRSS:"))
-            rss = kb();
-        else if (line.startsWith("VmHWM:"))
-            hwm = kb();
-    }
-    return {rss, hwm};
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item || item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 const char *verdict(bool met)
