@@ -75,10 +75,11 @@ QHash<int, QByteArray> CollectionTreeModel::roleNames() const
 
 namespace {
 
-// Whether a prefixed expansion key is open, spelled into one reused buffer: no string per row.
+// Whether a prefixed expansion key is open, spelled into the model's one buffer: no string per
+// row.
 class ExpansionLookup {
 public:
-    explicit ExpansionLookup(const QSet<QString> *keys) : m_keys(keys ? *keys : none()) {}
+    ExpansionLookup(const QSet<QString> *keys, QString &buffer) : m_keys(keys ? *keys : none()), m_key(buffer) {}
     bool contains(const QString &key) const { return !m_keys.isEmpty() && m_keys.contains(key); }
     bool contains(QStringView prefix, const QString &id)
     {
@@ -97,7 +98,7 @@ private:
         return empty;
     }
     const QSet<QString> &m_keys;
-    QString m_key;
+    QString &m_key;
 };
 
 }  // namespace
@@ -105,7 +106,7 @@ private:
 void CollectionTreeModel::appendSetChildren(QList<Row> &rows, const Source &source, int s) const
 {
     const SetGroup &set = source.group()->setGroups.at(s);
-    ExpansionLookup expanded(source.expandedKeys);
+    ExpansionLookup expanded(source.expandedKeys, m_keyBuffer);
     if (source.search.isEmpty() && !expanded.contains(u"s:", set.set.id))
         return;
     const QString itemSearch = itemSearchText(set, source.search);
@@ -120,7 +121,7 @@ void CollectionTreeModel::appendSetChildren(QList<Row> &rows, const Source &sour
 void CollectionTreeModel::appendItemChildren(QList<Row> &rows, const Source &source, int s, int i) const
 {
     const ItemGroup &item = source.group()->setGroups.at(s).itemGroups.at(i);
-    ExpansionLookup expanded(source.expandedKeys);
+    ExpansionLookup expanded(source.expandedKeys, m_keyBuffer);
     if (!expanded.contains(item.item.itemId))
         return;
     for (int v = 0; v < item.variantGroups.size(); ++v) {
@@ -132,7 +133,7 @@ void CollectionTreeModel::appendItemChildren(QList<Row> &rows, const Source &sou
 void CollectionTreeModel::appendVariantChildren(QList<Row> &rows, const Source &source, int s, int i, int v) const
 {
     const VariantGroup &variant = source.group()->setGroups.at(s).itemGroups.at(i).variantGroups.at(v);
-    ExpansionLookup expanded(source.expandedKeys);
+    ExpansionLookup expanded(source.expandedKeys, m_keyBuffer);
     if (!expanded.contains(u"v:", variant.variant.variantId))
         return;
     for (int p = 0; p < variant.rows.size(); ++p)

@@ -145,6 +145,7 @@ private:
 
     Source m_source;
     QList<Row> m_rows;
+    mutable QString m_keyBuffer;  // prefixed expansion keys are spelled here while rows are built
     // Rows by expansion key, per kind by the id after the prefix; chains in rows/next.
     struct KeyIndex {
         IdTable sets;
