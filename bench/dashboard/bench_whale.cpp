@@ -18,7 +18,7 @@
 //
 // "--sets N --items M" scale the collection down for a profiler; "--phase signin" stops after
 // the sign-in figures; under valgrind --tool=callgrind --instr-atstart=no only the phase named
-// in KOLVEX_PROFILE_PHASE is recorded (signin, regroup, reload or event); under perf, see
+// in KOLVEX_PROFILE_PHASE is recorded (signin, regroup, reload, rebuild or event); under perf, see
 // KOLVEX_PERF_CONTROL below. Every process started here stops with it: the emulators by their scripts
 // (as process groups), the peers and the daemon as child processes.
 
@@ -480,12 +480,15 @@ int runBench(const Scale &scale, bool signInOnly)
     QList<Pin> grown = rows;
     grown.append(rows.last());
     grown.last().assetUrl += QStringLiteral("?more");
+    profileStart("rebuild");
     for (int r = 0; r < runs * 2; ++r) {
         const QList<Pin> next = r % 2 ? rows : grown;  // ends on the rows
         const double cpu = threadCpuMs();
         dashboard->setPins(next);
         rebuildCpu.push_back(threadCpuMs() - cpu);
     }
+    if (profileStop("rebuild"))
+        return 0;
 
     std::vector<double> events;
     profileStart("event");
