@@ -303,7 +303,7 @@ int runBench(const Scale &scale, bool signInOnly)
     std::fprintf(g_out, "[bench] whale: pressing Sign in\n");
     std::fflush(g_out);
     // Under valgrind --tool=callgrind --instr-atstart=no only the phase named by
-    // KOLVEX_PROFILE_PHASE (signin, the default; regroup; reload; event) is recorded.
+    // KOLVEX_PROFILE_PHASE (signin, the default; regroup; reload; rebuild; event) is recorded.
     const QString profiled = qEnvironmentVariable("KOLVEX_PROFILE_PHASE", QStringLiteral("signin"));
     // Under perf record --control=fifo:CTL,ACK -D -1 (started disabled), with
     // KOLVEX_PERF_CONTROL=CTL,ACK, the same phase is recorded and the run goes on to the end.
