@@ -135,10 +135,6 @@ void waitOr(const std::function<bool()> &pred, int ms, const QString &what)
         die(what);
 }
 
-QString sourceDir()
-{
-    return qEnvironmentVariable("KOLVEX_SOURCE_DIR", QStringLiteral(KOLVEX_SOURCE_DIR));
-}
 
 
 int cardTotal(DashboardController *dashboard, const QString &projectId)
@@ -401,26 +397,15 @@ int runBench()
     QTemporaryDir state;
     if (!state.isValid())
         die(QStringLiteral("no temporary folder"));
-    qputenv("KOLVEX_SOURCE_DIR", sourceDir().toUtf8());
-    qputenv("KOLVEX_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
-
-    // The app prints its log lines on stdout, as it does for a user: into a file here.
-    g_logPath = state.filePath(QStringLiteral("app.log"));
-    std::fflush(stdout);
-    g_out = fdopen(::dup(STDOUT_FILENO), "w");
-    if (!g_out || !std::freopen(qPrintable(g_logPath), "w", stdout))
-        die(QStringLiteral("cannot redirect the app's log"));
-    installLogHandler();
+    g_out = redirectAppLog(state);
 
     const QString source = sourceDir();
     std::fprintf(g_out, "Starting the stack (emulators, platform API peer, nginx)...\n");
     std::fflush(g_out);
-    ScriptService firestore(source + QStringLiteral("/tests/integration/firestore/firestore_emulator.sh"),
-                            state.filePath(QStringLiteral("firestore")), {});
-    ScriptService auth(source + QStringLiteral("/tests/integration/auth/auth_emulator.sh"),
-                       state.filePath(QStringLiteral("auth")), {source});
-    NodePeer platformApi(QStringLiteral("platform_api/platform_api_peer.mjs"),
-                         QStringList{QStringLiteral("--google-client-id"), config::deploymentSettings().googleOAuth.clientId});
+    SignInPeers peers(state);
+    ScriptService &firestore = peers.firestore;
+    ScriptService &auth = peers.auth;
+    NodePeer &platformApi = peers.platformApi;
     PictureServer cdn;
     if (!cdn.ready())
         die(QStringLiteral("nginx: ") + cdn.failure());

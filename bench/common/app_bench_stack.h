@@ -1,15 +1,23 @@
 #pragma once
-// What the benchmarks that drive the real app share: failing with the app's last log lines, and
-// the fixture scripts (emulators, nginx) that start and stop around a run.
+// What the benchmarks that drive the real app share: failing with the app's last log lines, the
+// app's log sent to a file, and the fixture scripts and peers (emulators, nginx, the platform API)
+// that start and stop around a run.
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "app_session.h"
+#include "config/deployment_settings.h"
+#include "test_support.h"
+#include "util/logging.h"
 
 namespace kolvex::bench {
 
@@ -56,6 +64,45 @@ private:
     QString m_script;
     QString m_state;
     QString m_host;
+};
+
+// The source tree: KOLVEX_SOURCE_DIR from the environment, else the one this was built from.
+inline QString sourceDir()
+{
+    return qEnvironmentVariable("KOLVEX_SOURCE_DIR", QStringLiteral(KOLVEX_SOURCE_DIR));
+}
+
+// Points the app at this source tree and build, and sends its log lines (it prints them on
+// stdout, as for a user) into a file in state, for die(). Returns a stream on the real stdout for
+// the figures.
+inline FILE *redirectAppLog(const QTemporaryDir &state)
+{
+    qputenv("KOLVEX_SOURCE_DIR", sourceDir().toUtf8());
+    qputenv("KOLVEX_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
+    g_logPath = state.filePath(QStringLiteral("app.log"));
+    std::fflush(stdout);
+    FILE *out = fdopen(::dup(STDOUT_FILENO), "w");
+    if (!out || !std::freopen(qPrintable(g_logPath), "w", stdout))
+        die(QStringLiteral("cannot redirect the app's log"));
+    installLogHandler();
+    return out;
+}
+
+// What the app signs in against: the Firestore and Auth emulators and the platform API peer,
+// stopped in reverse order when this goes away.
+struct SignInPeers {
+    explicit SignInPeers(const QTemporaryDir &state)
+        : firestore(sourceDir() + QStringLiteral("/tests/integration/firestore/firestore_emulator.sh"),
+                    state.filePath(QStringLiteral("firestore")), {}),
+          auth(sourceDir() + QStringLiteral("/tests/integration/auth/auth_emulator.sh"), state.filePath(QStringLiteral("auth")),
+               {sourceDir()}),
+          platformApi(QStringLiteral("platform_api/platform_api_peer.mjs"),
+                      QStringList{QStringLiteral("--google-client-id"), config::deploymentSettings().googleOAuth.clientId})
+    {
+    }
+    ScriptService firestore;
+    ScriptService auth;
+    test::NodePeer platformApi;
 };
 
 }  // namespace kolvex::bench

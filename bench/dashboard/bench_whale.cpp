@@ -104,10 +104,6 @@ void pause(int ms)
     loop.exec();
 }
 
-QString sourceDir()
-{
-    return qEnvironmentVariable("KOLVEX_SOURCE_DIR", QStringLiteral(KOLVEX_SOURCE_DIR));
-}
 
 const char *verdict(bool met)
 {
@@ -199,26 +195,15 @@ int runBench(const Scale &scale, bool signInOnly)
     QTemporaryDir state;
     if (!state.isValid())
         die(QStringLiteral("no temporary folder"));
-    qputenv("KOLVEX_SOURCE_DIR", sourceDir().toUtf8());
-    qputenv("KOLVEX_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
-
-    // The app's log lines go to a file; the figures to the real stdout.
-    g_logPath = state.filePath(QStringLiteral("app.log"));
-    std::fflush(stdout);
-    g_out = fdopen(::dup(STDOUT_FILENO), "w");
-    if (!g_out || !std::freopen(qPrintable(g_logPath), "w", stdout))
-        die(QStringLiteral("cannot redirect the app's log"));
-    installLogHandler();
+    g_out = redirectAppLog(state);
 
     const QString source = sourceDir();
     std::fprintf(g_out, "[bench] whale: starting the emulators, the platform API peer and the CDN...\n");
     std::fflush(g_out);
-    ScriptService firestore(source + QStringLiteral("/tests/integration/firestore/firestore_emulator.sh"),
-                            state.filePath(QStringLiteral("firestore")), {});
-    ScriptService auth(source + QStringLiteral("/tests/integration/auth/auth_emulator.sh"),
-                       state.filePath(QStringLiteral("auth")), {source});
-    NodePeer platformApi(QStringLiteral("platform_api/platform_api_peer.mjs"),
-                         QStringList{QStringLiteral("--google-client-id"), config::deploymentSettings().googleOAuth.clientId});
+    SignInPeers peers(state);
+    ScriptService &firestore = peers.firestore;
+    ScriptService &auth = peers.auth;
+    NodePeer &platformApi = peers.platformApi;
     CdnPeer cdn({}, {QStringLiteral("--pictures")});
     if (!cdn.ready())
         die(QStringLiteral("fake-cdn: ") + cdn.failure());
