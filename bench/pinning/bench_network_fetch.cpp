@@ -17,6 +17,7 @@
 #include "pinning/pin_service.h"
 #include "store/database.h"
 #include "support/pin_peers.h"
+#include "peer_bench_env.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -77,13 +78,7 @@ double run(PinService &service, NodeApi &own, const CdnPeer &cdn, const QStringL
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("USERPROFILE");
-    if (qEnvironmentVariableIsEmpty("KOLVEX_SOURCE_DIR"))
-        qputenv("KOLVEX_SOURCE_DIR", KOLVEX_SOURCE_DIR_DEFAULT);
-    if (qEnvironmentVariableIsEmpty("KOLVEX_BIN_DIR"))
-        qputenv("KOLVEX_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
+    const bench::PeerBenchEnv env(KOLVEX_SOURCE_DIR_DEFAULT);
     if (!jsIpfsInstalled()) {
         std::printf("bench_network_fetch: skipped, js-ipfs is not installed (scripts/install-deps.sh)\n");
         return 0;

@@ -20,6 +20,7 @@
 #include "pinning/pin_service.h"
 #include "store/database.h"
 #include "support/pin_peers.h"
+#include "peer_bench_env.h"
 
 using namespace kolvex;
 using namespace kolvex::test;
@@ -93,13 +94,7 @@ const int kAddCounts[] = {1, 2, 4, 6};
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("USERPROFILE");
-    if (qEnvironmentVariableIsEmpty("KOLVEX_SOURCE_DIR"))
-        qputenv("KOLVEX_SOURCE_DIR", KOLVEX_SOURCE_DIR_DEFAULT);
-    if (qEnvironmentVariableIsEmpty("KOLVEX_BIN_DIR"))
-        qputenv("KOLVEX_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
+    const bench::PeerBenchEnv env(KOLVEX_SOURCE_DIR_DEFAULT);
     if (!jsIpfsInstalled()) {
         std::printf("bench_pin_all_js_ipfs: js-ipfs is not installed (scripts/install-deps.sh): nothing measured\n");
         std::printf("[goal] %s | not measured: js-ipfs is not installed | >= %.1fx a plain add loop | MISSED\n",

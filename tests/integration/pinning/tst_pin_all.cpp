@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QScopedValueRollback>
 
+#include <memory>
+
 #include "test_support.h"
 #include "pinning/pin_service.h"
 #include "store/database.h"
@@ -156,6 +158,26 @@ void openGate(const QTemporaryDir &gates, int k)
     QFile gate(gates.filePath(QString::number(k)));
     QVERIFY(gate.open(QIODevice::WriteOnly));
 }
+
+// A daemon that holds every add until the test lets it through (openGate), a CDN, and a pin
+// service over a fresh app database with adds adds at the node at once.
+struct HeldAdds {
+    explicit HeldAdds(int adds)
+    {
+        if (kubo.ready() && cdn.ready()) {
+            service = std::make_unique<PinService>(*wait(openAppDatabase()), kubo.apiUrl());
+            service->addsInFlight = adds;
+        }
+    }
+    bool ready() const { return service != nullptr; }
+    void open(int k) const { openGate(gates, k); }
+
+    TempHome home;
+    QTemporaryDir gates;
+    KuboPeer kubo{{QStringLiteral("FAKE_KUBO_ADD_GATE=") + gates.path()}};
+    CdnPeer cdn;
+    std::unique_ptr<PinService> service;
+};
 
 QStringList gets(const QStringList &targets)
 {
@@ -313,14 +335,12 @@ private slots:
     // their rows stay pending, as does every row after; the run ends with the node's error.
     void daemonKilledMidRun()
     {
-        TempHome home;
-        QTemporaryDir gates;
-        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_GATE=") + gates.path()});
-        CdnPeer cdn;
-        QVERIFY(kubo.ready() && cdn.ready());
-        openGate(gates, 1);
-        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
-        service.addsInFlight = 2;
+        HeldAdds held(2);
+        QVERIFY(held.ready());
+        held.open(1);
+        KuboPeer &kubo = held.kubo;
+        CdnPeer &cdn = held.cdn;
+        PinService &service = *held.service;
         // Row 2 comes late, so row 1's add is the daemon's first.
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?delay=300"), cdn.url("/3.png"), cdn.url("/4.png"),
                              cdn.url("/5.png")});
@@ -350,14 +370,12 @@ private slots:
     // the rows after them are never added and stay pending, a failed download among them too.
     void cancelRecordsTheAddsInFlight()
     {
-        TempHome home;
-        QTemporaryDir gates;
-        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_GATE=") + gates.path()});
-        CdnPeer cdn;
-        QVERIFY(kubo.ready() && cdn.ready());
-        openGate(gates, 1);
-        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
-        service.addsInFlight = 2;
+        HeldAdds held(2);
+        QVERIFY(held.ready());
+        held.open(1);
+        KuboPeer &kubo = held.kubo;
+        CdnPeer &cdn = held.cdn;
+        PinService &service = *held.service;
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?delay=300"), cdn.url("/3.png"),
                              cdn.url("/4.png?status=404"), cdn.url("/5.png")});
         bool cancel = false;
@@ -366,8 +384,8 @@ private slots:
                 return;
             QVERIFY(QTest::qWaitFor([&] { return addedFiles(kubo).size() == 3; }, 10000));
             cancel = true;
-            openGate(gates, 2);
-            openGate(gates, 3);
+            held.open(2);
+            held.open(3);
         }));
         QCOMPARE(events.size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -386,17 +404,15 @@ private slots:
     // row by row: at each event only the rows up to it are pinned in the file.
     void addsEndingOutOfOrderAreWrittenInOrder()
     {
-        TempHome home;
-        QTemporaryDir gates;
-        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_GATE=") + gates.path()});
-        CdnPeer cdn;
-        QVERIFY(kubo.ready() && cdn.ready());
-        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
-        service.addsInFlight = 3;
+        HeldAdds held(3);
+        QVERIFY(held.ready());
+        KuboPeer &kubo = held.kubo;
+        CdnPeer &cdn = held.cdn;
+        PinService &service = *held.service;
         // Later rows come later, so the adds reach the daemon in row order.
         const QStringList urls{cdn.url("/1.png"), cdn.url("/2.png?delay=100"), cdn.url("/3.png?delay=200")};
         addPending(service, urls);
-        const QString dbPath = home.file(".kolvex-ipfs/kolvex_ipfs.db");
+        const QString dbPath = held.home.file(".kolvex-ipfs/kolvex_ipfs.db");
         // Once all three are at the daemon: the third goes through first, then the second, then
         // the first. (The daemon pins an add as it takes it: its pin list cannot tell which ended.)
         QTimer opener;
@@ -406,7 +422,7 @@ private slots:
         QObject::connect(&opener, &QTimer::timeout, [&] {
             if (opened == 3 || addedFiles(kubo).size() < 3 || (opened > 0 && sinceOpened.elapsed() < 300))
                 return;
-            openGate(gates, 3 - opened);
+            held.open(3 - opened);
             ++opened;
             sinceOpened.start();
         });
@@ -459,14 +475,12 @@ private slots:
     // run adds the same bytes again.
     void listenerStopping()
     {
-        TempHome home;
-        QTemporaryDir gates;
-        KuboPeer kubo({QStringLiteral("FAKE_KUBO_ADD_GATE=") + gates.path()});
-        CdnPeer cdn;
-        QVERIFY(kubo.ready() && cdn.ready());
-        openGate(gates, 1);
-        PinService service(*wait(openAppDatabase()), kubo.apiUrl());
-        service.addsInFlight = 2;
+        HeldAdds held(2);
+        QVERIFY(held.ready());
+        held.open(1);
+        KuboPeer &kubo = held.kubo;
+        CdnPeer &cdn = held.cdn;
+        PinService &service = *held.service;
         addPending(service, {cdn.url("/1.png"), cdn.url("/2.png?delay=300"), cdn.url("/3.png"), cdn.url("/4.png")});
         // The first event, then (rows 2 and 3 at the daemon, held there) the stream is dropped.
         auto listenOnce = [&]() -> QCoro::Task<bool> {
@@ -475,8 +489,8 @@ private slots:
             co_return it != stream.end() && QTest::qWaitFor([&] { return addedFiles(kubo).size() == 3; }, 10000);
         };
         QVERIFY(wait(listenOnce()));
-        openGate(gates, 2);
-        openGate(gates, 3);
+        held.open(2);
+        held.open(3);
         QVERIFY(QTest::qWaitFor([&] { return kubo.pins().size() == 3; }, 10000));
         QTest::qWait(200);
         QCOMPARE(sorted(cdn.requests()), gets({"/1.png", "/2.png?delay=300", "/3.png", "/4.png"}));
