@@ -20,18 +20,32 @@ int &findOrInsert(IdTable &hash, IdView key, int value, bool &added)
 
 }  // namespace
 
-void GroupLocations::assign(int rowCount, const std::vector<std::pair<int, GroupLocation>> &places)
+void GroupLocations::assign(int rowCount, const QList<FandomGroup> &groups)
 {
-    // Counting sort by row position: places of one row keep the order they were given in.
+    // Counting sort by row position: places of one row keep the order of the groups.
     m_start.assign(size_t(rowCount) + 1, 0);
-    for (const auto &[position, at] : places)
-        ++m_start[size_t(position) + 1];
+    const auto forEachPlace = [&](auto fn) {
+        for (int f = 0; f < groups.size(); ++f) {
+            const auto &sets = groups.at(f).setGroups;
+            for (int s = 0; s < sets.size(); ++s) {
+                const auto &items = sets.at(s).itemGroups;
+                for (int i = 0; i < items.size(); ++i) {
+                    const auto &variants = items.at(i).variantGroups;
+                    for (int v = 0; v < variants.size(); ++v) {
+                        const QList<int> &rows = variants.at(v).rows;
+                        for (int k = 0; k < rows.size(); ++k)
+                            fn(rows.at(k), GroupLocation{f, s, i, v, k});
+                    }
+                }
+            }
+        }
+    };
+    forEachPlace([&](int row, const GroupLocation &) { ++m_start[size_t(row) + 1]; });
     for (size_t r = 1; r < m_start.size(); ++r)
         m_start[r] += m_start[r - 1];
-    m_places.resize(places.size());
+    m_places.resize(size_t(m_start.back()));
     std::vector<int> next(m_start.begin(), m_start.end() - 1);
-    for (const auto &[position, at] : places)
-        m_places[size_t(next[size_t(position)]++)] = at;
+    forEachPlace([&](int row, const GroupLocation &at) { m_places[size_t(next[size_t(row)]++)] = at; });
 }
 
 void GroupLocations::clear()
@@ -190,202 +204,204 @@ QList<Pin> PinIndex::pinsForRow(const QString &itemId, const QString &variantId)
 }
 
 FandomCounts PinIndex::countsFor(const QList<OwnedPrint> &prints, const QList<SetDocument> &sets,
-                                 std::vector<bool> *owned) const
+                                 OwnerShares *shares) const
 {
-    std::vector<bool> counted(size_t(ownerCount()), false);
-    FandomCounts counts;
-    auto add = [&](int owner) {
-        if (owner < 0 || counted[size_t(owner)])
-            return;
-        counted[size_t(owner)] = true;
-        for (int position : rowsOf(owner)) {
-            const PinStatus status = m_pins.at(position).status;
-            ++counts.total;
-            if (status == PinStatus::pinned)
-                ++counts.pinned;
-            else if (status == PinStatus::error)
-                ++counts.errors;
-        }
-    };
-    QSet<QStringView> ownedItems;
-    ownedItems.reserve(prints.size());
-    for (const OwnedPrint &print : prints) {
-        ownedItems.insert(print.itemId);
-        add(itemOwner(print.itemId));
-        add(variantOwner(print.variantId));
+    OwnerShares all(ownerCount());
+    for (const OwnedPrint &print : prints)
+        all.namePrint(*this, print, 1);
+    const OwnedChains owned(prints);
+    all.setOwned.resize(size_t(sets.size()));
+    for (qsizetype s = 0; s < sets.size(); ++s) {
+        const SetDocument &set = sets.at(s);
+        const bool ownsItem = std::any_of(set.items.cbegin(), set.items.cend(),
+                                          [&](const ItemDocument &item) { return owned.owns(item.itemId); });
+        all.setOwned[size_t(s)] = ownsItem;
+        if (ownsItem)
+            all.nameSet(*this, set, 1);
     }
-    // Pin All also works on the cover and every variant of each set with an owned item: counted
-    // too, so the figures never read complete while such a row waits.
-    for (const SetDocument &set : sets) {
-        if (std::none_of(set.items.cbegin(), set.items.cend(),
-                         [&](const ItemDocument &item) { return ownedItems.contains(item.itemId); }))
-            continue;
-        add(ownerOf(setOwnerKey(set.id)));
-        for (const VariantDocument &variant : set.variants)
-            add(variantOwner(variant.variantId));
-    }
-    if (owned)
-        *owned = std::move(counted);
+    const FandomCounts counts = all.counts();
+    if (shares)
+        *shares = std::move(all);
     return counts;
 }
 
-namespace {
+void OwnerShares::name(const PinIndex &index, int owner, int sign)
+{
+    if (owner < 0)
+        return;
+    int &names = m_names[size_t(owner)];
+    const bool wasNamed = names > 0;
+    names += sign;
+    if (wasNamed == (names > 0))
+        return;
+    for (int position : index.rowsOf(owner)) {
+        const PinStatus status = index.pins().at(position).status;
+        m_counts.total += sign;
+        m_counts.pinned += sign * (status == PinStatus::pinned);
+        m_counts.errors += sign * (status == PinStatus::error);
+    }
+}
 
-// Owned variants of each item as chains over the prints (no list per item): head of itemId, and
-// the next print of the same item.
-struct OwnedChains {
-    IdTable head;
-    std::vector<int> next;
+void OwnerShares::namePrint(const PinIndex &index, const OwnedPrint &print, int sign)
+{
+    name(index, index.itemOwner(print.itemId), sign);
+    name(index, index.variantOwner(print.variantId), sign);
+}
 
-    explicit OwnedChains(const QList<OwnedPrint> &prints) : next(size_t(prints.size()), -1)
-    {
-        head.reserve(prints.size());
-        for (int p = 0; p < int(prints.size()); ++p) {
-            bool added = false;
-            int &first = findOrInsert(head, QStringView(prints.at(p).itemId), p, added);
-            if (!added) {
-                next[size_t(p)] = first;
-                first = p;
-            }
+void OwnerShares::nameSet(const PinIndex &index, const SetDocument &set, int sign)
+{
+    name(index, index.ownerOf(setOwnerKey(set.id)), sign);
+    for (const VariantDocument &variant : set.variants)
+        name(index, index.variantOwner(variant.variantId), sign);
+}
+
+void OwnerShares::replaceRow(const Pin &was, const Pin &now)
+{
+    m_counts.pinned += (now.status == PinStatus::pinned) - (was.status == PinStatus::pinned);
+    m_counts.errors += (now.status == PinStatus::error) - (was.status == PinStatus::error);
+}
+
+OwnedChains::OwnedChains(const QList<OwnedPrint> &prints, const IdTable *only) : next(size_t(prints.size()), -1)
+{
+    head.reserve(only ? only->size() : prints.size());
+    for (int p = 0; p < int(prints.size()); ++p) {
+        const QStringView itemId = prints.at(p).itemId;
+        if (only && !only->contains(itemId))
+            continue;
+        bool added = false;
+        int &first = findOrInsert(head, itemId, p, added);
+        if (!added) {
+            next[size_t(p)] = first;
+            first = p;
         }
     }
-};
+}
 
-}  // namespace
+bool setGroupBefore(const SetGroup &a, const SetGroup &b)
+{
+    if (a.set.title != b.set.title)
+        return a.set.title < b.set.title;
+    return a.documentPosition < b.documentPosition;
+}
+
+SetGroupBuilder::SetGroupBuilder(const PinIndex &index, const QSet<QString> &inFlightKeys)
+    : m_index(index), m_inFlight(size_t(index.pins().size()), false),
+      m_countedInItem(size_t(index.pins().size()), -1), m_countedInSet(size_t(index.pins().size()), -1)
+{
+    for (const QString &key : inFlightKeys) {
+        const int position = index.positionOf(key);
+        if (position >= 0)
+            m_inFlight[size_t(position)] = true;
+    }
+}
+
+bool SetGroupBuilder::build(const SetDocument &set, int documentPosition, const QList<OwnedPrint> &prints,
+                            const OwnedChains &owned, SetGroup &out)
+{
+    // Last print of each item of the set, -1 when not owned.
+    m_firstPrints.clear();
+    bool anyOwnedItem = false;
+    for (const ItemDocument &item : set.items) {
+        m_firstPrints.push_back(owned.head.value(QStringView(item.itemId), -1));
+        anyOwnedItem = anyOwnedItem || m_firstPrints.back() >= 0;
+    }
+    if (!anyOwnedItem)
+        return false;
+    // Variant positions of the set, so each item's owned variants are found without walking every
+    // variant of the set for every item.
+    m_variantHead.clear();
+    m_variantNext.assign(size_t(set.variants.size()), -1);
+    for (int v = int(set.variants.size()) - 1; v >= 0; --v) {
+        bool added = false;
+        int &first = findOrInsert(m_variantHead, QStringView(set.variants.at(v).variantId), v, added);
+        if (!added) {
+            m_variantNext[size_t(v)] = first;
+            first = v;
+        }
+    }
+
+    const QList<Pin> &pins = m_index.pins();
+    SetGroup setGroup;
+    setGroup.set = set;
+    setGroup.documentPosition = documentPosition;
+    const int setId = m_setSerial++;
+    for (qsizetype itemPosition = 0; itemPosition < set.items.size(); ++itemPosition) {
+        const ItemDocument &item = set.items.at(itemPosition);
+        const int firstPrint = m_firstPrints[size_t(itemPosition)];
+        if (firstPrint < 0)
+            continue;
+        m_positions.clear();
+        for (int p = firstPrint; p >= 0; p = owned.next[size_t(p)]) {
+            for (int v = m_variantHead.value(QStringView(prints.at(p).variantId), -1); v >= 0; v = m_variantNext[size_t(v)])
+                m_positions.push_back(v);
+        }
+        if (m_positions.empty())
+            continue;
+        // A print listed twice names the same variant positions twice.
+        std::sort(m_positions.begin(), m_positions.end());
+        m_positions.erase(std::unique(m_positions.begin(), m_positions.end()), m_positions.end());
+
+        ItemGroup itemGroup;
+        itemGroup.item = item;
+        itemGroup.variantGroups.reserve(qsizetype(m_positions.size()));
+        const int itemId = m_itemSerial++;
+        const int itemOwner = m_index.itemOwner(item.itemId);
+        for (int v : std::as_const(m_positions)) {
+            VariantGroup variantGroup;
+            variantGroup.variant = set.variants.at(v);
+            m_rows.clear();
+            m_index.mergeRows(itemOwner, m_index.variantOwner(variantGroup.variant.variantId), m_rows);
+            variantGroup.rows.reserve(qsizetype(m_rows.size()));
+            for (const int row : m_rows) {
+                const Pin &pin = pins.at(row);
+                const bool rowInFlight = m_inFlight[size_t(row)] && pin.status == PinStatus::pending;
+                variantGroup.rows.append(row);
+                addPinToStats(variantGroup.stats, pin, rowInFlight);
+                if (m_countedInItem[size_t(row)] != itemId) {
+                    m_countedInItem[size_t(row)] = itemId;
+                    addPinToStats(itemGroup.stats, pin, rowInFlight);
+                }
+                if (m_countedInSet[size_t(row)] != setId) {
+                    m_countedInSet[size_t(row)] = setId;
+                    addPinToStats(setGroup.stats, pin, rowInFlight);
+                }
+            }
+            itemGroup.variantGroups.append(std::move(variantGroup));
+        }
+        setGroup.itemGroups.append(std::move(itemGroup));
+    }
+    if (setGroup.itemGroups.isEmpty())
+        return false;
+    out = std::move(setGroup);
+    return true;
+}
 
 QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
                                      const QList<QList<SetDocument>> &setsPerProject,
                                      const QList<QList<OwnedPrint>> &printsPerProject, const PinIndex &index,
                                      const QSet<QString> &inFlightKeys, GroupLocations *locations)
 {
-    const QList<Pin> &pins = index.pins();
-    const size_t rowCount = size_t(pins.size());
-    // Per row: in flight, and the last item and set group that counted it (each counts a row once).
-    std::vector<bool> inFlight(rowCount, false);
-    for (const QString &key : inFlightKeys) {
-        const int position = index.positionOf(key);
-        if (position >= 0)
-            inFlight[size_t(position)] = true;
-    }
-    std::vector<int> countedInItem(rowCount, -1);
-    std::vector<int> countedInSet(rowCount, -1);
-    int itemSerial = 0;
-    int setSerial = 0;
-    std::vector<std::pair<int, GroupLocation>> places;
-    if (locations)
-        places.reserve(rowCount);
-    std::vector<int> rows;
-    std::vector<int> positions;
-    std::vector<int> firstPrints;
-    IdTable variantHead;  // variantId -> first position in the set
-    std::vector<int> variantNext;         // next position of the same variantId
-
+    SetGroupBuilder builder(index, inFlightKeys);
     QList<FandomGroup> fandoms;
     for (int project = 0; project < projectIds.size(); ++project) {
         const QList<SetDocument> sets = setsPerProject.value(project);
         const QList<OwnedPrint> prints = printsPerProject.value(project);
-
-        QList<const SetDocument *> sorted;
-        sorted.reserve(sets.size());
-        for (const SetDocument &set : sets)
-            sorted.append(&set);
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const SetDocument *a, const SetDocument *b) { return a->title < b->title; });
-
         const OwnedChains owned(prints);
 
         FandomGroup fandom;
         fandom.projectId = projectIds.at(project);
         fandom.projectIndex = project;
-        const int fandomPosition = int(fandoms.size());
-
-        for (const SetDocument *set : std::as_const(sorted)) {
-            // First print of each item of the set, -1 when not owned.
-            firstPrints.clear();
-            bool anyOwnedItem = false;
-            for (const ItemDocument &item : set->items) {
-                firstPrints.push_back(owned.head.value(QStringView(item.itemId), -1));
-                anyOwnedItem = anyOwnedItem || firstPrints.back() >= 0;
-            }
-            if (!anyOwnedItem)
-                continue;
-            // Variant positions of the set, so each item's owned variants are found without
-            // walking every variant of the set for every item.
-            variantHead.clear();
-            variantNext.assign(size_t(set->variants.size()), -1);
-            for (int v = int(set->variants.size()) - 1; v >= 0; --v) {
-                bool added = false;
-                int &first = findOrInsert(variantHead, QStringView(set->variants.at(v).variantId), v, added);
-                if (!added) {
-                    variantNext[size_t(v)] = first;
-                    first = v;
-                }
-            }
-
-            SetGroup setGroup;
-            setGroup.set = *set;
-            const int setId = setSerial++;
-            const int s = int(fandom.setGroups.size());
-            for (qsizetype itemPosition = 0; itemPosition < set->items.size(); ++itemPosition) {
-                const ItemDocument &item = set->items.at(itemPosition);
-                const int firstPrint = firstPrints[size_t(itemPosition)];
-                if (firstPrint < 0)
-                    continue;
-                positions.clear();
-                for (int p = firstPrint; p >= 0; p = owned.next[size_t(p)]) {
-                    for (int v = variantHead.value(QStringView(prints.at(p).variantId), -1); v >= 0;
-                         v = variantNext[size_t(v)])
-                        positions.push_back(v);
-                }
-                if (positions.empty())
-                    continue;
-                // A print listed twice names the same variant positions twice.
-                std::sort(positions.begin(), positions.end());
-                positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-
-                ItemGroup itemGroup;
-                itemGroup.item = item;
-                itemGroup.variantGroups.reserve(qsizetype(positions.size()));
-                const int itemId = itemSerial++;
-                const int itemOwner = index.itemOwner(item.itemId);
-                const int i = int(setGroup.itemGroups.size());
-                for (int v : std::as_const(positions)) {
-                    VariantGroup variantGroup;
-                    variantGroup.variant = set->variants.at(v);
-                    rows.clear();
-                    index.mergeRows(itemOwner, index.variantOwner(variantGroup.variant.variantId), rows);
-                    variantGroup.rows.reserve(qsizetype(rows.size()));
-                    const int variantPosition = int(itemGroup.variantGroups.size());
-                    for (size_t k = 0; k < rows.size(); ++k) {
-                        const int row = rows[k];
-                        const Pin &pin = pins.at(row);
-                        const bool rowInFlight = inFlight[size_t(row)] && pin.status == PinStatus::pending;
-                        variantGroup.rows.append(row);
-                        addPinToStats(variantGroup.stats, pin, rowInFlight);
-                        if (countedInItem[size_t(row)] != itemId) {
-                            countedInItem[size_t(row)] = itemId;
-                            addPinToStats(itemGroup.stats, pin, rowInFlight);
-                        }
-                        if (countedInSet[size_t(row)] != setId) {
-                            countedInSet[size_t(row)] = setId;
-                            addPinToStats(setGroup.stats, pin, rowInFlight);
-                        }
-                        if (locations)
-                            places.emplace_back(row, GroupLocation{fandomPosition, s, i, variantPosition, int(k)});
-                    }
-                    itemGroup.variantGroups.append(std::move(variantGroup));
-                }
-                setGroup.itemGroups.append(std::move(itemGroup));
-            }
-            if (setGroup.itemGroups.isEmpty())
-                continue;
-            fandom.setGroups.append(std::move(setGroup));
+        for (int s = 0; s < sets.size(); ++s) {
+            SetGroup group;
+            if (builder.build(sets.at(s), s, prints, owned, group))
+                fandom.setGroups.append(std::move(group));
         }
+        std::sort(fandom.setGroups.begin(), fandom.setGroups.end(), setGroupBefore);
         if (!fandom.setGroups.isEmpty() || !prints.isEmpty())
             fandoms.append(std::move(fandom));
     }
     if (locations)
-        locations->assign(int(rowCount), places);
+        locations->assign(int(index.pins().size()), fandoms);
     return fandoms;
 }
 

@@ -37,7 +37,12 @@ struct SetGroup {
     SetDocument set;
     QList<ItemGroup> itemGroups;
     PinStats stats;  // over the distinct rows of its items
+    // Position of its set in the project's list: orders sets of equal titles.
+    int documentPosition = 0;
 };
+
+// The order of set groups in a fandom: by title (UTF-16 code units), then by list position.
+bool setGroupBefore(const SetGroup &a, const SetGroup &b);
 
 // The rows of a variant group, from the row list the groups were built over.
 QList<Pin> pinsOf(const VariantGroup &group, const QList<Pin> &pins);
@@ -102,8 +107,8 @@ using IdTable = QHash<IdView, int>;
 // its item, and under every item that owns its variant): one flat array, no list per row.
 class GroupLocations {
 public:
-    // Positions 0..rowCount-1; places given as (row position, place) in any order.
-    void assign(int rowCount, const std::vector<std::pair<int, GroupLocation>> &places);
+    // Every place of every row (positions 0..rowCount-1) in the groups.
+    void assign(int rowCount, const QList<FandomGroup> &groups);
     void clear();
     QList<GroupLocation> of(int position) const;
     std::span<const GroupLocation> at(int position) const;
@@ -112,6 +117,8 @@ private:
     std::vector<int> m_start;  // places of row r: m_places[m_start[r] .. m_start[r + 1])
     std::vector<GroupLocation> m_places;
 };
+
+class OwnerShares;
 
 // The pin rows indexed once. Each distinct nftId becomes an owner id; an owner's rows are kept
 // sorted by assetUrl. The lookup tables view the rows' own string data (never copies), which
@@ -131,6 +138,8 @@ public:
     int itemOwner(QStringView itemId) const { return m_itemOwners.value(itemId, -1); }
     int variantOwner(QStringView variantId) const { return m_variantOwners.value(variantId, -1); }
     int ownerOfRow(int position) const { return m_ownerOfRow[position]; }
+    // Owner id of any nftId, or -1 when it has no rows.
+    int ownerOf(QStringView nftId) const;
     // Positions of an owner's rows, by assetUrl; none for -1.
     std::span<const int> rowsOf(int owner) const;
 
@@ -142,8 +151,9 @@ public:
     // Every row a Pin All of these prints works on: the rows of the prints' items and variants,
     // and the cover and every variant of each set (of sets) with an owned item; each row once.
     // When owned is given, it gets one flag per owner id: set for the owners counted.
+    // When shares is given, it gets what each print and set names (see OwnerShares).
     FandomCounts countsFor(const QList<OwnedPrint> &prints, const QList<SetDocument> &sets,
-                           std::vector<bool> *owned = nullptr) const;
+                           OwnerShares *shares = nullptr) const;
 
     // Replaces the row at position (same nftId and assetUrl).
     void replace(int position, const Pin &pin);
@@ -155,13 +165,72 @@ private:
     // One table per owner kind, keyed by the id after the prefix; any other nftId whole.
     IdTable &tableOf(QStringView &nftId);
     const IdTable &tableOf(QStringView &nftId) const;
-    int ownerOf(QStringView nftId) const;
     IdTable m_itemOwners;     // itemId of an "item:" owner -> owner id
     IdTable m_variantOwners;  // variantId of a "variant:" owner -> owner id
     IdTable m_otherOwners;    // any other nftId ("set:" rows) -> owner id
     std::vector<int> m_ownerStart{0};         // rows of owner o: m_ownerRows[m_ownerStart[o] .. [o + 1])
     std::vector<int> m_ownerRows;
     std::vector<int> m_ownerOfRow;
+};
+
+// A project's claim on the rows. Its prints name their item's and their variant's rows; each of
+// its sets with an owned item names its cover's and every variant's rows (Pin All works on those
+// too). The project's counts cover each named owner's rows once, however often it is named; the
+// tally lets one print or set come and go without counting everything again.
+class OwnerShares {
+public:
+    OwnerShares() = default;
+    explicit OwnerShares(int ownerCount) : m_names(size_t(ownerCount), 0) {}
+
+    void namePrint(const PinIndex &index, const OwnedPrint &print, int sign);
+    void nameSet(const PinIndex &index, const SetDocument &set, int sign);
+    bool names(int owner) const { return owner >= 0 && size_t(owner) < m_names.size() && m_names[size_t(owner)] > 0; }
+    const FandomCounts &counts() const { return m_counts; }
+    // A row of a named owner changed from was to now.
+    void replaceRow(const Pin &was, const Pin &now);
+
+    // Per set position in the project's list: whether it has an owned item (so it names its rows).
+    std::vector<char> setOwned;
+
+private:
+    void name(const PinIndex &index, int owner, int sign);
+
+    std::vector<int> m_names;  // per owner id
+    FandomCounts m_counts;
+};
+
+// Owned prints of each item as chains over the prints (no list per item): head of itemId, and
+// the next print of the same item. When only is given, just the prints of the items it holds.
+struct OwnedChains {
+    IdTable head;
+    std::vector<int> next;
+
+    explicit OwnedChains(const QList<OwnedPrint> &prints, const IdTable *only = nullptr);
+    bool owns(QStringView itemId) const { return head.contains(itemId); }
+};
+
+// Builds set groups over one index and set of in-flight keys (per-row scratch kept between sets).
+class SetGroupBuilder {
+public:
+    SetGroupBuilder(const PinIndex &index, const QSet<QString> &inFlightKeys);
+    // The group of the set at documentPosition of its project's list, over the project's prints;
+    // false when none of its owned items has an owned variant in it.
+    bool build(const SetDocument &set, int documentPosition, const QList<OwnedPrint> &prints, const OwnedChains &owned,
+               SetGroup &out);
+
+private:
+    const PinIndex &m_index;
+    // Per row: in flight, and the last item and set group that counted it (each counts a row once).
+    std::vector<bool> m_inFlight;
+    std::vector<int> m_countedInItem;
+    std::vector<int> m_countedInSet;
+    int m_itemSerial = 0;
+    int m_setSerial = 0;
+    std::vector<int> m_rows;
+    std::vector<int> m_positions;
+    std::vector<int> m_firstPrints;
+    IdTable m_variantHead;         // variantId -> first position in the set
+    std::vector<int> m_variantNext;  // next position of the same variantId
 };
 
 // Groups of every project (in order) that has a set group or a print. Sets are sorted by title

@@ -7,10 +7,13 @@ namespace kolvex {
 void GroupsCache::setCollection(QList<QString> projectIds, QList<QList<SetDocument>> sets,
                                 QList<QList<OwnedPrint>> prints)
 {
+    if (projectIds != m_projectIds)
+        m_stale = Stale::all;
+    else if (m_stale == Stale::no)
+        m_stale = Stale::collection;
     m_projectIds = std::move(projectIds);
     m_sets = std::move(sets);
     m_prints = std::move(prints);
-    m_stale = true;
     ++m_collectionGeneration;
 }
 
@@ -25,7 +28,7 @@ GroupsCache::PinsUpdate GroupsCache::setPins(QList<Pin> pins)
 {
     PinsUpdate update;
     const QList<Pin> &old = m_index.pins();
-    if (!m_stale && pins.size() == old.size()) {
+    if (m_stale != Stale::all && pins.size() == old.size()) {
         // A reload after a run or a verify reads back the same rows in the same order with a few
         // changed: move those rows' shares, keep the groups.
         std::vector<int> changed;
@@ -50,32 +53,208 @@ GroupsCache::PinsUpdate GroupsCache::setPins(QList<Pin> pins)
         }
     }
     m_index = PinIndex(std::move(pins));
-    m_stale = true;
+    m_stale = Stale::all;
     return update;
 }
 
 void GroupsCache::setInFlightKeys(QSet<QString> keys)
 {
     m_inFlight = std::move(keys);
-    m_stale = true;
+    m_stale = Stale::all;
 }
 
 bool GroupsCache::ensureBuilt()
 {
-    if (!m_stale)
+    if (m_stale == Stale::no)
         return false;
-    m_locations.clear();
-    m_groups = buildFandomGroups(m_projectIds, m_sets, m_prints, m_index, m_inFlight, &m_locations);
+    if (m_stale == Stale::collection) {
+        SetGroupBuilder builder(m_index, m_inFlight);
+        for (int p = 0; p < m_projectIds.size(); ++p) {
+            if (!regroupProject(p, builder)) {
+                buildAll();
+                return true;
+            }
+        }
+        finishBuild();
+        return true;
+    }
+    buildAll();
+    return true;
+}
+
+void GroupsCache::buildAll()
+{
+    m_groups = buildFandomGroups(m_projectIds, m_sets, m_prints, m_index, m_inFlight);
+    m_built.assign(size_t(m_projectIds.size()), {});
+    for (int p = 0; p < m_projectIds.size(); ++p) {
+        BuiltProject &built = m_built[size_t(p)];
+        built.sets = m_sets.value(p);
+        built.prints = m_prints.value(p);
+        m_index.countsFor(built.prints, built.sets, &built.shares);
+    }
+    finishBuild();
+}
+
+void GroupsCache::finishBuild()
+{
+    m_locations.assign(int(m_index.pins().size()), m_groups);
     m_groupOfProject.clear();
     for (int g = 0; g < m_groups.size(); ++g)
         m_groupOfProject.insert(m_groups.at(g).projectIndex, g);
-    m_counts.clear();
-    m_ownedOwners.assign(size_t(m_projectIds.size()), {});
-    for (int p = 0; p < m_projectIds.size(); ++p)
-        m_counts.append(m_index.countsFor(m_prints.value(p), m_sets.value(p), &m_ownedOwners[size_t(p)]));
-    m_stale = false;
+    m_stale = Stale::no;
     ++m_generation;
+}
+
+namespace {
+
+// Where two lists differ: the first position that differs, and the ends of the differing middle
+// in the old and the new list (what follows is equal in both). Documents a snapshot did not change
+// share their data with the last one's, so equal ones compare at a glance.
+struct ChangedSpan {
+    int begin = 0;
+    int oldEnd = 0;
+    int newEnd = 0;
+};
+
+template<typename T>
+ChangedSpan changedSpan(const QList<T> &old, const QList<T> &now)
+{
+    const int common = int(std::min(old.size(), now.size()));
+    ChangedSpan span;
+    while (span.begin < common && old.at(span.begin) == now.at(span.begin))
+        ++span.begin;
+    int tail = 0;
+    while (tail < common - span.begin && old.at(old.size() - 1 - tail) == now.at(now.size() - 1 - tail))
+        ++tail;
+    span.oldEnd = int(old.size()) - tail;
+    span.newEnd = int(now.size()) - tail;
+    return span;
+}
+
+}  // namespace
+
+bool GroupsCache::regroupProject(int project, SetGroupBuilder &builder)
+{
+    BuiltProject &built = m_built[size_t(project)];
+    const QList<SetDocument> sets = m_sets.value(project);
+    const QList<OwnedPrint> prints = m_prints.value(project);
+    const ChangedSpan setSpan = changedSpan(built.sets, sets);
+    const ChangedSpan printSpan = changedSpan(built.prints, prints);
+    if (setSpan.begin == setSpan.oldEnd && setSpan.begin == setSpan.newEnd && printSpan.begin == printSpan.oldEnd
+        && printSpan.begin == printSpan.newEnd)
+        return true;
+
+    // Items whose prints came or went.
+    IdTable changedItems;
+    for (int p = printSpan.begin; p < printSpan.oldEnd; ++p)
+        changedItems.insert(QStringView(built.prints.at(p).itemId), 0);
+    for (int p = printSpan.begin; p < printSpan.newEnd; ++p)
+        changedItems.insert(QStringView(prints.at(p).itemId), 0);
+    // Sets to build again, by position in the new list: the changed ones, and those listing such an item.
+    std::vector<int> rebuild;
+    const auto listsChangedItem = [&](int s) {
+        const auto &items = sets.at(s).items;
+        return std::any_of(items.cbegin(), items.cend(),
+                           [&](const ItemDocument &item) { return changedItems.contains(QStringView(item.itemId)); });
+    };
+    const auto inMiddle = [&](int s) { return s >= setSpan.begin && s < setSpan.newEnd; };
+    if (changedItems.isEmpty()) {
+        for (int s = setSpan.begin; s < setSpan.newEnd; ++s)
+            rebuild.push_back(s);
+    } else {
+        for (int s = 0; s < int(sets.size()); ++s) {
+            if (inMiddle(s) || listsChangedItem(s))
+                rebuild.push_back(s);
+        }
+    }
+    const int oldMiddle = setSpan.oldEnd - setSpan.begin;
+    if (rebuild.size() + size_t(oldMiddle) > std::max<size_t>(64, size_t(sets.size()) / 4))
+        return false;
+
+    // The sets after the middle moved by shift.
+    const int shift = setSpan.newEnd - setSpan.oldEnd;
+    const auto oldPosition = [&](int s) { return s < setSpan.begin ? s : s - shift; };
+    std::vector<char> dropped(size_t(built.sets.size()), 0);
+    for (int s = setSpan.begin; s < setSpan.oldEnd; ++s) {
+        dropped[size_t(s)] = 1;
+        if (built.shares.setOwned[size_t(s)])
+            built.shares.nameSet(m_index, built.sets.at(s), -1);
+    }
+    for (int s : rebuild) {
+        if (inMiddle(s))
+            continue;
+        dropped[size_t(oldPosition(s))] = 1;
+        if (built.shares.setOwned[size_t(oldPosition(s))])
+            built.shares.nameSet(m_index, built.sets.at(oldPosition(s)), -1);
+    }
+    for (int p = printSpan.begin; p < printSpan.oldEnd; ++p)
+        built.shares.namePrint(m_index, built.prints.at(p), -1);
+    for (int p = printSpan.begin; p < printSpan.newEnd; ++p)
+        built.shares.namePrint(m_index, prints.at(p), 1);
+    auto &owned = built.shares.setOwned;
+    owned.erase(owned.begin() + setSpan.begin, owned.begin() + setSpan.oldEnd);
+    owned.insert(owned.begin() + setSpan.begin, size_t(setSpan.newEnd - setSpan.begin), 0);
+
+    // The rebuilt sets' items, and which of them the prints own.
+    IdTable wanted;
+    for (int s : rebuild) {
+        for (const ItemDocument &item : sets.at(s).items)
+            wanted.insert(QStringView(item.itemId), 0);
+    }
+    const OwnedChains chains(prints, &wanted);
+
+    const int position = m_groupOfProject.value(project, -1);
+    FandomGroup fandom;
+    if (position >= 0)
+        fandom = std::move(m_groups[position]);
+    fandom.projectId = m_projectIds.at(project);
+    fandom.projectIndex = project;
+    fandom.setGroups.removeIf([&](const SetGroup &group) { return dropped[size_t(group.documentPosition)] != 0; });
+    for (SetGroup &group : fandom.setGroups) {
+        if (group.documentPosition >= setSpan.oldEnd)
+            group.documentPosition += shift;
+    }
+    QList<SetGroup> fresh;
+    for (int s : rebuild) {
+        const SetDocument &set = sets.at(s);
+        const bool ownsItem = std::any_of(set.items.cbegin(), set.items.cend(),
+                                          [&](const ItemDocument &item) { return chains.owns(item.itemId); });
+        owned[size_t(s)] = ownsItem;
+        if (ownsItem)
+            built.shares.nameSet(m_index, set, 1);
+        SetGroup group;
+        if (builder.build(set, s, prints, chains, group))
+            fresh.append(std::move(group));
+    }
+    std::sort(fresh.begin(), fresh.end(), setGroupBefore);
+    QList<SetGroup> merged;
+    merged.reserve(fandom.setGroups.size() + fresh.size());
+    std::merge(std::make_move_iterator(fandom.setGroups.begin()), std::make_move_iterator(fandom.setGroups.end()),
+               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+               std::back_inserter(merged), setGroupBefore);
+    fandom.setGroups = std::move(merged);
+    built.sets = sets;
+    built.prints = prints;
+    placeProjectGroup(project, std::move(fandom));
     return true;
+}
+
+void GroupsCache::placeProjectGroup(int project, FandomGroup fandom)
+{
+    const bool shown = !fandom.setGroups.isEmpty() || !m_prints.value(project).isEmpty();
+    const int position = m_groupOfProject.value(project, -1);
+    if (position >= 0 && shown) {
+        m_groups[position] = std::move(fandom);
+    } else if (position >= 0) {
+        m_groups.removeAt(position);
+    } else if (shown) {
+        const auto at = std::find_if(m_groups.cbegin(), m_groups.cend(),
+                                     [&](const FandomGroup &group) { return group.projectIndex > project; });
+        m_groups.insert(at - m_groups.cbegin(), std::move(fandom));
+    }
+    m_groupOfProject.clear();
+    for (int g = 0; g < m_groups.size(); ++g)
+        m_groupOfProject.insert(m_groups.at(g).projectIndex, g);
 }
 
 const QList<FandomGroup> &GroupsCache::groups()
@@ -93,7 +272,9 @@ int GroupsCache::groupPositionOf(int projectIndex)
 FandomCounts GroupsCache::countsFor(int projectIndex)
 {
     ensureBuilt();
-    return m_counts.value(projectIndex);
+    if (projectIndex < 0 || size_t(projectIndex) >= m_built.size())
+        return {};
+    return m_built[size_t(projectIndex)].shares.counts();
 }
 
 namespace {
@@ -146,7 +327,9 @@ QList<GroupLocation> GroupsCache::replaceAt(int position, const Pin &pin)
 {
     const Pin old = m_index.pins().at(position);
     m_index.replace(position, pin);
-    if (m_stale)
+    // Until the groups are built again from scratch they go on being kept current, so that a
+    // change of the collection builds again just what it touches.
+    if (m_stale == Stale::all)
         return {};
 
     const bool inFlight = !m_inFlight.isEmpty() && m_inFlight.contains(pin.pinKey());
@@ -156,12 +339,9 @@ QList<GroupLocation> GroupsCache::replaceAt(int position, const Pin &pin)
 
     // Per-fandom counts: the row belongs to every project whose counts took its owner.
     const int owner = m_index.ownerOfRow(position);
-    for (int p = 0; p < m_counts.size(); ++p) {
-        if (!m_ownedOwners[size_t(p)][size_t(owner)])
-            continue;
-        FandomCounts &counts = m_counts[p];
-        counts.pinned += (pin.status == PinStatus::pinned) - (old.status == PinStatus::pinned);
-        counts.errors += (pin.status == PinStatus::error) - (old.status == PinStatus::error);
+    for (BuiltProject &built : m_built) {
+        if (built.shares.names(owner))
+            built.shares.replaceRow(old, pin);
     }
     return locations;
 }
@@ -169,7 +349,7 @@ QList<GroupLocation> GroupsCache::replaceAt(int position, const Pin &pin)
 GroupsCache::InFlightUpdate GroupsCache::changeInFlightKeys(QSet<QString> keys)
 {
     InFlightUpdate update;
-    if (m_stale) {
+    if (m_stale == Stale::all) {
         m_inFlight = std::move(keys);
         return update;
     }

@@ -12,8 +12,10 @@
 namespace kolvex {
 
 // The controller's collection, pin rows and everything derived from them. The groups and the
-// per-fandom counts are rebuilt only when the collection or the whole row list changes; replacing
-// one row or changing the in-flight keys adjusts just the groups and counts those rows belong to.
+// per-fandom counts are built from scratch only when the whole row list changes; a change of the
+// collection builds again just the sets it touches (a snapshot differs from the last in a few
+// documents), and replacing one row or changing the in-flight keys adjusts just the groups and
+// counts those rows belong to.
 class GroupsCache {
 public:
     void setCollection(QList<QString> projectIds, QList<QList<SetDocument>> sets, QList<QList<OwnedPrint>> prints);
@@ -64,6 +66,20 @@ public:
     InFlightUpdate changeInFlightKeys(QSet<QString> keys);
 
 private:
+    // What a project's groups and counts were last built from, and its claim on the rows.
+    struct BuiltProject {
+        QList<SetDocument> sets;
+        QList<OwnedPrint> prints;
+        OwnerShares shares;
+    };
+    enum class Stale { no, collection, all };
+
+    void buildAll();
+    // Builds again the set groups of the project that its change of sets or prints touches;
+    // false (nothing changed) when that is so much that building all costs less.
+    bool regroupProject(int project, SetGroupBuilder &builder);
+    void placeProjectGroup(int project, FandomGroup fandom);
+    void finishBuild();
     // Replaces the row at position (same keys); returns its places in the groups.
     QList<GroupLocation> replaceAt(int position, const Pin &pin);
     void applyShare(const QList<GroupLocation> &locations, const Pin &pin, bool inFlight, int sign);
@@ -74,14 +90,12 @@ private:
     PinIndex m_index;
     QSet<QString> m_inFlight;
 
-    bool m_stale = true;
+    Stale m_stale = Stale::all;
     quint64 m_generation = 0;
     quint64 m_collectionGeneration = 0;
     QList<FandomGroup> m_groups;
     GroupLocations m_locations;
-    QList<FandomCounts> m_counts;
-    // Per project, per owner id: whether the project's prints own the owner's rows.
-    std::vector<std::vector<bool>> m_ownedOwners;
+    std::vector<BuiltProject> m_built;  // per project
     QHash<int, int> m_groupOfProject;
 };
 

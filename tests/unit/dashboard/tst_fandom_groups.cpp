@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <functional>
+
 #include "dashboard/fandom_groups.h"
 #include "dashboard/groups_cache.h"
 #include "pinning/pin_service.h"
@@ -46,6 +48,33 @@ QStringList urls(const QList<Pin> &pins)
     return out;
 }
 
+
+// The groups as text, every level with its figures, to compare two builds at once.
+QStringList describe(const QList<FandomGroup> &groups, const QList<Pin> &pins)
+{
+    const auto figures = [](const PinStats &stats) {
+        return QStringLiteral("%1/%2/%3/%4").arg(stats.pinnedCount).arg(stats.errorCount).arg(stats.totalCount)
+            .arg(stats.inFlightPending);
+    };
+    QStringList out;
+    for (const FandomGroup &fandom : groups) {
+        out << QStringLiteral("fandom %1 %2").arg(fandom.projectId).arg(fandom.projectIndex);
+        for (const SetGroup &set : fandom.setGroups) {
+            out << QStringLiteral(" set %1 %2 @%3 %4").arg(set.set.id, set.set.title).arg(set.documentPosition)
+                       .arg(figures(set.stats));
+            for (const ItemGroup &item : set.itemGroups) {
+                out << QStringLiteral("  item %1 %2").arg(item.item.itemId, figures(item.stats));
+                for (const VariantGroup &variant : item.variantGroups)
+                    out << QStringLiteral("   variant %1 %2 %3")
+                               .arg(variant.variant.variantId, figures(variant.stats), urls(pinsOf(variant, pins)).join(u' '));
+            }
+        }
+    }
+    return out;
+}
+
+// A change of the collection, as a snapshot of sets or prints brings it.
+using CollectionChange = std::function<void(QList<QList<SetDocument>> &, QList<QList<OwnedPrint>> &)>;
 }  // namespace
 
 class TestFandomGroups : public QObject {
@@ -243,11 +272,11 @@ private slots:
             if (!asset.ownerKey.startsWith(u"item:") && rowOwners.contains(asset.ownerKey))
                 listed.insert(asset.ownerKey);
         }
-        std::vector<bool> owned;
-        index.countsFor(c.prints[0], c.sets[0], &owned);
+        OwnerShares shares;
+        index.countsFor(c.prints[0], c.sets[0], &shares);
         QSet<QString> counted;
         for (int position = 0; position < c.pins.size(); ++position) {
-            if (owned[size_t(index.ownerOfRow(position))] && !c.pins[position].nftId.startsWith(u"item:"))
+            if (shares.names(index.ownerOfRow(position)) && !c.pins[position].nftId.startsWith(u"item:"))
                 counted.insert(c.pins[position].nftId);
         }
         QCOMPARE(counted, (QSet<QString>{"set:sz", "variant:v1", "variant:v2", "variant:v3", "variant:v9"}));
@@ -449,6 +478,109 @@ private slots:
         QCOMPARE(cache.groups()[0].setGroups.size(), rebuilt.groups()[0].setGroups.size());
         for (int s = 0; s < cache.groups()[0].setGroups.size(); ++s)
             QCOMPARE(cache.groups()[0].setGroups[s].stats, rebuilt.groups()[0].setGroups[s].stats);
+    }
+
+    // A change of the collection builds again only the sets it touches; after every step of each
+    // sequence the groups, their places, the figures and the counts equal a build from scratch.
+    // Rows change and keys go in flight before and between the steps, so the groups kept carry
+    // figures that moved since they were built.
+    void collectionChangeMatchesAFullBuild_data()
+    {
+        QTest::addColumn<QList<CollectionChange>>("steps");
+        const auto renameSet = [](int project, int s, const char *title) {
+            return CollectionChange([=](auto &sets, auto &) { sets[project][s].title = QString::fromUtf8(title); });
+        };
+        const auto addSet = [](int project, int at, SetDocument set) {
+            return CollectionChange([=](auto &sets, auto &) { sets[project].insert(at, set); });
+        };
+        const auto removeSet = [](int project, int s) {
+            return CollectionChange([=](auto &sets, auto &) { sets[project].removeAt(s); });
+        };
+        const auto addPrint = [](int project, int at, OwnedPrint owned) {
+            return CollectionChange([=](auto &, auto &prints) { prints[project].insert(at, owned); });
+        };
+        const auto removePrint = [](int project, int at) {
+            return CollectionChange([=](auto &, auto &prints) { prints[project].removeAt(at); });
+        };
+        const auto setPrint = [](int project, int at, OwnedPrint owned) {
+            return CollectionChange([=](auto &, auto &prints) { prints[project][at] = owned; });
+        };
+        const SetDocument beta = makeSet("sb", "Beta", {makeItem("i4", "Hopper")}, {makeVariant("v4", "Plain")});
+        QTest::newRow("a set renamed moves") << QList<CollectionChange>{renameSet(0, 0, "Aardvark"), renameSet(0, 0, "Zulu")};
+        QTest::newRow("two sets of one title keep list order")
+            << QList<CollectionChange>{renameSet(0, 1, "Zeta"), renameSet(0, 0, "Alpha")};
+        QTest::newRow("a set added, then its item bought")
+            << QList<CollectionChange>{addSet(0, 1, beta), addPrint(0, 2, print("i4", "v4"))};
+        QTest::newRow("a set removed, another added before it")
+            << QList<CollectionChange>{removeSet(0, 0), addSet(0, 0, beta), addPrint(0, 0, print("i4", "v4"))};
+        QTest::newRow("a print sold") << QList<CollectionChange>{removePrint(0, 1)};
+        QTest::newRow("the last prints of a set sold")
+            << QList<CollectionChange>{removePrint(0, 3), removePrint(0, 2)};
+        QTest::newRow("a print of another variant")
+            << QList<CollectionChange>{setPrint(0, 0, print("i1", "v9")), setPrint(0, 0, print("i1", "v1"))};
+        QTest::newRow("a fandom's first print and its last")
+            << QList<CollectionChange>{addPrint(1, 0, print("i9", "v9")), removePrint(1, 0)};
+        QTest::newRow("an owned item added to a set")
+            << QList<CollectionChange>{CollectionChange([](auto &sets, auto &prints) {
+                   sets[0][1].items.append(makeItem("i4", "Hopper"));
+                   prints[0].append(print("i4", "v3"));
+               })};
+        QTest::newRow("every set and print gone, then back")
+            << QList<CollectionChange>{CollectionChange([](auto &sets, auto &prints) {
+                                           sets[0].clear();
+                                           prints[0].clear();
+                                       }),
+                                       CollectionChange([](auto &sets, auto &prints) {
+                                           const Collection c;
+                                           sets = c.sets;
+                                           prints = c.prints;
+                                       })};
+    }
+    void collectionChangeMatchesAFullBuild()
+    {
+        QFETCH(QList<CollectionChange>, steps);
+        Collection c;
+        c.pins << makePin("item:i4", "http://cdn/i4/f.png") << makePin("variant:v4", "http://cdn/v4/p.png", PinStatus::pinned)
+               << makePin("set:sb", "http://cdn/sb/set.png", PinStatus::error);
+        GroupsCache cache;
+        cache.setCollection(c.ids, c.sets, c.prints);
+        cache.setPins(c.pins);
+        QVERIFY(cache.ensureBuilt());
+        cache.changeInFlightKeys({c.pins[1].pinKey(), c.pins[9].pinKey()});
+        QList<QList<SetDocument>> sets = c.sets;
+        QList<QList<OwnedPrint>> prints = c.prints;
+        for (int step = 0; step < steps.size(); ++step) {
+            steps[step](sets, prints);
+            cache.setCollection(c.ids, sets, prints);
+            // A row changes between the snapshot and the build.
+            Pin changed = cache.pins()[(step * 3) % cache.pins().size()];
+            changed.status = changed.status == PinStatus::pinned ? PinStatus::pending : PinStatus::pinned;
+            QVERIFY(cache.replacePin(changed).applied);
+            const quint64 generation = cache.generation();
+            QVERIFY(cache.ensureBuilt());
+            QVERIFY(cache.generation() != generation);
+            cache.changeInFlightKeys({c.pins[step % c.pins.size()].pinKey(), c.pins[9].pinKey()});
+
+            GroupsCache fresh;
+            fresh.setCollection(c.ids, sets, prints);
+            fresh.setPins(cache.pins());
+            fresh.setInFlightKeys(cache.inFlightKeys());
+            const QString where = QStringLiteral("step %1").arg(step);
+            QCOMPARE(describe(cache.groups(), cache.pins()), describe(fresh.groups(), fresh.pins()));
+            for (int p = 0; p < c.ids.size(); ++p) {
+                QVERIFY2(cache.countsFor(p) == fresh.countsFor(p), qPrintable(where));
+                QCOMPARE(cache.groupPositionOf(p), fresh.groupPositionOf(p));
+            }
+            for (const Pin &pin : cache.pins()) {
+                const auto places = [&](GroupsCache &of) {
+                    QStringList out;
+                    for (const GroupLocation &at : of.replacePin(pin).locations)
+                        out << QStringLiteral("%1.%2.%3.%4.%5").arg(at.fandom).arg(at.set).arg(at.item).arg(at.variant).arg(at.pin);
+                    return out;
+                };
+                QCOMPARE(places(cache), places(fresh));
+            }
+        }
     }
 
     void unknownRowUpdateIsDropped()
