@@ -7,8 +7,10 @@
 //   in the pins table and in the dashboard), beside the same snapshots decoded alone: the app's own
 //   live queries of every project subscribed to without the dashboard, before and after the
 //   app's run (the emulator serves both, so both pay for its answer alike);
-// - the dashboard's regroup (after a change of the collection: groups and counts built again
-//   over the rows it holds; beside it, the same from scratch with the row index) and reload (every row read back from the table, 1 % of them changed, with every tree row
+// - the dashboard's regroup (after a snapshot that changes one document: one set renamed, so it
+//   moves in the order, or one print added; the stream's conversion of the snapshot and the
+//   groups and counts built again over the rows it holds; beside it, the groups, counts and row
+//   index from scratch) and reload (every row read back from the table, 1 % of them changed, with every tree row
 //   expanded; beside it, a reload with a row more, which builds everything again), judged on
 //   thread CPU time as bench_dashboard judges them, the wall time beside;
 // - one progress event (a row replaced, its groups, counts and tree rows told; the figures follow
@@ -52,6 +54,8 @@
 #include "config/project_registry.h"
 #include "dashboard/dashboard_controller.h"
 #include "dashboard/groups_cache.h"
+#include "firebase/firestore/firestore.h"
+#include "firebase/firestore/firestore_query.h"
 #include "fonts.h"
 #include "pin_peers.h"
 #include "startup/startup.h"
@@ -155,6 +159,20 @@ double decodeAlone(const AppServices &services)
     pause(200);  // the queries close
     malloc_trim(0);  // what this decoding freed is not the app's: handed back before anything is measured
     return seconds;
+}
+
+// The first snapshot of a live query of the collection, as the app's stream gets it.
+QuerySnapshot firstSnapshot(Firestore *firestore, QuerySpec spec)
+{
+    std::unique_ptr<FirestoreQuery> query = firestore->listen(std::move(spec));
+    std::optional<QuerySnapshot> first;
+    QObject::connect(query.get(), &FirestoreQuery::valueChanged, query.get(), [&](const QuerySnapshot &documents) {
+        if (!first)
+            first = documents;
+    });
+    QObject::connect(query.get(), &FirestoreQuery::errorOccurred, [](const QString &m) { die(QStringLiteral("query: ") + m); });
+    runUntil([&] { return first.has_value(); }, 300000, QStringLiteral("a snapshot did not arrive"));
+    return *first;
 }
 
 struct Scale {
@@ -399,15 +417,20 @@ int runBench(const Scale &scale, bool signInOnly)
     malloc_trim(0);
     std::fprintf(g_out, "  (for comparison: VmRSS %.1f MB with every free page handed back now)\n", residentMemory().first);
 
-    // Regroup: what a change of the collection (a snapshot of sets or prints) costs the
-    // dashboard: its groups and counts built again over the rows it holds, indexed already.
-    // Beside it, the same from scratch, the row index built too (as after a reload whose rows
-    // differ).
+    // Regroup: what a snapshot that changes one document costs the dashboard's thread: the
+    // stream's conversion of the snapshot (the app's converter, which keeps the records of
+    // unchanged documents), then the groups and counts built again over the rows it holds, indexed
+    // already. Sets and prints take turns: a set renamed (it moves in the order), a print of
+    // another variant added. Beside it, the groups, counts and row index from scratch.
     const int runs = 5;
     QList<QString> ids;
-    for (int p = 0; p < dashboard->projectCount(); ++p)
+    int whaleProject = 0;
+    for (int p = 0; p < dashboard->projectCount(); ++p) {
         ids.append(services.collectionServices.at(p)->projectId());
-    std::vector<double> regroupWall, regroupCpu, scratchCpu;
+        if (dashboard->setsPerProject().value(p).size() > dashboard->setsPerProject().value(whaleProject).size())
+            whaleProject = p;
+    }
+    std::vector<double> scratchCpu;
     for (int r = 0; r < runs; ++r) {
         const double cpu = threadCpuMs();
         GroupsCache cache;
@@ -416,25 +439,57 @@ int runBench(const Scale &scale, bool signInOnly)
         cache.ensureBuilt();
         scratchCpu.push_back(threadCpuMs() - cpu);
     }
+    Firestore *collectionStore = services.collectionServices.at(whaleProject)->firestore();
+    QuerySnapshot setDocuments = firstSnapshot(collectionStore, QuerySpec{QStringLiteral("sets"), std::nullopt});
+    QuerySnapshot printDocuments = firstSnapshot(
+        collectionStore, QuerySpec{QStringLiteral("prints"), QuerySpec::Equality{QStringLiteral("ownerId"), kOwner.toStdString()}});
+    SnapshotConverter<SetDocument> setConverter;
+    SnapshotConverter<OwnedPrint> printConverter;
+    QStringList skipped;
+    QList<QList<SetDocument>> sets = dashboard->setsPerProject();
+    QList<QList<OwnedPrint>> prints = dashboard->printsPerProject();
+    sets[whaleProject] = setConverter.convert(setDocuments, skipped);
+    prints[whaleProject] = printConverter.convert(printDocuments, skipped);
     GroupsCache regrouped;
-    regrouped.setCollection(ids, dashboard->setsPerProject(), dashboard->printsPerProject());
+    regrouped.setCollection(ids, sets, prints);
     regrouped.setPins(dashboard->pins());
     regrouped.ensureBuilt();
-    profileStart("regroup");
-    for (int r = 0; r < runs; ++r) {
+    std::vector<double> setRegroupCpu, printRegroupCpu, regroupWall;
+    const auto regroup = [&](std::vector<double> &cpuTimes) {
         QElapsedTimer timer;
         timer.start();
         const double cpu = threadCpuMs();
-        regrouped.setCollection(ids, dashboard->setsPerProject(), dashboard->printsPerProject());
+        sets[whaleProject] = setConverter.convert(setDocuments, skipped);
+        prints[whaleProject] = printConverter.convert(printDocuments, skipped);
+        regrouped.setCollection(ids, sets, prints);
         regrouped.ensureBuilt();
-        const FandomCounts counts = regrouped.countsFor(0);
+        const FandomCounts counts = regrouped.countsFor(whaleProject);
         regroupWall.push_back(timer.nsecsElapsed() / 1e6);
-        regroupCpu.push_back(threadCpuMs() - cpu);
+        cpuTimes.push_back(threadCpuMs() - cpu);
         if (counts.total <= 0)
             die(QStringLiteral("regroup counted nothing"));
+    };
+    profileStart("regroup");
+    for (int r = 0; r < runs; ++r) {
+        // The next snapshots are made outside the timed part, as the stream receives them.
+        const qsizetype s = (qsizetype(r) * 2654435761u) % setDocuments.size();
+        nlohmann::ordered_json renamed = setDocuments.at(s).data();
+        renamed["title"] = "Zz " + renamed.value("title", std::string());
+        setDocuments[s] = DocumentSnapshot(setDocuments.at(s).path, setDocuments.at(s).id, std::move(renamed));
+        regroup(setRegroupCpu);
+
+        const qsizetype p = (qsizetype(r) * 40503u) % printDocuments.size();
+        nlohmann::ordered_json added = printDocuments.at(p).data();
+        const std::string variant = added.value("variantId", std::string());
+        added["variantId"] = variant.substr(0, variant.size() - 1) + char('0' + (variant.back() - '0' + 1) % 3);
+        printDocuments.insert(p + 1, DocumentSnapshot(printDocuments.at(p).path + QStringLiteral("-more"),
+                                                      printDocuments.at(p).id + QStringLiteral("-more"), std::move(added)));
+        regroup(printRegroupCpu);
     }
     if (profileStop("regroup"))
         return 0;
+    if (!skipped.isEmpty())
+        die(QStringLiteral("a changed document did not convert: ") + skipped.first());
 
     // A reload as the app does one after a run or a verify: every row read back from the table
     // (strings of their own), 1 % of them changed since the last read. Two such lists take turns.
@@ -502,11 +557,13 @@ int runBench(const Scale &scale, bool signInOnly)
     dashboard->setPins(rows);
 
 
-    const double regroup = median(regroupCpu), reload = median(reloadCpu), event = median(events);
+    const double setRegroup = median(setRegroupCpu), printRegroup = median(printRegroupCpu);
+    const double reload = median(reloadCpu), event = median(events);
     std::fprintf(g_out, "  groups, counts and the row index from scratch: %.2f ms CPU\n", median(scratchCpu));
-    std::fprintf(g_out, "[goal] whale: regroup, %lld rows | %.2f ms CPU (wall %.2f ms) | <= %.0f ms | %s\n",
-                 static_cast<long long>(rows.size()), regroup, median(regroupWall), kFrameBudgetMs,
-                 verdict(regroup <= kFrameBudgetMs));
+    std::fprintf(g_out, "[goal] whale: regroup, %lld rows, a snapshot of one set renamed / of one print added | %.2f / "
+                        "%.2f ms CPU (wall %.2f ms) | <= %.0f ms | %s\n",
+                 static_cast<long long>(rows.size()), setRegroup, printRegroup, median(regroupWall), kFrameBudgetMs,
+                 verdict(std::max(setRegroup, printRegroup) <= kFrameBudgetMs));
     std::fprintf(g_out, "  reload with a row more (groups built and the tree laid out again): %.2f ms CPU\n",
                  median(rebuildCpu));
     std::fprintf(g_out, "[goal] whale: reload, the rows read back with 1 %% changed, every row expanded | %.2f ms CPU "

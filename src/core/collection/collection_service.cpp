@@ -55,12 +55,65 @@ QList<OwnedPrint> printsFromSnapshot(const QuerySnapshot &snapshot, QStringList 
     return convertAll<OwnedPrint>(snapshot, skipped);
 }
 
+template <typename Record>
+qsizetype SnapshotConverter<Record>::find(const QString &path, qsizetype after)
+{
+    if (after < m_entries.size() && m_entries.at(after).document.path == path)
+        return after;
+    if (m_byPath.isEmpty()) {
+        m_byPath.reserve(m_entries.size());
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            m_byPath.insert(m_entries.at(i).document.path, i);
+    }
+    return m_byPath.value(path, -1);
+}
+
+template <typename Record>
+QList<Record> SnapshotConverter<Record>::convert(const QuerySnapshot &snapshot, QStringList &skipped)
+{
+    QList<Entry> entries;
+    entries.reserve(snapshot.size());
+    qsizetype next = 0;
+    for (const DocumentSnapshot &document : snapshot) {
+        const qsizetype found = find(document.path, next);
+        if (found >= 0) {
+            next = found + 1;
+            if (m_entries.at(found).document == document) {
+                entries.append(m_entries.at(found));
+                continue;
+            }
+        }
+        Entry entry{document, std::nullopt, {}};
+        try {
+            entry.record = Record::fromSnapshot(document);
+        } catch (const DocumentFormatError &e) {
+            entry.skippedMessage = e.message();
+        }
+        entries.append(std::move(entry));
+    }
+    m_entries = std::move(entries);
+    m_byPath.clear();
+
+    QList<Record> records;
+    records.reserve(m_entries.size());
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (entry.record)
+            records.append(*entry.record);
+        else
+            skipped.append(entry.skippedMessage);
+    }
+    return records;
+}
+
+template class SnapshotConverter<SetDocument>;
+template class SnapshotConverter<OwnedPrint>;
+
 SetsStream::SetsStream(std::unique_ptr<FirestoreQuery> query, QObject *parent)
     : QObject(parent), m_query(std::move(query))
 {
     connect(m_query.get(), &FirestoreQuery::valueChanged, this, [this](const QuerySnapshot &snapshot) {
         QStringList skipped;
-        m_latest = setsFromSnapshot(snapshot, &skipped);
+        m_latest = m_converter.convert(snapshot, skipped);
         const bool changed = noteSkipped(m_skipped, std::move(skipped), "sets");
         emit valueChanged(*m_latest);
         if (changed)
@@ -82,7 +135,7 @@ PrintsStream::PrintsStream(std::unique_ptr<FirestoreQuery> query, QObject *paren
 {
     connect(m_query.get(), &FirestoreQuery::valueChanged, this, [this](const QuerySnapshot &snapshot) {
         QStringList skipped;
-        m_latest = printsFromSnapshot(snapshot, &skipped);
+        m_latest = m_converter.convert(snapshot, skipped);
         const bool changed = noteSkipped(m_skipped, std::move(skipped), "prints");
         emit valueChanged(*m_latest);
         if (changed)

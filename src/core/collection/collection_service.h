@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,29 @@ namespace kolvex {
 
 class Firestore;
 class FirestoreQuery;
+
+// Converts the snapshots of one live query. A document the next snapshot brings unchanged keeps
+// the record it had (its strings and lists shared with the last list's), so a snapshot costs the
+// documents that changed, and whoever compares the lists finds the unchanged records equal at a
+// glance. A document that did not convert is left out again, with its message.
+template <typename Record>
+class SnapshotConverter {
+public:
+    QList<Record> convert(const QuerySnapshot &snapshot, QStringList &skipped);
+
+private:
+    struct Entry {
+        DocumentSnapshot document;
+        std::optional<Record> record;
+        QString skippedMessage;
+    };
+    // Position of the entry for path, or -1: the entry after the last one found first (snapshots
+    // come in one order), else by name.
+    qsizetype find(const QString &path, qsizetype after);
+
+    QList<Entry> m_entries;
+    QHash<QString, qsizetype> m_byPath;  // built when a snapshot does not follow the last one's order
+};
 
 // A live list of one kind of record from one query. Each value is the complete current list of
 // the documents that convert: one of the wrong shape (a value of the wrong type) is left out,
@@ -40,6 +64,7 @@ signals:
 
 private:
     std::unique_ptr<FirestoreQuery> m_query;
+    SnapshotConverter<SetDocument> m_converter;
     std::optional<QList<SetDocument>> m_latest;
     QStringList m_skipped;
 };
@@ -61,6 +86,7 @@ signals:
 
 private:
     std::unique_ptr<FirestoreQuery> m_query;
+    SnapshotConverter<OwnedPrint> m_converter;
     std::optional<QList<OwnedPrint>> m_latest;
     QStringList m_skipped;
 };

@@ -71,6 +71,8 @@ private slots:
     void wrongTypes_data();
     void wrongTypes();
     void snapshotFailsWholeOrSkips();
+    void converterKeepsUnchangedRecords_data();
+    void converterKeepsUnchangedRecords();
 };
 
 void RecordConversionsTest::ownedPrint_data()
@@ -280,6 +282,52 @@ void RecordConversionsTest::snapshotFailsWholeOrSkips()
     for (const ordered_json &value : {timestamp(), reference(), bytes(), geoPoint()}) {
         const QuerySnapshot tagged{doc("p1", parse(R"({"itemId":"i"})")), doc("p2", ordered_json{{"variantId", value}})};
         QVERIFY_THROWS_EXCEPTION(DocumentFormatError, printsFromSnapshot(tagged));
+    }
+}
+
+// A live query's snapshots one after another: each converts to what converting it afresh gives;
+// the records of documents that came back unchanged are the last snapshot's (their lists shared);
+// a bad document is left out with its message at every snapshot until it is mended.
+void RecordConversionsTest::converterKeepsUnchangedRecords_data()
+{
+    QTest::addColumn<QuerySnapshot>("next");
+    QTest::addColumn<QStringList>("kept");  // ids whose records must be the last snapshot's
+    const auto set = [](const char *id, const char *title) {
+        return doc(QString::fromUtf8(id), ordered_json{{"title", title}, {"items", {{{"itemId", std::string(id) + "-i"}}}}});
+    };
+    const DocumentSnapshot a = set("a", "A"), b = set("b", "B"), c = set("c", "C");
+    const DocumentSnapshot bad = doc("x", parse(R"({"items":["x"]})"));
+    QTest::newRow("the same documents") << QuerySnapshot{a, b, bad, c} << QStringList{"a", "b", "c"};
+    QTest::newRow("one changed") << QuerySnapshot{a, set("b", "B2"), bad, c} << QStringList{"a", "c"};
+    QTest::newRow("one added") << QuerySnapshot{a, set("ab", "AB"), b, bad, c} << QStringList{"a", "b", "c"};
+    QTest::newRow("one removed") << QuerySnapshot{a, bad, c} << QStringList{"a", "c"};
+    QTest::newRow("another order") << QuerySnapshot{c, bad, b, a} << QStringList{"a", "b", "c"};
+    QTest::newRow("the bad one mended") << QuerySnapshot{a, b, set("x", "X"), c} << QStringList{"a", "b", "c"};
+    QTest::newRow("an equal copy") << QuerySnapshot{set("a", "A"), b, bad, c} << QStringList{"a", "b", "c"};
+}
+
+void RecordConversionsTest::converterKeepsUnchangedRecords()
+{
+    QFETCH(QuerySnapshot, next);
+    QFETCH(QStringList, kept);
+    SnapshotConverter<SetDocument> converter;
+    const DocumentSnapshot a = doc("a", ordered_json{{"title", "A"}, {"items", {{{"itemId", "a-i"}}}}});
+    const DocumentSnapshot b = doc("b", ordered_json{{"title", "B"}, {"items", {{{"itemId", "b-i"}}}}});
+    const DocumentSnapshot c = doc("c", ordered_json{{"title", "C"}, {"items", {{{"itemId", "c-i"}}}}});
+    const QuerySnapshot first{a, b, doc("x", parse(R"({"items":["x"]})")), c};
+    QStringList skipped;
+    const QList<SetDocument> before = converter.convert(first, skipped);
+    QCOMPARE(skipped.size(), 1);
+
+    skipped.clear();
+    const QList<SetDocument> after = converter.convert(next, skipped);
+    QStringList fresh;
+    QCOMPARE(after, setsFromSnapshot(next, &fresh));
+    QCOMPARE(skipped, fresh);
+    for (const SetDocument &record : after) {
+        const auto was = std::find_if(before.cbegin(), before.cend(), [&](const SetDocument &old) { return old.id == record.id; });
+        const bool shared = was != before.cend() && was->items.constData() == record.items.constData();
+        QVERIFY2(shared == kept.contains(record.id), qPrintable(record.id));
     }
 }
 
