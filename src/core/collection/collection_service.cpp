@@ -1,5 +1,7 @@
 #include "collection/collection_service.h"
 
+#include <algorithm>
+
 #include "collection/document_format_error.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/firestore_query.h"
@@ -56,21 +58,20 @@ QList<OwnedPrint> printsFromSnapshot(const QuerySnapshot &snapshot, QStringList 
 }
 
 template <typename Record>
-qsizetype SnapshotConverter<Record>::find(const QString &path, qsizetype after)
+qsizetype SnapshotConverter<Record>::find(const QString &path, qsizetype next) const
 {
-    if (after < m_entries.size() && m_entries.at(after).document.path == path)
-        return after;
-    if (m_byPath.isEmpty()) {
-        m_byPath.reserve(m_entries.size());
-        for (qsizetype i = 0; i < m_entries.size(); ++i)
-            m_byPath.insert(m_entries.at(i).document.path, i);
+    constexpr qsizetype kWindow = 16;  // documents removed between two snapshots, at most, found
+    for (qsizetype i = next; i < std::min(next + kWindow, m_entries.size()); ++i) {
+        if (m_entries.at(i).document.path == path)
+            return i;
     }
-    return m_byPath.value(path, -1);
+    return -1;
 }
 
 template <typename Record>
 QList<Record> SnapshotConverter<Record>::convert(const QuerySnapshot &snapshot, QStringList &skipped)
 {
+    // The last snapshot's entries move into the new list (no copies): each is found at most once.
     QList<Entry> entries;
     entries.reserve(snapshot.size());
     qsizetype next = 0;
@@ -79,7 +80,7 @@ QList<Record> SnapshotConverter<Record>::convert(const QuerySnapshot &snapshot, 
         if (found >= 0) {
             next = found + 1;
             if (m_entries.at(found).document == document) {
-                entries.append(m_entries.at(found));
+                entries.append(std::move(m_entries[found]));
                 continue;
             }
         }
@@ -92,7 +93,6 @@ QList<Record> SnapshotConverter<Record>::convert(const QuerySnapshot &snapshot, 
         entries.append(std::move(entry));
     }
     m_entries = std::move(entries);
-    m_byPath.clear();
 
     QList<Record> records;
     records.reserve(m_entries.size());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -33,12 +32,12 @@ private:
         std::optional<Record> record;
         QString skippedMessage;
     };
-    // Position of the entry for path, or -1: the entry after the last one found first (snapshots
-    // come in one order), else by name.
-    qsizetype find(const QString &path, qsizetype after);
+    // Position of the entry for path among the few from next on, or -1. Snapshots come in name
+    // order, so a document kept is found there; one not found is converted again, which costs
+    // time only.
+    qsizetype find(const QString &path, qsizetype next) const;
 
     QList<Entry> m_entries;
-    QHash<QString, qsizetype> m_byPath;  // built when a snapshot does not follow the last one's order
 };
 
 // A live list of one kind of record from one query. Each value is the complete current list of

@@ -20,8 +20,26 @@ int &findOrInsert(IdTable &hash, IdView key, int value, bool &added)
 
 }  // namespace
 
+void GroupLocations::assignWhenAsked(int rowCount, const QList<FandomGroup> *groups)
+{
+    m_start.clear();
+    m_places.clear();
+    m_pendingGroups = groups;
+    m_pendingRowCount = rowCount;
+}
+
+void GroupLocations::buildIfAsked() const
+{
+    if (!m_pendingGroups)
+        return;
+    const QList<FandomGroup> *groups = m_pendingGroups;
+    m_pendingGroups = nullptr;
+    const_cast<GroupLocations *>(this)->assign(m_pendingRowCount, *groups);
+}
+
 void GroupLocations::assign(int rowCount, const QList<FandomGroup> &groups)
 {
+    m_pendingGroups = nullptr;
     // Counting sort by row position: places of one row keep the order of the groups.
     m_start.assign(size_t(rowCount) + 1, 0);
     const auto forEachPlace = [&](auto fn) {
@@ -50,12 +68,14 @@ void GroupLocations::assign(int rowCount, const QList<FandomGroup> &groups)
 
 void GroupLocations::clear()
 {
+    m_pendingGroups = nullptr;
     m_start.clear();
     m_places.clear();
 }
 
 std::span<const GroupLocation> GroupLocations::at(int position) const
 {
+    buildIfAsked();
     if (position < 0 || size_t(position) + 1 >= m_start.size())
         return {};
     return std::span<const GroupLocation>(m_places).subspan(size_t(m_start[size_t(position)]),

@@ -109,13 +109,21 @@ class GroupLocations {
 public:
     // Every place of every row (positions 0..rowCount-1) in the groups.
     void assign(int rowCount, const QList<FandomGroup> &groups);
+    // The same, built when first asked for: groups must stay alive and unchanged until then, or
+    // be given again. A regroup moves places of many rows that nothing may ask for before the
+    // next build.
+    void assignWhenAsked(int rowCount, const QList<FandomGroup> *groups);
     void clear();
     QList<GroupLocation> of(int position) const;
     std::span<const GroupLocation> at(int position) const;
 
 private:
-    std::vector<int> m_start;  // places of row r: m_places[m_start[r] .. m_start[r + 1])
-    std::vector<GroupLocation> m_places;
+    void buildIfAsked() const;
+
+    mutable std::vector<int> m_start;  // places of row r: m_places[m_start[r] .. m_start[r + 1])
+    mutable std::vector<GroupLocation> m_places;
+    mutable const QList<FandomGroup> *m_pendingGroups = nullptr;
+    mutable int m_pendingRowCount = 0;
 };
 
 class OwnerShares;

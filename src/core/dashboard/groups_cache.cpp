@@ -97,7 +97,7 @@ void GroupsCache::buildAll()
 
 void GroupsCache::finishBuild()
 {
-    m_locations.assign(int(m_index.pins().size()), m_groups);
+    m_locations.assignWhenAsked(int(m_index.pins().size()), &m_groups);
     m_groupOfProject.clear();
     for (int g = 0; g < m_groups.size(); ++g)
         m_groupOfProject.insert(m_groups.at(g).projectIndex, g);

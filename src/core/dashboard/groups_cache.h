@@ -18,6 +18,11 @@ namespace kolvex {
 // counts those rows belong to.
 class GroupsCache {
 public:
+    GroupsCache() = default;
+    // The row places refer to the groups of this object.
+    GroupsCache(const GroupsCache &) = delete;
+    GroupsCache &operator=(const GroupsCache &) = delete;
+
     void setCollection(QList<QString> projectIds, QList<QList<SetDocument>> sets, QList<QList<OwnedPrint>> prints);
     // Replaces the rows. When the groups are built and the new list holds the same rows (keys,
     // in order) with few changed, those rows' shares move in place (as replacePin); else the
