@@ -9,6 +9,7 @@ namespace kolvex {
 QList<ReplicaAsset> replicaAssetsOf(const QList<FandomGroup> &groups, const QList<Pin> &pins)
 {
     QList<ReplicaAsset> assets;
+    assets.reserve(pins.size());  // at most one per row, and kept: no doubling room
     // One row per pin key in the list: each is taken once, by its position.
     std::vector<bool> seen(size_t(pins.size()), false);
     for (const FandomGroup &fandom : groups) {

@@ -104,11 +104,8 @@ void ReplicationController::setCollection(QList<ReplicaAsset> assets)
     // Fed again after every change of the dashboard's figures; most leave the assets as they were.
     if (m_collectionKnown && assets == m_collection)
         return;
-    m_assetsByKey.clear();
-    for (qsizetype i = 0; i < assets.size(); ++i)
-        if (!assets.at(i).cid.isEmpty())
-            m_assetsByKey.insert(assets.at(i).pinKey(), i);
     m_collection = std::move(assets);
+    m_assetsByKey = assetPositions(m_collection);
     m_collectionKnown = true;
     for (const auto &engine : std::as_const(m_engines))
         engine->setCollection(m_collection);
@@ -369,7 +366,7 @@ void ReplicationController::refresh()
         const auto engine = m_engines.value(s.id);
         const QList<RemotePinRow> pins = engine ? engine->rows() : m_storedRows.value(s.id);
         for (const RemotePinRow &pin : pins) {
-            if (!m_assetsByKey.contains(pin.pinKey()) && m_collectionKnown)
+            if (!m_assetsByKey.contains(PinKeyView{pin.nftId, pin.assetUrl}) && m_collectionKnown)
                 continue;
             row.pinned += pin.status == RemoteStatus::pinned ? 1 : 0;
             row.failed += pin.status == RemoteStatus::failed ? 1 : 0;
@@ -422,7 +419,7 @@ QStringList ReplicationController::remoteFigures(const QString &fandomKey) const
         int pinned = 0;
         const auto engine = m_engines.value(s.id);
         for (const RemotePinRow &pin : engine ? engine->rows() : m_storedRows.value(s.id)) {
-            const auto asset = m_assetsByKey.constFind(pin.pinKey());
+            const auto asset = m_assetsByKey.constFind(PinKeyView{pin.nftId, pin.assetUrl});
             if (asset != m_assetsByKey.constEnd() && m_collection.at(asset.value()).fandomKey == fandomKey
                 && pin.status == RemoteStatus::pinned)
                 ++pinned;

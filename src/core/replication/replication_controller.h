@@ -148,7 +148,7 @@ private:
     QHash<QString, bool> m_connected;
     QHash<QString, QString> m_unauthorized;  // service id -> banner text
     QList<ReplicaAsset> m_collection;
-    QHash<QString, qsizetype> m_assetsByKey;  // pin key -> position in m_collection, assets with a CID
+    QHash<PinKeyView, qsizetype> m_assetsByKey;  // position in m_collection of each asset with a CID (views into it)
     QStringList m_addresses;
     ReplicationServicesModel m_model;
     QString m_banner;

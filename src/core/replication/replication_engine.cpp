@@ -96,14 +96,24 @@ ReplicationEngine::~ReplicationEngine()
 
 void ReplicationEngine::setCollection(QList<ReplicaAsset> collection)
 {
-    m_collection.clear();
-    for (const ReplicaAsset &asset : collection)
-        if (!asset.cid.isEmpty())
-            m_collection.insert(asset.pinKey(), asset);
     m_collectionList = std::move(collection);
+    m_collection = assetPositions(m_collectionList);
     m_collectionKnown = true;
     m_collectionDirty = true;
     wake();
+}
+
+bool ReplicationEngine::inCollection(const RemotePinRow &row) const
+{
+    return m_collection.contains(PinKeyView{row.nftId, row.assetUrl});
+}
+
+std::optional<ReplicaAsset> ReplicationEngine::assetOf(const RemotePinRow &row) const
+{
+    const auto found = m_collection.constFind(PinKeyView{row.nftId, row.assetUrl});
+    if (found == m_collection.constEnd())
+        return std::nullopt;
+    return m_collectionList.at(found.value());
 }
 
 void ReplicationEngine::setNodeAddresses(QStringList addresses)
@@ -156,7 +166,7 @@ qint64 ReplicationEngine::nextWake() const
         return m_resumeAt;
     qint64 next = std::numeric_limits<qint64>::max();
     for (const RemotePinRow &row : m_rows)
-        if (!row.requestId.isEmpty() && row.status != RemoteStatus::failed && m_collection.contains(row.pinKey()))
+        if (!row.requestId.isEmpty() && row.status != RemoteStatus::failed && inCollection(row))
             next = std::min(next, row.nextCheckAt);
     return next;
 }
@@ -187,7 +197,7 @@ QCoro::Task<> ReplicationEngine::runLoop()
                 int pending = 0;
                 for (const RemotePinRow &row : std::as_const(m_rows))
                     if ((row.status == RemoteStatus::queued || row.status == RemoteStatus::pinning)
-                        && m_collection.contains(row.pinKey()))
+                        && inCollection(row))
                         ++pending;
                 if (pending > 0)
                     setState(State::working, tr("Waiting for the service to pin %n assets", nullptr, pending));
@@ -300,7 +310,7 @@ QCoro::Task<> ReplicationEngine::applyCollection()
     if (m_retryFailed) {
         QList<RemotePinRow> retried;
         for (RemotePinRow row : std::as_const(m_rows)) {
-            if (row.status != RemoteStatus::failed || !m_collection.contains(row.pinKey()))
+            if (row.status != RemoteStatus::failed || !inCollection(row))
                 continue;
             // A failed request stays on the service as a record: it is removed, then asked again.
             if (!row.requestId.isEmpty()) {
@@ -378,8 +388,9 @@ QCoro::Task<> ReplicationEngine::removeLeaving()
     QList<RemotePinRow> comeBack;
     const QList<RemotePinRow> rows = m_rows.values();
     for (const RemotePinRow &row : rows) {
-        const auto asset = m_collection.constFind(row.pinKey());
-        if (asset != m_collection.constEnd() && asset->cid == row.cid)
+        // A copy: the collection may change while the service is asked.
+        const std::optional<ReplicaAsset> asset = assetOf(row);
+        if (asset && asset->cid == row.cid)
             continue;
         if (row.requesting)
             continue;  // looked up first (next pass)
@@ -393,7 +404,7 @@ QCoro::Task<> ReplicationEngine::removeLeaving()
             ensureAlive(alive);
         }
         gone.append(row);
-        if (asset != m_collection.constEnd()) {
+        if (asset) {
             RemotePinRow fresh;
             fresh.serviceId = m_serviceId;
             fresh.nftId = asset->nftId;
@@ -414,7 +425,7 @@ QCoro::Task<> ReplicationEngine::removeLeaving()
 QCoro::Task<RemotePin> ReplicationEngine::addPin(const RemotePinRow &row)
 {
     auto alive = m_alive;
-    const ReplicaAsset asset = m_collection.value(row.pinKey());
+    const ReplicaAsset asset = assetOf(row).value_or(ReplicaAsset{});
     RemotePinRequest request;
     request.cid = row.cid;
     request.name = asset.name;
@@ -442,7 +453,7 @@ QCoro::Task<bool> ReplicationEngine::requestNew()
     QList<RemotePinRow> waiting;
     for (const RemotePinRow &row : std::as_const(m_rows))
         if (row.requestId.isEmpty() && !row.requesting && row.status != RemoteStatus::failed
-            && m_collection.contains(row.pinKey()))
+            && inCollection(row))
             waiting.append(row);
     if (waiting.isEmpty())
         co_return false;
@@ -527,7 +538,7 @@ QCoro::Task<bool> ReplicationEngine::pollDue()
     auto alive = m_alive;
     QList<RemotePinRow> candidates;
     for (const RemotePinRow &row : std::as_const(m_rows))
-        if (!row.requestId.isEmpty() && row.status != RemoteStatus::failed && m_collection.contains(row.pinKey()))
+        if (!row.requestId.isEmpty() && row.status != RemoteStatus::failed && inCollection(row))
             candidates.append(row);
     std::sort(candidates.begin(), candidates.end(),
               [](const RemotePinRow &a, const RemotePinRow &b) { return a.nextCheckAt < b.nextCheckAt; });

@@ -117,7 +117,10 @@ private:
     Options m_options;
 
     QHash<QString, RemotePinRow> m_rows;
-    QHash<QString, ReplicaAsset> m_collection;
+    bool inCollection(const RemotePinRow &row) const;
+    std::optional<ReplicaAsset> assetOf(const RemotePinRow &row) const;
+
+    QHash<PinKeyView, qsizetype> m_collection;  // position in m_collectionList of each asset with a CID (views into it)
     QList<ReplicaAsset> m_collectionList;
     QStringList m_origins;
     bool m_collectionKnown = false;

@@ -31,6 +31,18 @@ bool privateAddress(const QHostAddress &address)
 
 }  // namespace
 
+QHash<PinKeyView, qsizetype> assetPositions(const QList<ReplicaAsset> &assets)
+{
+    QHash<PinKeyView, qsizetype> positions;
+    positions.reserve(assets.size());
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const ReplicaAsset &asset = assets.at(i);
+        if (!asset.cid.isEmpty())
+            positions.insert(PinKeyView{asset.nftId, asset.assetUrl}, i);
+    }
+    return positions;
+}
+
 QStringList publicOrigins(const QStringList &addresses)
 {
     QStringList origins;

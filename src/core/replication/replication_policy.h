@@ -28,6 +28,26 @@ struct ReplicaAsset {
     bool operator==(const ReplicaAsset &) const = default;
 };
 
+// An asset's identity (nftId, assetUrl) as a hash key viewing the strings of a list kept beside
+// the hash: no "nftId|assetUrl" text is made per asset of a large collection.
+struct PinKeyView {
+    QStringView nftId;
+    QStringView assetUrl;
+
+    friend bool operator==(const PinKeyView &a, const PinKeyView &b)
+    {
+        return a.nftId == b.nftId && a.assetUrl == b.assetUrl;
+    }
+};
+
+inline size_t qHash(const PinKeyView &key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.nftId, key.assetUrl);
+}
+
+// Position of each asset with a CID in assets, by identity (views into assets).
+QHash<PinKeyView, qsizetype> assetPositions(const QList<ReplicaAsset> &assets);
+
 // The node's multiaddrs a remote service can dial: those on neither loopback nor a private or
 // link-local range (10/8, 172.16/12, 192.168/16, 169.254/16, 100.64/10, 127/8, ::1, fc00::/7,
 // fe80::/10), each ending in /p2p/{peer}. Names (/dns4/…) are kept. Order kept, duplicates out,

@@ -51,10 +51,14 @@ PinStatus statusOf(const Statement &s, int column)
 // The current row of a SELECT PIN_COLUMNS, with the rules of Pin::fromMap: nft_id, asset_url
 // and cid must be texts, pinned_at and error_message texts or NULL (an unparsable pinned_at
 // reads as none), an unknown status reads as pending.
-Pin readPin(const Statement &s)
+Pin readPin(const Statement &s, const Pin *previous = nullptr)
 {
     Pin pin;
-    pin.nftId = requiredText(s, 0, "nft_id");
+    // An owner's rows come one after another: they share one nftId text.
+    if (previous && s.columnType(0) == SQLITE_TEXT && QAnyStringView::equal(QUtf8StringView(s.columnUtf8(0)), previous->nftId))
+        pin.nftId = previous->nftId;
+    else
+        pin.nftId = requiredText(s, 0, "nft_id");
     pin.assetUrl = requiredText(s, 1, "asset_url");
     pin.cid = requiredText(s, 2, "cid");
     if (const auto pinnedAt = optionalText(s, 3, "pinned_at"))
@@ -85,11 +89,15 @@ struct ReadRows {
 QCoro::Task<QList<Pin>> PinRepository::getAll()
 {
     auto work = [](sqlite3 *c) {
-        auto s = Statement::cached(c, "SELECT " PIN_COLUMNS " FROM pins");
         ReadRows rows;
+        // The list is kept for as long as the rows are shown: no room to spare in it.
+        auto count = Statement::cached(c, "SELECT count(*) FROM pins");
+        if (count.step())
+            rows.pins.reserve(count.columnInt64(0));
+        auto s = Statement::cached(c, "SELECT " PIN_COLUMNS " FROM pins");
         while (s.step()) {
             try {
-                rows.pins.append(readPin(s));
+                rows.pins.append(readPin(s, rows.pins.isEmpty() ? nullptr : &rows.pins.constLast()));
             } catch (const AppError &e) {
                 ++rows.skipped;
                 qCWarning(lcStore).noquote() << QStringLiteral("Skipping the pin row nft_id %1, asset_url %2: %3")
