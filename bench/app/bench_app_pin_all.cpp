@@ -46,6 +46,7 @@
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
+#include "util/free_memory.h"
 #include "app_bench_stack.h"
 #include "app_session.h"
 #include "config/app_version.h"
@@ -371,6 +372,7 @@ int runBench();
 
 int main(int argc, char **argv)
 {
+    limitAllocatorArenas();  // as the app's main() does first
     g_benchName = QStringLiteral("bench_app_pin_all");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))

@@ -45,6 +45,7 @@
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
+#include "util/free_memory.h"
 #include "app_bench_stack.h"
 #include "bench_measures.h"
 #include "app_session.h"
@@ -186,6 +187,7 @@ int runBench(const Scale &scale, bool signInOnly);
 
 int main(int argc, char **argv)
 {
+    limitAllocatorArenas();  // as the app's main() does first
     g_benchName = QStringLiteral("bench_whale");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))

@@ -107,7 +107,8 @@ double rawInsert(const QString &path, const QList<Pin> &rows, bool oneTransactio
     return seconds;
 }
 
-double timed(QCoro::Task<> task)
+template <typename T>
+double timed(QCoro::Task<T> task)
 {
     QElapsedTimer timer;
     timer.start();

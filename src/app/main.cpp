@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "util/free_memory.h"
 #include "config/app_paths.h"
 #include "config/app_version.h"
 #include "desktop/command_line.h"
@@ -28,6 +29,7 @@ Q_IMPORT_QML_PLUGIN(Kolvex_AppPlugin)
 
 int main(int argc, char *argv[])
 {
+    kolvex::limitAllocatorArenas();
     // Before the application object: --version and --help need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

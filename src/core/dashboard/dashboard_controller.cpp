@@ -263,10 +263,12 @@ QCoro::Task<> DashboardController::runAutoEnqueue()
     const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
     try {
-        co_await service->enqueueAll(std::move(prints), std::move(sets));
+        const QList<Pin> written = co_await service->enqueueAll(std::move(prints), std::move(sets));
         if (!alive)
             co_return;
-        co_await refreshPinsTask();
+        // On a first load the table's rows are those written, in that order: read back, they
+        // share the collection's texts.
+        co_await refreshPinsTask(m_cache.pins().isEmpty() ? written : m_cache.pins());
         if (!alive)
             co_return;
         // The load is done: what its decoding, enqueue and read back freed goes back.
@@ -304,9 +306,15 @@ void DashboardController::syncData()
 
 QCoro::Task<> DashboardController::refreshPinsTask()
 {
+    co_await refreshPinsTask(m_cache.pins());
+}
+
+QCoro::Task<> DashboardController::refreshPinsTask(QList<Pin> like)
+{
     const LifetimeGuard::Token alive = m_guard.token();
     PinService *service = m_pinService;
-    QList<Pin> rows = co_await service->repository.getAll();
+    // Read back like the rows held: the texts that stay the same stay shared.
+    QList<Pin> rows = co_await service->repository.getAll(std::move(like));
     if (!alive)
         co_return;
     setPins(std::move(rows));

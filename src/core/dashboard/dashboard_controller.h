@@ -135,6 +135,7 @@ public:
 
     // ---- operations; the Task forms are awaited by tests, the slots start them ----
     QCoro::Task<> refreshPinsTask();
+    QCoro::Task<> refreshPinsTask(QList<Pin> like);
     QCoro::Task<> resetIpfsTask();
     // Pin All of the fandom shown (Pin All and Retry all).
     QCoro::Task<> pinAllTask();

@@ -134,7 +134,7 @@ QList<CollectionAsset> collectionAssets(const QList<OwnedPrint> &prints, const Q
     return assets;
 }
 
-QCoro::Task<> PinService::enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets)
+QCoro::Task<QList<Pin>> PinService::enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets)
 {
     // The assets before an unreadable item are written, then its error is raised.
     std::exception_ptr error;
@@ -149,9 +149,10 @@ QCoro::Task<> PinService::enqueueAll(QList<OwnedPrint> prints, QList<SetDocument
         rows.append(std::move(pin));
     }
     // One transaction; a pinned row stays pinned, even one pinned while this call waited.
-    co_await repository.writePending(std::move(rows));
+    co_await repository.writePending(rows);
     if (error)
         std::rethrow_exception(error);
+    co_return rows;
 }
 
 // ---- pin ----

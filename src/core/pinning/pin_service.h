@@ -97,8 +97,9 @@ public:
 
     // Writes a pending row for every asset of the owned items' sets that is not pinned yet, in
     // one transaction. Raises database failures (nothing is written then) and AssetTypeError
-    // (the rows of the assets before the unreadable item are written).
-    QCoro::Task<> enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets);
+    // (the rows of the assets before the unreadable item are written). Gives the rows it wrote,
+    // in the order written (their texts are the collection's).
+    QCoro::Task<QList<Pin>> enqueueAll(QList<OwnedPrint> prints, QList<SetDocument> sets);
 
     // Downloads the asset, adds it to the daemon and marks the row pinned (from the network by
     // its CID when the CDN fails), or records the failure text in the row. Only a failure to

@@ -1,5 +1,7 @@
 #include "store/pin_repository.h"
 
+#include <algorithm>
+
 #include "store/database.h"
 #include "store/sqlite_statement.h"
 #include "util/logging.h"
@@ -48,19 +50,33 @@ PinStatus statusOf(const Statement &s, int column)
     return PinStatus::pending;
 }
 
+bool textEquals(const Statement &s, int column, const QString *text)
+{
+    return text && s.columnType(column) == SQLITE_TEXT
+           && QAnyStringView::equal(QUtf8StringView(s.columnUtf8(column)), *text);
+}
+
+// A text column, as the first of the given texts equal to it (shared, no copy).
+QString requiredText(const Statement &s, int column, const char *name, const QString *equal,
+                     const QString *orEqual = nullptr)
+{
+    if (textEquals(s, column, equal))
+        return *equal;
+    if (textEquals(s, column, orEqual))
+        return *orEqual;
+    return requiredText(s, column, name);
+}
+
 // The current row of a SELECT PIN_COLUMNS, with the rules of Pin::fromMap: nft_id, asset_url
 // and cid must be texts, pinned_at and error_message texts or NULL (an unparsable pinned_at
-// reads as none), an unknown status reads as pending.
-Pin readPin(const Statement &s, const Pin *previous = nullptr)
+// reads as none), an unknown status reads as pending. Texts equal to like's are like's; an
+// nftId equal to the previous row's is that row's (an owner's rows come one after another).
+Pin readPin(const Statement &s, const Pin *like = nullptr, const Pin *previous = nullptr)
 {
     Pin pin;
-    // An owner's rows come one after another: they share one nftId text.
-    if (previous && s.columnType(0) == SQLITE_TEXT && QAnyStringView::equal(QUtf8StringView(s.columnUtf8(0)), previous->nftId))
-        pin.nftId = previous->nftId;
-    else
-        pin.nftId = requiredText(s, 0, "nft_id");
-    pin.assetUrl = requiredText(s, 1, "asset_url");
-    pin.cid = requiredText(s, 2, "cid");
+    pin.nftId = requiredText(s, 0, "nft_id", previous ? &previous->nftId : nullptr, like ? &like->nftId : nullptr);
+    pin.assetUrl = requiredText(s, 1, "asset_url", like ? &like->assetUrl : nullptr);
+    pin.cid = requiredText(s, 2, "cid", like ? &like->cid : nullptr);
     if (const auto pinnedAt = optionalText(s, 3, "pinned_at"))
         pin.pinnedAt = DateTime::parse(*pinnedAt);
     pin.status = statusOf(s, 4);
@@ -86,18 +102,31 @@ struct ReadRows {
 
 }  // namespace
 
-QCoro::Task<QList<Pin>> PinRepository::getAll()
+QCoro::Task<QList<Pin>> PinRepository::getAll(QList<Pin> like)
 {
-    auto work = [](sqlite3 *c) {
+    auto work = [like = std::move(like)](sqlite3 *c) {
         ReadRows rows;
         // The list is kept for as long as the rows are shown: no room to spare in it.
         auto count = Statement::cached(c, "SELECT count(*) FROM pins");
         if (count.step())
             rows.pins.reserve(count.columnInt64(0));
         auto s = Statement::cached(c, "SELECT " PIN_COLUMNS " FROM pins");
+        qsizetype likeOffset = 0;  // like's place of the current row, less the row's own
         while (s.step()) {
             try {
-                rows.pins.append(readPin(s, rows.pins.isEmpty() ? nullptr : &rows.pins.constLast()));
+                // like's row at this place, or the next one (a row gone from the table); none
+                // when the table has a row like has not, and like's place stays.
+                const Pin *same = nullptr;
+                const qsizetype at = rows.pins.size() + likeOffset;
+                qsizetype offset = likeOffset - 1;
+                for (qsizetype k = at; k < std::min(at + 2, like.size()) && !same; ++k) {
+                    if (QAnyStringView::equal(QUtf8StringView(s.columnUtf8(1)), like.at(k).assetUrl)) {
+                        same = &like.at(k);
+                        offset = k - rows.pins.size();
+                    }
+                }
+                rows.pins.append(readPin(s, same, rows.pins.isEmpty() ? nullptr : &rows.pins.constLast()));
+                likeOffset = offset;
             } catch (const AppError &e) {
                 ++rows.skipped;
                 qCWarning(lcStore).noquote() << QStringLiteral("Skipping the pin row nft_id %1, asset_url %2: %3")

@@ -24,7 +24,10 @@ public:
     // Every row that can be read. A row with a value of the wrong SQLite type in one of its
     // columns (written by something other than this app) is skipped with a warning naming its
     // key and counted in skippedRowCount(), so one bad row never hides the others.
-    QCoro::Task<QList<Pin>> getAll();
+    // The texts of a row equal to those of the row of like at the same place (the rows as the
+    // caller last read or wrote them, in table order) are that row's, shared, not copies: a
+    // large collection's rows are held once however often they are read back.
+    QCoro::Task<QList<Pin>> getAll(QList<Pin> like = {});
     // Rows the last getAll() skipped; 0 before the first.
     int skippedRowCount() const { return m_skippedRows; }
     QCoro::Task<std::optional<Pin>> getOne(QString nftId, QString assetUrl);

@@ -16,4 +16,11 @@ bool releaseFreeMemory()
 #endif
 }
 
+void limitAllocatorArenas()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 }  // namespace kolvex

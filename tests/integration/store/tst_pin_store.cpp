@@ -433,6 +433,55 @@ private slots:
         QCOMPARE(after.mid(3), written);
     }
 
+    // Read back beside the rows held (like), equal texts are shared with them, whatever rows
+    // came or went in between; the values are those of a plain read.
+    void readBackSharesTheTextsOfLike_data()
+    {
+        QTest::addColumn<QList<int>>("likeRows");  // positions in the table read, -1: a row not in the table
+        QTest::addColumn<int>("changedCid");       // position whose CID changed in the table since, or -1
+        QTest::newRow("the same rows") << QList<int>{0, 1, 2, 3, 4} << -1;
+        QTest::newRow("a row added in the table") << QList<int>{0, 1, 3, 4} << -1;
+        QTest::newRow("a row gone from the table") << QList<int>{0, 1, -1, 2, 3, 4} << -1;
+        QTest::newRow("a CID changed") << QList<int>{0, 1, 2, 3, 4} << 3;
+        QTest::newRow("first rows only") << QList<int>{0, 1} << -1;
+        QTest::newRow("nothing held") << QList<int>{} << -1;
+    }
+    void readBackSharesTheTextsOfLike()
+    {
+        QFETCH(QList<int>, likeRows);
+        QFETCH(int, changedCid);
+        TempHome home;
+        PinRepository repo(*wait(openAppDatabase()));
+        wait(repo.writePending({pendingPin("item:a", "https://cdn/a1.png", "bafyA1"),
+                                pendingPin("item:a", "https://cdn/a2.png", "bafyA2"),
+                                pendingPin("item:b", "https://cdn/b.png", "bafyB"),
+                                pendingPin("set:s", "https://cdn/s.png", "bafyS"),
+                                pendingPin("variant:v", "https://cdn/v.png", "bafyV")}));
+        const QList<Pin> table = wait(repo.getAll());
+        QList<Pin> like;
+        for (const int row : likeRows)
+            like.append(row >= 0 ? Pin::fromMap(table.at(row).toMap())
+                                 : pendingPin("item:gone", "https://cdn/gone.png", "bafyGone"));
+        if (changedCid >= 0)
+            wait(repo.writePending({pendingPin(table.at(changedCid).nftId, table.at(changedCid).assetUrl, "bafyNew")}));
+
+        const QList<Pin> plain = wait(repo.getAll());
+        const QList<Pin> read = wait(repo.getAll(like));
+        QCOMPARE(read, plain);
+        for (int r = 0; r < read.size(); ++r) {
+            const auto held = std::find_if(like.cbegin(), like.cend(), [&](const Pin &pin) {
+                return pin.nftId == read[r].nftId && pin.assetUrl == read[r].assetUrl;
+            });
+            const QString where = QStringLiteral("row %1").arg(r);
+            const bool shared = held != like.cend() && read[r].assetUrl.isSharedWith(held->assetUrl);
+            QVERIFY2(shared == (held != like.cend()), qPrintable(where));
+            if (held != like.cend())
+                QVERIFY2(read[r].cid.isSharedWith(held->cid) == (r != changedCid), qPrintable(where));
+        }
+        // An owner's rows share one nftId.
+        QVERIFY(read[0].nftId.isSharedWith(read[1].nftId));
+    }
+
     // A real file system with no room left: a write fails with the text the user reads (the
     // place named), the rows keep their last state (nothing marked pinned, no half batch), and
     // once there is room again the same writes go through.
