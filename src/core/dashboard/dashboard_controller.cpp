@@ -373,7 +373,8 @@ void DashboardController::applyPinUpdates(const QList<Pin> &pins)
 
 void DashboardController::applyInFlight()
 {
-    const GroupsCache::InFlightUpdate update = m_cache.changeInFlightKeys(m_pinRun->inFlightKeys());
+    const GroupsCache::InFlightUpdate update =
+        m_cache.changeInFlightKeys(m_pinRun->inFlightAdded(), m_pinRun->inFlightRemoved());
     if (update.large)
         m_tree->refreshAll();
     else

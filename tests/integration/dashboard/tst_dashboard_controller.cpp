@@ -742,6 +742,17 @@ private slots:
         assets.sets[0].variants.append(slow);
         assets.prints.append(OwnedPrint{assets.sets[0].items[0].itemId, slow.variantId});
         LOAD(*c, {assets}, 5);
+        // The runs hand the dashboard each change of their keys; what it shows stays their set.
+        int checks = 0;
+        QStringList differing;
+        connect(c->pinRun(), &PinRunController::inFlightChanged, this, [&] {
+            ++checks;
+            if (c->inFlightKeys() != c->pinRun()->inFlightKeys())
+                differing << QStringLiteral("after change %1: %2 shown, %3 held")
+                                 .arg(checks)
+                                 .arg(c->inFlightKeys().size())
+                                 .arg(c->pinRun()->inFlightKeys().size());
+        });
         const QList<Pin> rows = c->pins();
         const Pin slowRow = *std::find_if(rows.begin(), rows.end(), [](const Pin &p) { return p.nftId == u"variant:ownslow"; });
 
@@ -778,6 +789,9 @@ private slots:
         QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
         wait(std::move(again));
         QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
+        QVERIFY(c->inFlightKeys().isEmpty());
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u"; ")));
+        QVERIFY(checks >= 6);  // held, let go one by one, unpinned, ended, reset
     }
 
     // The same row twice in one action, and a row already pinned: one download for the first,
