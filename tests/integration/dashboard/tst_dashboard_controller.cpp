@@ -988,6 +988,38 @@ private slots:
         QCOMPARE(reset.size(), 0);
     }
 
+    // A frame's rows tell the tree once about each row they touch: the set and item rows they
+    // share change once, each variant row once, and every row reads its new state.
+    void frameOfRowsChangesEachTreeRowOnce()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "f", 3)}, 3);
+        c->toggleExpansion("s:fs1");
+        c->toggleExpansion("fi1");
+        CollectionTreeModel *tree = c->tree();
+        QCOMPARE(tree->rowCount(), 5);  // set, item, three variants
+        QList<Pin> frame = c->pins();
+        for (Pin &pin : frame) {
+            pin.status = PinStatus::pinned;
+            pin.cid = QStringLiteral("bafyframe");
+        }
+        QSignalSpy changed(tree, &QAbstractItemModel::dataChanged);
+        c->applyPinUpdates(frame);
+        QMap<int, int> times;
+        for (const auto &args : std::as_const(changed)) {
+            const int first = args.at(0).toModelIndex().row();
+            const int last = args.at(1).toModelIndex().row();
+            for (int r = first; r <= last; ++r)
+                ++times[r];
+        }
+        QCOMPARE(times, (QMap<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+        QCOMPARE(tree->index(0).data(CollectionTreeModel::PinnedCountRole).toInt(), 3);
+        QCOMPARE(tree->index(1).data(CollectionTreeModel::PinnedCountRole).toInt(), 3);
+        for (int r = 2; r < 5; ++r)
+            QCOMPARE(tree->index(r).data(CollectionTreeModel::PinnedCountRole).toInt(), 1);
+        QCOMPARE(c->hero()->pinned(), 3);
+    }
+
     void unknownRowUpdateChangesNothing()
     {
         auto c = makeController(1);
