@@ -17,12 +17,13 @@
 // process, on both sides: steadier than the rates on a shared machine, and it shows what the
 // screens cost. Under valgrind --tool=callgrind --instr-atstart=no only the run named in
 // KOLVEX_PROFILE_PHASE is recorded: "app" (the press to the end of the run) or "pipeline"
-// (both halves).
+// (both halves); under perf, see KOLVEX_PERF_CONTROL below.
 //
 // Every process started here is stopped at the end: the emulators and nginx by their scripts (as
 // process groups), the peers and daemons as child processes that die with this one.
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QEventLoop>
@@ -83,16 +84,35 @@ const QStringList kFandoms = {QStringLiteral("kolvex-prod-4b6e"), QStringLiteral
 // The figures go here; the app's own log lines go to a file (stdout is redirected while it runs).
 FILE *g_out = stdout;
 
+// Under perf record --control=fifo:CTL,ACK -D -1 (started disabled), with
+// KOLVEX_PERF_CONTROL=CTL,ACK, the phase named in KOLVEX_PROFILE_PHASE is recorded alone.
+void perfSay(const char *command)
+{
+    const QStringList fifos = qEnvironmentVariable("KOLVEX_PERF_CONTROL").split(u',', Qt::SkipEmptyParts);
+    if (fifos.size() != 2)
+        return;
+    QFile ctl(fifos.at(0)), ack(fifos.at(1));
+    if (!ctl.open(QIODevice::WriteOnly) || !ack.open(QIODevice::ReadOnly))
+        die(QStringLiteral("cannot open the perf control fifos"));
+    ctl.write(command);
+    ctl.flush();
+    ack.readLine();  // perf's "ack": the change took effect
+}
+
 void profileStart(const char *phase)
 {
-    if (qEnvironmentVariable("KOLVEX_PROFILE_PHASE") == QLatin1String(phase))
+    if (qEnvironmentVariable("KOLVEX_PROFILE_PHASE") == QLatin1String(phase)) {
+        perfSay("enable\n");
         CALLGRIND_START_INSTRUMENTATION;
+    }
 }
 
 void profileStop(const char *phase)
 {
-    if (qEnvironmentVariable("KOLVEX_PROFILE_PHASE") == QLatin1String(phase))
+    if (qEnvironmentVariable("KOLVEX_PROFILE_PHASE") == QLatin1String(phase)) {
         CALLGRIND_STOP_INSTRUMENTATION;
+        perfSay("disable\n");
+    }
 }
 
 // CPU seconds used so far by this thread (the app's event loop) and by the whole process.

@@ -364,24 +364,29 @@ void DashboardController::figuresDue()
         Qt::QueuedConnection);
 }
 
-// One frame's rows of a run: each row's tree places, then the figures once.
+// One frame's rows of a run: the tree rows they touch once (the rows of a frame mostly share
+// their set and item rows, which QML would otherwise read again per asset), then the figures once.
 void DashboardController::applyPinUpdates(const QList<Pin> &pins)
 {
     bool applied = false;
+    QList<GroupLocation> places;
     for (const Pin &pin : pins) {
         const GroupsCache::RowUpdate update = m_cache.replacePin(pin);
         if (!update.applied)
             continue;
-        m_tree->refreshLocations(update.locations);
+        places += update.locations;
         applied = true;
     }
-    if (applied)
-        updateFigures(false);
+    if (!applied)
+        return;
+    m_tree->refreshLocations(places);
+    updateFigures(false);
 }
 
 void DashboardController::applyInFlight()
 {
-    const GroupsCache::InFlightUpdate update = m_cache.changeInFlightKeys(m_pinRun->inFlightKeys());
+    const GroupsCache::InFlightUpdate update =
+        m_cache.changeInFlightKeys(m_pinRun->inFlightAdded(), m_pinRun->inFlightRemoved());
     if (update.large)
         m_tree->refreshAll();
     else

@@ -120,6 +120,8 @@ public:
     int projectCount() const { return int(m_feeds.size()); }
     const QList<Pin> &pins() const { return m_cache.pins(); }
     const QSet<QString> &expandedKeys() const { return m_expandedKeys; }
+    // The in-flight keys the tree and the figures show (the pin runs' keys, change by change).
+    const QSet<QString> &inFlightKeys() const { return m_cache.inFlightKeys(); }
     const QList<QList<SetDocument>> &setsPerProject() const { return m_cache.setsPerProject(); }
     const QList<QList<OwnedPrint>> &printsPerProject() const { return m_cache.printsPerProject(); }
     bool autoEnqueued() const { return m_autoEnqueued; }

@@ -348,23 +348,45 @@ QList<GroupLocation> GroupsCache::replaceAt(int position, const Pin &pin)
 
 GroupsCache::InFlightUpdate GroupsCache::changeInFlightKeys(QSet<QString> keys)
 {
-    InFlightUpdate update;
     if (m_stale == Stale::all) {
         m_inFlight = std::move(keys);
-        return update;
+        return {};
     }
-    QList<QString> added;
-    QList<QString> removed;
+    QSet<QString> added;
+    QSet<QString> removed;
     for (const QString &key : std::as_const(keys)) {
         if (!m_inFlight.contains(key))
-            added.append(key);
+            added.insert(key);
     }
     for (const QString &key : std::as_const(m_inFlight)) {
         if (!keys.contains(key))
-            removed.append(key);
+            removed.insert(key);
     }
-    m_inFlight = std::move(keys);
-    update.large = added.size() + removed.size() > kLargeChange;
+    return changeInFlightKeys(added, removed);
+}
+
+GroupsCache::InFlightUpdate GroupsCache::changeInFlightKeys(const QSet<QString> &added, const QSet<QString> &removed)
+{
+    InFlightUpdate update;
+    // Only the keys whose membership really changes move shares.
+    QList<QString> came;
+    QList<QString> went;
+    for (const QString &key : added) {
+        if (!removed.contains(key) && !m_inFlight.contains(key))
+            came.append(key);
+    }
+    for (const QString &key : removed) {
+        if (!added.contains(key) && m_inFlight.contains(key))
+            went.append(key);
+    }
+    for (const QString &key : std::as_const(came))
+        m_inFlight.insert(key);
+    for (const QString &key : std::as_const(went))
+        m_inFlight.remove(key);
+    // Until the groups are built from scratch they are kept current (see replaceAt).
+    if (m_stale == Stale::all)
+        return update;
+    update.large = came.size() + went.size() > kLargeChange;
     auto shift = [&](const QList<QString> &changed, int sign) {
         for (const QString &key : changed) {
             const int position = m_index.positionOf(key);
@@ -381,8 +403,8 @@ GroupsCache::InFlightUpdate GroupsCache::changeInFlightKeys(QSet<QString> keys)
                 update.locations += places;
         }
     };
-    shift(added, 1);
-    shift(removed, -1);
+    shift(came, 1);
+    shift(went, -1);
     return update;
 }
 

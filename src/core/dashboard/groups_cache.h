@@ -69,6 +69,11 @@ public:
         bool large = false;
     };
     InFlightUpdate changeInFlightKeys(QSet<QString> keys);
+    // The same for a change given as the keys that came and went: a run's events change one or
+    // two keys each, and comparing whole sets then costs more than the event. Keys added that
+    // are held already, keys removed that are not, and keys in both (they went and came back, or
+    // came and went) change nothing.
+    InFlightUpdate changeInFlightKeys(const QSet<QString> &added, const QSet<QString> &removed);
 
 private:
     // What a project's groups and counts were last built from, and its claim on the rows.

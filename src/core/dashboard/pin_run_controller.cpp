@@ -21,8 +21,6 @@ namespace kolvex {
 namespace {
 
 const int kPinAllQuestionAbove = 500;
-// One frame at 60 Hz: the most often the screens show a run's progress.
-constexpr int kProgressFrameMs = 16;
 
 }  // namespace
 
@@ -46,12 +44,11 @@ PinRunController::PinRunController(PinService *pinService, KuboService *kubo, Op
       m_confirm(confirm),
       m_gate(gate),
       m_alive(std::move(alive)),
-      m_autoPin(new AutoPinner(gate, kubo, this))
+      m_autoPin(new AutoPinner(gate, kubo, this)),
+      m_frameTick(new FrameTick([this] { onFrameTick(); }, this))
 {
     // New rows pinned automatically: a Pin All of those rows alone, with nothing to enqueue.
     m_autoPin->startRun = [this](QSet<QString> keys) { pinAllTask({}, {}, std::move(keys)); };
-    m_flushTimer.setSingleShot(true);
-    connect(&m_flushTimer, &QTimer::timeout, this, &PinRunController::flushProgress);
     // pinningAll, done and total are the gate's; whatever turns it takes may change them.
     connect(m_gate, &OperationGate::changed, this, &PinRunController::stateChanged);
     connect(m_gate, &OperationGate::progressChanged, this, &PinRunController::progressChanged);
@@ -113,14 +110,29 @@ QString PinRunController::cancelButtonText() const
     return tr("Cancel (%1/%2)").arg(done()).arg(total());
 }
 
-// m_inFlight follows m_holds key by key: a release costs O(1) here, not a rebuild of the set.
+// m_inFlight follows m_holds key by key: a release costs O(1) here, not a rebuild of the set,
+// and the listeners get the keys that changed, not a set to compare.
+void PinRunController::keyCame(const QString &key)
+{
+    m_inFlight.insert(key);
+    if (!m_inFlightRemoved.remove(key))
+        m_inFlightAdded.insert(key);
+    m_inFlightDirty = true;
+}
+
+void PinRunController::keyWent(const QString &key)
+{
+    m_inFlight.remove(key);
+    if (!m_inFlightAdded.remove(key))
+        m_inFlightRemoved.insert(key);
+    m_inFlightDirty = true;
+}
+
 void PinRunController::hold(const QSet<QString> &keys)
 {
     for (const QString &key : keys) {
-        if (++m_holds[key] == 1) {
-            m_inFlight.insert(key);
-            m_inFlightDirty = true;
-        }
+        if (++m_holds[key] == 1)
+            keyCame(key);
     }
     publishInFlight();
 }
@@ -136,8 +148,7 @@ void PinRunController::releaseAll(const QSet<QString> &keys)
         const auto found = m_holds.find(key);
         if (found != m_holds.end() && --*found <= 0) {
             m_holds.erase(found);
-            m_inFlight.remove(key);
-            m_inFlightDirty = true;
+            keyWent(key);
         }
     }
     publishInFlight();
@@ -147,11 +158,10 @@ void PinRunController::forgetInFlight()
 {
     // Queued events name rows of the old table: they go out first, then everything is let go.
     flushProgress();
-    if (!m_holds.isEmpty()) {
-        m_holds.clear();
-        m_inFlight.clear();
-        m_inFlightDirty = true;
-    }
+    const QList<QString> held = m_holds.keys();
+    m_holds.clear();
+    for (const QString &key : held)
+        keyWent(key);
     publishInFlight();
 }
 
@@ -161,7 +171,10 @@ void PinRunController::publishInFlight()
         return;
     m_inFlightDirty = false;
     m_gate->setRowsInFlight(!m_inFlight.isEmpty());
-    emit inFlightChanged();
+    if (!m_inFlightAdded.isEmpty() || !m_inFlightRemoved.isEmpty())
+        emit inFlightChanged();
+    m_inFlightAdded.clear();
+    m_inFlightRemoved.clear();
 }
 
 void PinRunController::setProgress(int done, int total)
@@ -178,18 +191,25 @@ void PinRunController::queueProgress(const PinProgress &progress)
     m_queuedDone = progress.completed;
     m_queuedTotal = progress.total;
     m_progressQueued = true;
-    if (m_flushTimer.isActive())
+    // Ticking: a frame went out within the last tick; the next tick takes this event along.
+    if (m_frameTick->running())
         return;
-    const qint64 since = m_lastFlush.isValid() ? m_lastFlush.elapsed() : kProgressFrameMs;
-    if (since >= kProgressFrameMs)
-        flushProgress();
-    else
-        m_flushTimer.start(int(kProgressFrameMs - since));
+    flushProgress();
+    m_frameTick->start();
+}
+
+void PinRunController::onFrameTick()
+{
+    // A tick with nothing to show: the run has gone quiet, the next event goes out at once.
+    if (!m_progressQueued) {
+        m_frameTick->stop();
+        return;
+    }
+    flushProgress();
 }
 
 void PinRunController::flushProgress()
 {
-    m_flushTimer.stop();
     if (!m_progressQueued)
         return;
     m_progressQueued = false;
@@ -198,7 +218,6 @@ void PinRunController::flushProgress()
         m_queuedReleases.clear();
         return;
     }
-    m_lastFlush.start();
     const QList<Pin> pins = std::exchange(m_queuedPins, {});
     const QSet<QString> released = std::exchange(m_queuedReleases, {});
     emit pinsUpdated(pins);
@@ -451,8 +470,7 @@ QCoro::Task<> PinRunController::unpinPinTask(Pin pin)
     m_toaster->show(tr("Unpinning…"), false);
     // An unpinned row is pending again, not pinning.
     if (m_holds.remove(pin.pinKey())) {
-        m_inFlight.remove(pin.pinKey());
-        m_inFlightDirty = true;
+        keyWent(pin.pinKey());
         publishInFlight();
     }
     try {

@@ -4,9 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <QElapsedTimer>
 #include <QString>
-#include <QTimer>
 
 #include <QCoroTask>
 
@@ -15,6 +13,7 @@
 #include "collection/owned_print.h"
 #include "collection/set_document.h"
 #include "dashboard/auto_pinner.h"
+#include "dashboard/frame_tick.h"
 #include "dashboard/lifetime_guard.h"
 #include "dashboard/operation_gate.h"
 #include "store/pin.h"
@@ -64,6 +63,9 @@ public:
     QString networkFetchText() const;
     bool daemonReady() const;
     const QSet<QString> &inFlightKeys() const { return m_inFlight; }
+    // The keys that came and went since the last inFlightChanged (each in one of the two).
+    const QSet<QString> &inFlightAdded() const { return m_inFlightAdded; }
+    const QSet<QString> &inFlightRemoved() const { return m_inFlightRemoved; }
     // Pin All or a selective pin is running.
     bool busy() const { return pinningAll() || m_selectiveRuns > 0; }
     // The rows are being checked against what the node holds.
@@ -94,7 +96,7 @@ signals:
     void stateChanged();
     void progressChanged();
     void networkFetchChanged();
-    // inFlightKeys() changed.
+    // inFlightKeys() changed, by inFlightAdded() and inFlightRemoved().
     void inFlightChanged();
     // Also on every change of the daemon and of the operation gate.
     void pinAllEnabledChanged();
@@ -111,15 +113,20 @@ private:
     void hold(const QSet<QString> &keys);
     void release(const QString &key);
     void releaseAll(const QSet<QString> &keys);
+    // m_inFlight gains or loses one key; the change is noted for the next publishInFlight.
+    void keyCame(const QString &key);
+    void keyWent(const QString &key);
     void publishInFlight();
     void setProgress(int done, int total);
     // The network fetch in hand is over (its row's event came, or the run ended).
     void clearNetworkFetch();
     // Pin All's progress events reach the screens at most once a frame: a burst of events costs
     // one round of bindings, layout and painting, not one per asset. The first event after a
-    // quiet frame goes out at once; the last one is always published (flushProgress) before
-    // anything else the run shows or does.
+    // quiet frame goes out at once; the rest go out on the animation timer's tick (m_frameTick),
+    // the one that turns the spinners, so progress and spinners share their frame. The last one
+    // is always published (flushProgress) before anything else the run shows or does.
     void queueProgress(const PinProgress &progress);
+    void onFrameTick();
     void flushProgress();
     // The end of a pin run or batch: a success only when none of its assets failed and nothing
     // was raised; otherwise one toast for all its failures (pinFailedText).
@@ -140,6 +147,8 @@ private:
     int m_selectiveRuns = 0;
     QHash<QString, int> m_holds;
     QSet<QString> m_inFlight;
+    QSet<QString> m_inFlightAdded;
+    QSet<QString> m_inFlightRemoved;
     bool m_inFlightDirty = false;
 
     // Progress events not yet published, in order; the newest figures and toast text.
@@ -148,8 +157,7 @@ private:
     int m_queuedDone = 0;
     int m_queuedTotal = 0;
     bool m_progressQueued = false;
-    QElapsedTimer m_lastFlush;
-    QTimer m_flushTimer;
+    FrameTick *m_frameTick;
     // The key and block count of the network fetch in hand; empty key: none.
     QString m_networkFetchKey;
     qint64 m_networkFetchBlocks = 0;

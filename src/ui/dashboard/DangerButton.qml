@@ -22,16 +22,20 @@ Button {
     font.pixelSize: KolTokens.textBody
     font.weight: Font.DemiBold
 
+    // Glyph and label placed by anchors, not a Row: a label that changes every frame (a running
+    // count) moves them at once, not in the next frame's polish, which would ask for one more frame.
     contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+        implicitWidth: content.width
+        implicitHeight: content.height
 
-        Row {
+        Item {
             id: content
             anchors.centerIn: parent
-            spacing: 7
+            width: (glyph.visible ? glyph.width + 7 : 0) + label.implicitWidth
+            height: Math.max(glyph.visible ? glyph.height : 0, label.implicitHeight)
 
             DashGlyph {
+                id: glyph
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.glyph.length > 0
                 name: control.glyph
@@ -41,6 +45,7 @@ Button {
             Text {
                 id: label
                 objectName: "buttonLabel"
+                x: glyph.visible ? glyph.width + 7 : 0
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 font: control.font

@@ -206,17 +206,20 @@ Rectangle {
         DangerButton {
             objectName: "cancelButton"
 
-            // The widest the label has been during this run: the count's digits differ in width,
-            // and a button that only ever widens leaves the row's layout (and the repainting of
-            // the search field and title it moves) to a few steps of a run, not every one.
+            // The widest the label has been during this run, in whole pixels: the count's digits
+            // differ in width, and a button that only ever widens leaves the row's layout (and the
+            // repainting of the search field and title it moves) to a few steps of a run, not
+            // every one. The layout gives it exactly that width (minimum and preferred), so a
+            // narrower count changes no size in the next frame's polish.
             property real widest: 0
 
             visible: root.busy
             glyph: "close"
             text: root.cancelLabel
             Layout.minimumWidth: widest
-            onImplicitWidthChanged: widest = visible ? Math.max(widest, implicitWidth) : 0
-            onVisibleChanged: widest = visible ? implicitWidth : 0
+            Layout.preferredWidth: widest
+            onImplicitWidthChanged: widest = visible ? Math.max(widest, Math.ceil(implicitWidth)) : 0
+            onVisibleChanged: widest = visible ? Math.ceil(implicitWidth) : 0
             onClicked: {
                 if (root.archive.running)
                     root.archive.cancel()

@@ -742,6 +742,17 @@ private slots:
         assets.sets[0].variants.append(slow);
         assets.prints.append(OwnedPrint{assets.sets[0].items[0].itemId, slow.variantId});
         LOAD(*c, {assets}, 5);
+        // The runs hand the dashboard each change of their keys; what it shows stays their set.
+        int checks = 0;
+        QStringList differing;
+        connect(c->pinRun(), &PinRunController::inFlightChanged, this, [&] {
+            ++checks;
+            if (c->inFlightKeys() != c->pinRun()->inFlightKeys())
+                differing << QStringLiteral("after change %1: %2 shown, %3 held")
+                                 .arg(checks)
+                                 .arg(c->inFlightKeys().size())
+                                 .arg(c->pinRun()->inFlightKeys().size());
+        });
         const QList<Pin> rows = c->pins();
         const Pin slowRow = *std::find_if(rows.begin(), rows.end(), [](const Pin &p) { return p.nftId == u"variant:ownslow"; });
 
@@ -778,6 +789,9 @@ private slots:
         QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
         wait(std::move(again));
         QVERIFY(c->pinRun()->inFlightKeys().isEmpty());
+        QVERIFY(c->inFlightKeys().isEmpty());
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u"; ")));
+        QVERIFY(checks >= 6);  // held, let go one by one, unpinned, ended, reset
     }
 
     // The same row twice in one action, and a row already pinned: one download for the first,
@@ -972,6 +986,38 @@ private slots:
         QCOMPARE(cards->rowCount(), 2);
         QCOMPARE(cards->index(0).data(FandomCardsModel::ProjectIndexRole).toInt(), 1);
         QCOMPARE(reset.size(), 0);
+    }
+
+    // A frame's rows tell the tree once about each row they touch: the set and item rows they
+    // share change once, each variant row once, and every row reads its new state.
+    void frameOfRowsChangesEachTreeRowOnce()
+    {
+        auto c = makeController(1);
+        LOAD(*c, {variantAssets(*m_peers, "f", 3)}, 3);
+        c->toggleExpansion("s:fs1");
+        c->toggleExpansion("fi1");
+        CollectionTreeModel *tree = c->tree();
+        QCOMPARE(tree->rowCount(), 5);  // set, item, three variants
+        QList<Pin> frame = c->pins();
+        for (Pin &pin : frame) {
+            pin.status = PinStatus::pinned;
+            pin.cid = QStringLiteral("bafyframe");
+        }
+        QSignalSpy changed(tree, &QAbstractItemModel::dataChanged);
+        c->applyPinUpdates(frame);
+        QMap<int, int> times;
+        for (const auto &args : std::as_const(changed)) {
+            const int first = args.at(0).toModelIndex().row();
+            const int last = args.at(1).toModelIndex().row();
+            for (int r = first; r <= last; ++r)
+                ++times[r];
+        }
+        QCOMPARE(times, (QMap<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+        QCOMPARE(tree->index(0).data(CollectionTreeModel::PinnedCountRole).toInt(), 3);
+        QCOMPARE(tree->index(1).data(CollectionTreeModel::PinnedCountRole).toInt(), 3);
+        for (int r = 2; r < 5; ++r)
+            QCOMPARE(tree->index(r).data(CollectionTreeModel::PinnedCountRole).toInt(), 1);
+        QCOMPARE(c->hero()->pinned(), 3);
     }
 
     void unknownRowUpdateChangesNothing()

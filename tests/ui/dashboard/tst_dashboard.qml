@@ -249,6 +249,35 @@ Item {
             verify(findNamed(area, "pinAllButton").visible)
         }
 
+        // Through a run the cancel button only widens, to whole pixels, and its label always
+        // fits inside it; the next run starts from its own label again.
+        function test_cancelWidthOnlyGrows() {
+            const kubo = createTemporaryObject(kuboComponent, scene, { status: 2 })
+            verify(scene.gate.begin(OperationGate.PinAll))
+            const area = createTemporaryObject(mainAreaComponent, scene, { kubo: kubo })
+            const cancel = findNamed(area, "cancelButton")
+            const label = findNamed(cancel, "buttonLabel")
+            let widest = 0
+            for (const [done, total] of [[1, 1000], [888, 1000], [11, 1000], [1000, 1000], [7, 1000]]) {
+                scene.gate.setProgress(done, total)
+                waitForRendering(area)
+                compare(cancel.text, "Cancel (" + done + "/" + total + ")")
+                verify(cancel.width >= widest, cancel.text)
+                compare(cancel.width, Math.round(cancel.width))
+                verify(cancel.width >= Math.ceil(cancel.implicitWidth), cancel.text)
+                widest = cancel.width
+                const box = label.mapToItem(cancel, 0, 0, label.implicitWidth, label.height)
+                verify(box.x >= cancel.leftPadding - 1 && box.x + box.width <= cancel.width - cancel.rightPadding + 1, cancel.text)
+            }
+            scene.gate.end(OperationGate.PinAll)
+            verify(scene.gate.begin(OperationGate.PinAll))
+            scene.gate.setProgress(1, 2)
+            waitForRendering(area)
+            compare(cancel.width, Math.ceil(cancel.implicitWidth))
+            verify(cancel.width < widest)
+            scene.gate.end(OperationGate.PinAll)
+        }
+
         function test_menuAndHelp() {
             const area = createTemporaryObject(mainAreaComponent, scene, {})
             const menu = findNamed(area, "moreButton")
@@ -522,6 +551,44 @@ Item {
         }
         function findMenu(button) {
             return findInData(button, "moreMenu")
+        }
+    }
+
+    Component { id: toastComponent; Toast {} }
+
+    TestCase {
+        name: "Toast"
+        when: windowShown
+
+        // The mark (spinner, or the check on success) and the text sit side by side inside the
+        // pill, however long the text, and the pill follows the text at once.
+        function test_layout_data() {
+            return [
+                { tag: "progress", success: false, message: "Pinning 1/467…" },
+                { tag: "longer progress", success: false, message: "Pinning 466/467…" },
+                { tag: "success", success: true, message: "Pinned successfully." },
+            ]
+        }
+        function test_layout(data) {
+            const toast = createTemporaryObject(toastComponent, scene, { message: "x", success: !data.success })
+            const before = toast.width
+            toast.success = data.success
+            toast.message = data.message
+            const text = findNamed(toast, "toastMessage")
+            const mark = findNamed(toast, data.success ? "toastCheck" : "toastSpinner")
+            const other = findNamed(toast, data.success ? "toastSpinner" : "toastCheck")
+            verify(mark.visible)
+            verify(!other.visible)
+            // no frame in between: the geometry is there as soon as the values are
+            verify(toast.width > before)
+            const m = mark.mapToItem(toast, 0, 0, mark.width, mark.height)
+            const t = text.mapToItem(toast, 0, 0, text.width, text.height)
+            compare(text.width, text.implicitWidth)
+            compare(t.x - (m.x + m.width), 10)
+            compare(m.x, 16)
+            compare(toast.width, t.x + t.width + 16)
+            fuzzyCompare(m.y + m.height / 2, toast.height / 2, 0.5)
+            fuzzyCompare(t.y + t.height / 2, toast.height / 2, 0.5)
         }
     }
 

@@ -596,6 +596,100 @@ private slots:
         QCOMPARE(cache.countsFor(0), (FandomCounts{1, 3, 7}));
     }
 
+    // The in-flight keys changed by the keys that came and went give the figures of a fresh
+    // build with the resulting keys, whether they came one by one or many at once; keys held
+    // already, keys not held, keys in both lists and keys of no row change nothing.
+    void inFlightDeltaMatchesRebuild_data()
+    {
+        QTest::addColumn<QList<int>>("held");     // rows in flight before
+        QTest::addColumn<QList<int>>("added");    // rows (-1: a key of no row)
+        QTest::addColumn<QList<int>>("removed");
+        QTest::addColumn<QList<int>>("after");    // rows in flight after
+        QTest::addColumn<int>("places");          // tree places whose look changed
+        using L = QList<int>;
+        QTest::newRow("the first pending key") << L{} << L{1} << L{} << L{1} << 2;
+        QTest::newRow("one pin done, the next taken") << L{1, 7} << L{5} << L{1} << L{5, 7} << 3;
+        QTest::newRow("every row at once") << L{} << L{0, 1, 2, 3, 4, 5, 6, 7, 8} << L{} << L{0, 1, 2, 3, 4, 5, 6, 7, 8}
+                                           << 7;
+        QTest::newRow("every row let go") << L{0, 1, 2, 3, 4, 5, 6, 7, 8} << L{} << L{0, 1, 2, 3, 4, 5, 6, 7, 8} << L{}
+                                          << 7;
+        QTest::newRow("a pinned and an error row") << L{5} << L{0, 2} << L{} << L{0, 2, 5} << 3;
+        QTest::newRow("added while held") << L{1, 5} << L{1} << L{} << L{1, 5} << 0;
+        QTest::newRow("removed while not held") << L{1} << L{} << L{5, 7} << L{1} << 0;
+        QTest::newRow("went and came back") << L{1} << L{1} << L{1} << L{1} << 0;
+        QTest::newRow("came and went") << L{5} << L{1} << L{1} << L{5} << 0;
+        QTest::newRow("a key of no row yet") << L{1} << L{-1} << L{} << L{1, -1} << 0;
+    }
+    void inFlightDeltaMatchesRebuild()
+    {
+        QFETCH(QList<int>, held);
+        QFETCH(QList<int>, added);
+        QFETCH(QList<int>, removed);
+        QFETCH(QList<int>, after);
+        QFETCH(int, places);
+        const Collection c;
+        const auto keysOf = [&c](const QList<int> &rows) {
+            QSet<QString> keys;
+            for (int row : rows)
+                keys.insert(row < 0 ? QStringLiteral("item:gone|http://cdn/gone.png") : c.pins[row].pinKey());
+            return keys;
+        };
+        GroupsCache cache;
+        cache.setCollection(c.ids, c.sets, c.prints);
+        cache.setPins(c.pins);
+        cache.ensureBuilt();
+        cache.changeInFlightKeys(keysOf(held), {});
+        const quint64 generation = cache.generation();
+        const auto update = cache.changeInFlightKeys(keysOf(added), keysOf(removed));
+        QVERIFY(!cache.ensureBuilt());
+        QCOMPARE(cache.generation(), generation);
+        QCOMPARE(cache.inFlightKeys(), keysOf(after));
+        QCOMPARE(update.locations.size(), places);
+
+        GroupsCache rebuilt;
+        rebuilt.setCollection(c.ids, c.sets, c.prints);
+        rebuilt.setPins(c.pins);
+        rebuilt.setInFlightKeys(keysOf(after));
+        for (int f = 0; f < rebuilt.groups().size(); ++f) {
+            const auto &a = cache.groups()[f].setGroups;
+            const auto &b = rebuilt.groups()[f].setGroups;
+            QCOMPARE(a.size(), b.size());
+            for (int s = 0; s < a.size(); ++s) {
+                QCOMPARE(a[s].stats, b[s].stats);
+                for (int i = 0; i < a[s].itemGroups.size(); ++i) {
+                    QCOMPARE(a[s].itemGroups[i].stats, b[s].itemGroups[i].stats);
+                    for (int v = 0; v < a[s].itemGroups[i].variantGroups.size(); ++v)
+                        QCOMPARE(a[s].itemGroups[i].variantGroups[v].stats, b[s].itemGroups[i].variantGroups[v].stats);
+                }
+            }
+        }
+        // The same change given as the whole new set lands on the same figures.
+        GroupsCache whole;
+        whole.setCollection(c.ids, c.sets, c.prints);
+        whole.setPins(c.pins);
+        whole.ensureBuilt();
+        whole.changeInFlightKeys(keysOf(held));
+        QCOMPARE(whole.changeInFlightKeys(keysOf(after)).locations.size(), places);
+        QCOMPARE(whole.groups()[0].setGroups[0].stats, cache.groups()[0].setGroups[0].stats);
+        QCOMPARE(whole.groups()[0].setGroups[1].stats, cache.groups()[0].setGroups[1].stats);
+    }
+
+    // Before the groups are built, a change only moves the keys; the build takes them all.
+    void inFlightDeltaBeforeBuild()
+    {
+        const Collection c;
+        GroupsCache cache;
+        cache.setCollection(c.ids, c.sets, c.prints);
+        cache.setPins(c.pins);
+        cache.changeInFlightKeys({c.pins[1].pinKey(), c.pins[5].pinKey()}, {});
+        const auto update = cache.changeInFlightKeys({}, {c.pins[5].pinKey()});
+        QVERIFY(update.locations.isEmpty());
+        QCOMPARE(cache.inFlightKeys(), QSet<QString>{c.pins[1].pinKey()});
+        QVERIFY(cache.ensureBuilt());
+        QCOMPARE(cache.groups()[0].setGroups[0].stats.inFlightPending, 0);  // Alpha: holo let go
+        QCOMPARE(cache.groups()[0].setGroups[1].stats.inFlightPending, 1);  // Zeta: a.png of i1
+    }
+
     void inFlightChangeAdjustsGroups()
     {
         Collection c;
