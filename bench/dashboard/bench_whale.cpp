@@ -494,10 +494,12 @@ int runBench(const Scale &scale, bool signInOnly)
         die(QStringLiteral("a changed document did not convert: ") + skipped.first());
 
     // A reload as the app does one after a run or a verify: every row read back from the table
-    // (strings of their own), 1 % of them changed since the last read. Two such lists take turns.
+    // beside the rows it holds (equal texts shared with them, as the app reads back), 1 % of them
+    // changed since the last read. Two such lists take turns.
     std::vector<double> reloadWall, reloadCpu;
     const QList<Pin> rows = dashboard->pins();
-    QList<Pin> readBack[2] = {run.pinRows(), run.pinRows()};
+    PinRepository &table = run.app()->services().pinService->repository;
+    QList<Pin> readBack[2] = {wait(table.getAll(rows)), wait(table.getAll(rows))};
     for (qsizetype i = 0; i < readBack[1].size(); i += 100) {
         Pin &pin = readBack[1][i];
         pin.status = pin.status == PinStatus::pinned ? PinStatus::pending : PinStatus::pinned;
