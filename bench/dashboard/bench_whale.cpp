@@ -397,6 +397,11 @@ int runBench(const Scale &scale, bool signInOnly)
         dashboard->toggleExpansion(QStringLiteral("s:") + set.id);
     const int treeRows = dashboard->tree()->rowCount();
     std::fprintf(g_out, "  expanded every row: %d tree rows, in %.1f s\n", treeRows, expandClock.nsecsElapsed() / 1e9);
+    {
+        const struct mallinfo2 heap = mallinfo2();
+        std::fprintf(g_out, "  memory with every row expanded: VmRSS %.1f MB, malloc in use %.1f MB\n",
+                     residentMemory().first, double(heap.uordblks) / 1048576.0);
+    }
     std::fflush(g_out);
 
     // The tree shown: drawn, scrolled through, its visible pictures fetched.

@@ -89,6 +89,8 @@ QCoro::Task<> ReplicationController::load()
 {
     auto alive = m_alive;
     m_settings = m_settingsStore.services();
+    if (needsCollection())
+        emit collectionNeeded();
     const QList<RemotePinRow> rows = co_await RemotePinRepository(m_database).rows();
     if (!*alive)
         co_return;
@@ -195,6 +197,8 @@ QCoro::Task<> ReplicationController::addServiceTask(ServiceSettings settings, QS
             co_return;
         }
         m_settings.append(settings);
+        if (m_settings.size() == 1)
+            emit collectionNeeded();
         saveSettings();
         refresh();
         emit serviceAdded(settings.id);
@@ -220,6 +224,11 @@ QCoro::Task<> ReplicationController::removeTask(QString serviceId)
     const QString tokenKey = settings->tokenKey();
     stopEngine(serviceId);
     m_settings.removeIf([&](const ServiceSettings &s) { return s.id == serviceId; });
+    if (!needsCollection()) {
+        m_collection.clear();
+        m_assetsByKey.clear();
+        m_collectionKnown = false;
+    }
     saveSettings();
     m_storedRows.remove(serviceId);
     m_unauthorized.remove(serviceId);

@@ -115,7 +115,13 @@ public:
     // Tests and start-up: the engine of a service while it runs.
     ReplicationEngine *engine(const QString &serviceId) const { return m_engines.value(serviceId).get(); }
 
+    // Whether anything reads the collection: with no service configured nothing does, and the
+    // largest collections' list costs tens of megabytes to keep. collectionNeeded() says when
+    // it becomes so (at load, or when the first service is added).
+    bool needsCollection() const { return !m_settings.isEmpty(); }
+
 signals:
+    void collectionNeeded();
     void bannerChanged();
     void figuresChanged();
     void busyChanged();

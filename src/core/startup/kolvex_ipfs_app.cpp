@@ -29,13 +29,16 @@ KolvexIpfsApp::KolvexIpfsApp(AppServices services, QObject *parent)
     m_replicationFeed.setSingleShot(true);
     m_replicationFeed.setInterval(1000);
     connect(&m_replicationFeed, &QTimer::timeout, this, &KolvexIpfsApp::feedReplication);
+    if (m_services.replication)
+        connect(m_services.replication.get(), &ReplicationController::collectionNeeded, this,
+                &KolvexIpfsApp::feedReplication);
     connect(m_services.kuboService.get(), &KuboService::becameReady, this, &KolvexIpfsApp::feedNodeAddresses);
     route();
 }
 
 void KolvexIpfsApp::feedReplication()
 {
-    if (m_dashboard && m_services.replication)
+    if (m_dashboard && m_services.replication && m_services.replication->needsCollection())
         m_services.replication->setCollection(replicaAssetsOf(m_dashboard->fandomGroups(), m_dashboard->pins()));
 }
 

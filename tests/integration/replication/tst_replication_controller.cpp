@@ -58,7 +58,11 @@ private slots:
         InMemoryAuthTokenStore tokens;
         PinningServicePeer peer({"--queued-ms", "50", "--pinning-ms", "50"});
         ReplicationController controller(*db, tokens, fast());
+        QSignalSpy needed(&controller, &ReplicationController::collectionNeeded);
         wait(controller.load());
+        // Nothing reads the collection before a service is added.
+        QVERIFY(!controller.needsCollection());
+        QCOMPARE(needed.count(), 0);
         controller.setCollection(collection());
 
         // Refused before anything is written.
@@ -70,6 +74,8 @@ private slots:
         controller.addService("Remote", peer.endpoint().toString() + "/pins/", "service", PinningServicePeer::kToken,
                               "", "");
         QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 5000);
+        QCOMPARE(needed.count(), 1);
+        QVERIFY(controller.needsCollection());
         const QString id = added.at(0).at(0).toString();
         auto *model = controller.services();
         QCOMPARE(model->rowCount(), 1);
@@ -101,7 +107,9 @@ private slots:
         // Another start reads the same services and rows.
         {
             ReplicationController again(*db, tokens, fast());
+            QSignalSpy neededAgain(&again, &ReplicationController::collectionNeeded);
             wait(again.load());
+            QCOMPARE(neededAgain.count(), 1);
             QCOMPARE(again.services()->rowCount(), 1);
             again.setCollection(collection());
             QVERIFY(waitUntil([&] { return again.overallFigures() == QStringList({"On Remote: 9/9"}); }, 10000));
@@ -110,6 +118,7 @@ private slots:
         controller.removeService(id);
         QVERIFY(waitUntil([&] { return tokens.secrets().empty(); }, 5000));
         QCOMPARE(model->rowCount(), 0);
+        QVERIFY(!controller.needsCollection());
         QVERIFY(waitUntil([&] { return wait(RemotePinRepository(*db).rows()).isEmpty(); }, 5000));
         // The copies on the service stay: removing a service is not deleting its pins.
         QCOMPARE(peer.pins().size(), 9);
