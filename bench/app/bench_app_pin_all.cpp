@@ -45,9 +45,7 @@
 
 #include <time.h>
 #include <unistd.h>
-#include <valgrind/callgrind.h>
 
-#include "util/free_memory.h"
 #include "app_bench_stack.h"
 #include "app_session.h"
 #include "config/app_version.h"
@@ -61,6 +59,8 @@
 #include "store/database.h"
 #include "test_support.h"
 #include "util/logging.h"
+#include "profiled_phase.h"
+#include "util/free_memory.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
@@ -83,37 +83,6 @@ const QStringList kFandoms = {QStringLiteral("kolvex-prod-4b6e"), QStringLiteral
 
 // The figures go here; the app's own log lines go to a file (stdout is redirected while it runs).
 FILE *g_out = stdout;
-
-// Under perf record --control=fifo:CTL,ACK -D -1 (started disabled), with
-// KOLVEX_PERF_CONTROL=CTL,ACK, the phase named in KOLVEX_PROFILE_PHASE is recorded alone.
-void perfSay(const char *command)
-{
-    const QStringList fifos = qEnvironmentVariable("KOLVEX_PERF_CONTROL").split(u',', Qt::SkipEmptyParts);
-    if (fifos.size() != 2)
-        return;
-    QFile ctl(fifos.at(0)), ack(fifos.at(1));
-    if (!ctl.open(QIODevice::WriteOnly) || !ack.open(QIODevice::ReadOnly))
-        die(QStringLiteral("cannot open the perf control fifos"));
-    ctl.write(command);
-    ctl.flush();
-    ack.readLine();  // perf's "ack": the change took effect
-}
-
-void profileStart(const char *phase)
-{
-    if (qEnvironmentVariable("KOLVEX_PROFILE_PHASE") == QLatin1String(phase)) {
-        perfSay("enable\n");
-        CALLGRIND_START_INSTRUMENTATION;
-    }
-}
-
-void profileStop(const char *phase)
-{
-    if (qEnvironmentVariable("KOLVEX_PROFILE_PHASE") == QLatin1String(phase)) {
-        CALLGRIND_STOP_INSTRUMENTATION;
-        perfSay("disable\n");
-    }
-}
 
 // CPU seconds used so far by this thread (the app's event loop) and by the whole process.
 struct CpuClock {
@@ -226,7 +195,7 @@ public:
         QElapsedTimer sinceEvent;
         clock.start();
         const CpuClock cpu;
-        profileStart("pipeline");
+        ProfiledPhase().start("pipeline");
         auto stream = [&]() -> QCoro::Task<> {
             auto progress = m_service->pinAllPendingWithProgress([] { return false; });
             for (auto it = co_await progress.begin(); it != progress.end(); co_await ++it) {
@@ -241,7 +210,7 @@ public:
         seconds += clock.nsecsElapsed() / 1e9;
         threadCpu += cpu.thread();
         processCpu += cpu.process();
-        profileStop("pipeline");
+        ProfiledPhase().stop("pipeline");
         if (pinned != assets.size())
             die(QStringLiteral("pipeline: %1 of %2 pinned").arg(pinned).arg(assets.size()));
         this->pinned += pinned;
@@ -340,7 +309,7 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
     std::fflush(g_out);
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     started = true;
-    profileStart("app");
+    ProfiledPhase().start("app");
     clock.start();
     cpu.emplace();
     QTest::mouseClick(run.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
@@ -369,7 +338,7 @@ AppFigures runApp(const ServiceOptions &options, PipelineSide &pipeline)
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    profileStop("app");
+    ProfiledPhase().stop("app");
     if (!ended)
         die(QStringLiteral("the run did not end"));
 

@@ -43,11 +43,10 @@
 
 #include <malloc.h>
 #include <unistd.h>
-#include <valgrind/callgrind.h>
 
-#include "util/free_memory.h"
 #include "app_bench_stack.h"
 #include "bench_measures.h"
+#include "profiled_phase.h"
 #include "app_session.h"
 #include "collection/collection_service.h"
 #include "config/app_version.h"
@@ -62,6 +61,7 @@
 #include "startup/startup.h"
 #include "test_support.h"
 #include "util/logging.h"
+#include "util/free_memory.h"
 
 Q_IMPORT_QML_PLUGIN(Kolvex_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Kolvex_DashboardPlugin)
@@ -307,37 +307,10 @@ int runBench(const Scale &scale, bool signInOnly)
     const QPointF centre = signInButton->mapToScene(QPointF(signInButton->width() / 2, signInButton->height() / 2));
     std::fprintf(g_out, "[bench] whale: pressing Sign in\n");
     std::fflush(g_out);
-    // Under valgrind --tool=callgrind --instr-atstart=no only the phase named by
-    // KOLVEX_PROFILE_PHASE (signin, the default; regroup; reload; rebuild; event) is recorded.
-    const QString profiled = qEnvironmentVariable("KOLVEX_PROFILE_PHASE", QStringLiteral("signin"));
-    // Under perf record --control=fifo:CTL,ACK -D -1 (started disabled), with
-    // KOLVEX_PERF_CONTROL=CTL,ACK, the same phase is recorded and the run goes on to the end.
-    const QStringList perfControl = qEnvironmentVariable("KOLVEX_PERF_CONTROL").split(u',', Qt::SkipEmptyParts);
-    const auto perfSay = [&](const char *command) {
-        if (perfControl.size() != 2)
-            return;
-        QFile ctl(perfControl.at(0)), ack(perfControl.at(1));
-        if (!ctl.open(QIODevice::WriteOnly) || !ack.open(QIODevice::ReadOnly))
-            die(QStringLiteral("cannot open the perf control fifos"));
-        ctl.write(command);
-        ctl.flush();
-        ack.readLine();  // perf's "ack": the change took effect
-    };
-    const auto profileStart = [&](const char *phase) {
-        if (profiled == QLatin1String(phase)) {
-            perfSay("enable\n");
-            CALLGRIND_START_INSTRUMENTATION;
-        }
-    };
-    // Under valgrind the run ends with the phase profiled (the rest would take long there).
-    const auto profileStop = [&](const char *phase) {
-        if (profiled == QLatin1String(phase)) {
-            CALLGRIND_STOP_INSTRUMENTATION;
-            perfSay("disable\n");
-        }
-        return RUNNING_ON_VALGRIND && profiled == QLatin1String(phase);
-    };
-    profileStart("signin");
+    // The phase KOLVEX_PROFILE_PHASE names (signin, the default; regroup; reload; rebuild; event)
+    // is the one a profiler records.
+    const ProfiledPhase profiled(QStringLiteral("signin"));
+    profiled.start("signin");
     clock.start();
     QTest::mouseClick(run.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     runUntil(
@@ -352,7 +325,7 @@ int runBench(const Scale &scale, bool signInOnly)
             return dashboardDrawn >= 0 && enqueued >= 0;
         },
         600000, QStringLiteral("the dashboard was not drawn with every asset enqueued"));
-    if (profileStop("signin"))
+    if (profiled.stop("signin"))
         return 0;
     const double signInSeconds = std::max(dashboardDrawn, enqueued);
     DashboardController *dashboard = run.dashboard();
@@ -476,7 +449,7 @@ int runBench(const Scale &scale, bool signInOnly)
         if (counts.total <= 0)
             die(QStringLiteral("regroup counted nothing"));
     };
-    profileStart("regroup");
+    profiled.start("regroup");
     for (int r = 0; r < runs; ++r) {
         // The next snapshots are made outside the timed part, as the stream receives them.
         const qsizetype s = (qsizetype(r) * 2654435761u) % setDocuments.size();
@@ -493,7 +466,7 @@ int runBench(const Scale &scale, bool signInOnly)
                                                       printDocuments.at(p).id + QStringLiteral("-more"), std::move(added)));
         regroup(printRegroupCpu);
     }
-    if (profileStop("regroup"))
+    if (profiled.stop("regroup"))
         return 0;
     if (!skipped.isEmpty())
         die(QStringLiteral("a changed document did not convert: ") + skipped.first());
@@ -509,7 +482,7 @@ int runBench(const Scale &scale, bool signInOnly)
         Pin &pin = readBack[1][i];
         pin.status = pin.status == PinStatus::pinned ? PinStatus::pending : PinStatus::pinned;
     }
-    profileStart("reload");
+    profiled.start("reload");
     for (int r = 0; r < runs * 2; ++r) {
         const QList<Pin> next = readBack[r % 2];  // shares the list; the copy is not timed
         QElapsedTimer timer;
@@ -519,7 +492,7 @@ int runBench(const Scale &scale, bool signInOnly)
         reloadWall.push_back(timer.nsecsElapsed() / 1e6);
         reloadCpu.push_back(threadCpuMs() - cpu);
     }
-    if (profileStop("reload"))
+    if (profiled.stop("reload"))
         return 0;
     readBack[0].clear();  // not counted in the memory below
     readBack[1].clear();
@@ -529,18 +502,18 @@ int runBench(const Scale &scale, bool signInOnly)
     QList<Pin> grown = rows;
     grown.append(rows.last());
     grown.last().assetUrl += QStringLiteral("?more");
-    profileStart("rebuild");
+    profiled.start("rebuild");
     for (int r = 0; r < runs * 2; ++r) {
         const QList<Pin> next = r % 2 ? rows : grown;  // ends on the rows
         const double cpu = threadCpuMs();
         dashboard->setPins(next);
         rebuildCpu.push_back(threadCpuMs() - cpu);
     }
-    if (profileStop("rebuild"))
+    if (profiled.stop("rebuild"))
         return 0;
 
     std::vector<double> events;
-    profileStart("event");
+    profiled.start("event");
     for (int e = 0; e < 2000; ++e) {
         Pin pin = rows.at((qsizetype(e) * 7919) % rows.size());
         pin.status = PinStatus::pinned;
@@ -549,7 +522,7 @@ int runBench(const Scale &scale, bool signInOnly)
         dashboard->applyPinUpdate(pin);
         events.push_back(timer.nsecsElapsed() / 1e6);
     }
-    if (profileStop("event"))
+    if (profiled.stop("event"))
         return 0;
     // Beside it, an event whose figures are drawn before the next one (the hero and the cards
     // once per turn of the event loop): what a lone event costs in all.
