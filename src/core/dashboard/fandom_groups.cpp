@@ -66,13 +66,6 @@ void GroupLocations::assign(int rowCount, const QList<FandomGroup> &groups)
     forEachPlace([&](int row, const GroupLocation &at) { m_places[size_t(next[size_t(row)]++)] = at; });
 }
 
-void GroupLocations::clear()
-{
-    m_pendingGroups = nullptr;
-    m_start.clear();
-    m_places.clear();
-}
-
 std::span<const GroupLocation> GroupLocations::at(int position) const
 {
     buildIfAsked();
@@ -399,7 +392,7 @@ bool SetGroupBuilder::build(const SetDocument &set, int documentPosition, const 
 QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
                                      const QList<QList<SetDocument>> &setsPerProject,
                                      const QList<QList<OwnedPrint>> &printsPerProject, const PinIndex &index,
-                                     const QSet<QString> &inFlightKeys, GroupLocations *locations)
+                                     const QSet<QString> &inFlightKeys)
 {
     SetGroupBuilder builder(index, inFlightKeys);
     QList<FandomGroup> fandoms;
@@ -420,8 +413,6 @@ QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
         if (!fandom.setGroups.isEmpty() || !prints.isEmpty())
             fandoms.append(std::move(fandom));
     }
-    if (locations)
-        locations->assign(int(index.pins().size()), fandoms);
     return fandoms;
 }
 

@@ -107,17 +107,15 @@ using IdTable = QHash<IdView, int>;
 // its item, and under every item that owns its variant): one flat array, no list per row.
 class GroupLocations {
 public:
-    // Every place of every row (positions 0..rowCount-1) in the groups.
-    void assign(int rowCount, const QList<FandomGroup> &groups);
-    // The same, built when first asked for: groups must stay alive and unchanged until then, or
-    // be given again. A regroup moves places of many rows that nothing may ask for before the
-    // next build.
+    // Every place of every row (positions 0..rowCount-1) in the groups, laid out when first
+    // asked for: groups must stay alive and keep their shape until then, or be given again. A
+    // regroup moves the places of many rows that nothing may ask for before the next build.
     void assignWhenAsked(int rowCount, const QList<FandomGroup> *groups);
-    void clear();
     QList<GroupLocation> of(int position) const;
     std::span<const GroupLocation> at(int position) const;
 
 private:
+    void assign(int rowCount, const QList<FandomGroup> &groups);
     void buildIfAsked() const;
 
     mutable std::vector<int> m_start;  // places of row r: m_places[m_start[r] .. m_start[r + 1])
@@ -242,12 +240,11 @@ private:
 };
 
 // Groups of every project (in order) that has a set group or a print. Sets are sorted by title
-// (UTF-16 code units), items and variants keep document order. When locations is given, it gets
-// every place of every row, by row position in the index.
+// (UTF-16 code units), items and variants keep document order.
 QList<FandomGroup> buildFandomGroups(const QList<QString> &projectIds,
                                      const QList<QList<SetDocument>> &setsPerProject,
                                      const QList<QList<OwnedPrint>> &printsPerProject, const PinIndex &index,
-                                     const QSet<QString> &inFlightKeys, GroupLocations *locations = nullptr);
+                                     const QSet<QString> &inFlightKeys);
 
 // Search rules: the text is used as given (not trimmed) and compared lower-cased.
 bool setGroupMatchesSearch(const SetGroup &group, const QString &search);

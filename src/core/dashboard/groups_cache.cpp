@@ -98,9 +98,7 @@ void GroupsCache::buildAll()
 void GroupsCache::finishBuild()
 {
     m_locations.assignWhenAsked(int(m_index.pins().size()), &m_groups);
-    m_groupOfProject.clear();
-    for (int g = 0; g < m_groups.size(); ++g)
-        m_groupOfProject.insert(m_groups.at(g).projectIndex, g);
+    indexProjectGroups();
     m_stale = Stale::no;
     ++m_generation;
 }
@@ -252,6 +250,11 @@ void GroupsCache::placeProjectGroup(int project, FandomGroup fandom)
                                      [&](const FandomGroup &group) { return group.projectIndex > project; });
         m_groups.insert(at - m_groups.cbegin(), std::move(fandom));
     }
+    indexProjectGroups();
+}
+
+void GroupsCache::indexProjectGroups()
+{
     m_groupOfProject.clear();
     for (int g = 0; g < m_groups.size(); ++g)
         m_groupOfProject.insert(m_groups.at(g).projectIndex, g);

@@ -89,6 +89,7 @@ private:
     // false (nothing changed) when that is so much that building all costs less.
     bool regroupProject(int project, SetGroupBuilder &builder);
     void placeProjectGroup(int project, FandomGroup fandom);
+    void indexProjectGroups();
     void finishBuild();
     // Replaces the row at position (same keys); returns its places in the groups.
     QList<GroupLocation> replaceAt(int position, const Pin &pin);
