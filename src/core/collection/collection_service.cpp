@@ -14,19 +14,12 @@ namespace {
 template <typename Record>
 QList<Record> convertAll(const QuerySnapshot &snapshot, QStringList *skipped)
 {
+    if (skipped)
+        return SnapshotConverter<Record>().convert(snapshot, *skipped);
     QList<Record> records;
     records.reserve(snapshot.size());
-    for (const DocumentSnapshot &document : snapshot) {
-        if (!skipped) {
-            records.append(Record::fromSnapshot(document));
-            continue;
-        }
-        try {
-            records.append(Record::fromSnapshot(document));
-        } catch (const DocumentFormatError &e) {
-            skipped->append(e.message());
-        }
-    }
+    for (const DocumentSnapshot &document : snapshot)
+        records.append(Record::fromSnapshot(document));
     return records;
 }
 
